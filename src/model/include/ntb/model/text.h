@@ -1,0 +1,28 @@
+#pragma once
+// Small text conversions shared by the model, the configuration and the EDS writer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ntb {
+
+// Removes leading and trailing space characters (only spaces).
+std::string_view TrimBlanks(std::string_view text);
+
+// The number a text begins with: blanks, tabs and line feeds skipped, an
+// optional sign, decimal digits and one decimal point; stops at the first other
+// character. A text without a number gives 0.
+double LeadingNumber(std::string_view text);
+
+// The leading decimal digits of a text as a number; 0 when there are none.
+int LeadingDigits(std::string_view text);
+
+// Upper-case hexadecimal without leading zeros and without prefix (Hex(10) is "A").
+std::string Hex(std::uint64_t value);
+// Decimal without blanks.
+std::string Dec(std::int64_t value);
+// At least two digits, as the "##00" display format writes non-negative numbers.
+std::string TwoDigits(int value);
+
+}  // namespace ntb
