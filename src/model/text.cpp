@@ -63,4 +63,16 @@ std::string TwoDigits(int value) {
   return buffer;
 }
 
+std::optional<std::string> FindNonPrintableAscii(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c <= 0x7E) continue;
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", c);
+    return std::string("contains the ") + (c < 0x20 || c == 0x7F ? "control " : "") + "character " + code +
+           " at position " + std::to_string(i + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace ntb

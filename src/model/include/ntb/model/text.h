@@ -2,6 +2,7 @@
 // Small text conversions shared by the model, the configuration and the EDS writer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ std::string Hex(std::uint64_t value);
 std::string Dec(std::int64_t value);
 // At least two digits, as the "##00" display format writes non-negative numbers.
 std::string TwoDigits(int value);
+
+// Describes the first character of `text` that is not printable ASCII (0x20
+// to 0x7E), e.g. "contains the character 0x0A at position 5"; nothing when all are.
+std::optional<std::string> FindNonPrintableAscii(std::string_view text);
 
 }  // namespace ntb

@@ -1,0 +1,29 @@
+#pragma once
+// The subcommands of ntbctl. Each Add* function registers its subcommands on
+// the app; their callbacks leave the process exit code in the context:
+// 0 success, 1 link or device failure, 2 usage or configuration error.
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "ntb/model/device_model.h"
+
+namespace ntb::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitLinkFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Context {
+  int exitCode = kExitOk;
+};
+
+void AddShowCommand(CLI::App& app, Context& context);
+void AddLinkCommands(CLI::App& app, Context& context);
+
+// Readable summary of a model: device, slots with models, kinds, channels and
+// settings with their range texts, totals and slot lists.
+std::string ModelSummary(const DeviceModel& model);
+
+}  // namespace ntb::cli

@@ -1,0 +1,313 @@
+#include "ntb/config/configuration.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ntb/config/channel_panel.h"
+#include "ntb/config/offline_setup.h"
+#include "ntb/model/catalogue.h"
+#include "ntb/model/channel_settings.h"
+#include "ntb/model/text.h"
+
+namespace ntb {
+namespace {
+
+using nlohmann::json;
+using Error = std::unexpected<std::string>;
+
+constexpr std::array<std::string_view, 10> kFields = {
+    "slotCount", "nodeId", "baudRate", "modules", "channelSettings",
+    "description", "createdBy", "errorControl", "timeStamp", "lock"};
+
+std::string Join(const std::vector<int>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) text += ", ";
+    text += std::to_string(values[i]);
+  }
+  return text;
+}
+
+std::string SlotText(int slot) { return "channelSettings slot " + std::to_string(slot); }
+
+bool IsTwoInputMode(int v) { return v == 0 || v == 1 || v == 4; }
+
+// Checks one slot's entries against the module's lists and rules; on success
+// returns the full setting entries (0..16) to store.
+std::expected<std::array<std::uint8_t, 17>, std::string> CheckedEntries(const SlotRecord& rec, int slot,
+                                                                        const std::vector<int>& entries) {
+  const ModelOptions* options = FindModelOptions(rec.family, rec.modelName);
+  if (options == nullptr)
+    return Error(SlotText(slot) + ": " + (rec.modelName.empty() ? std::string("the slot is empty")
+                                                                 : rec.modelName + " has no channel settings"));
+  const std::size_t channels = options->lastChannel + 1u;
+  const bool directions = options->kind == ListKind::Directions;
+  const std::size_t maxEntries = directions ? (channels + 7) / 8 : channels;
+  if (entries.size() > maxEntries)
+    return Error(SlotText(slot) + ": " + rec.modelName + " takes at most " + std::to_string(maxEntries) +
+                 (directions ? " direction bit maps" : " entries") + ", got " + std::to_string(entries.size()));
+
+  const std::vector<int> offered = OfferedValues(*options);
+  for (std::size_t ch = 0; ch < entries.size(); ++ch) {
+    if (std::ranges::find(offered, entries[ch]) != offered.end()) continue;
+    const std::string allowed = directions ? "a bit map from 0 to 255 (bit set = input)" : "one of " + Join(offered);
+    return Error(SlotText(slot) + (directions ? " entry " : " channel ") + std::to_string(ch) + ": " +
+                 std::to_string(entries[ch]) + " is not offered by " + rec.modelName + "; allowed: " + allowed);
+  }
+
+  std::array<std::uint8_t, 17> result = rec.channelSetting;
+  if (rec.settingScope == 1 && !entries.empty()) {
+    if (std::ranges::adjacent_find(entries, std::not_equal_to<>()) != entries.end())
+      return Error(SlotText(slot) + ": one setting applies to all channels of " + rec.modelName +
+                   "; give one value or equal values");
+    for (std::size_t ch = 0; ch < channels; ++ch) result[ch] = static_cast<std::uint8_t>(entries[0]);
+    return result;
+  }
+  for (std::size_t ch = 0; ch < entries.size(); ++ch) result[ch] = static_cast<std::uint8_t>(entries[ch]);
+
+  if (rec.modelName == "4044" || rec.modelName == "4045") {
+    for (std::size_t ch = 0; ch + 1 < channels; ch += 2) {
+      const int a = result[ch] & 0x0F;
+      const int b = result[ch + 1] & 0x0F;
+      if (a != b && (IsTwoInputMode(a) || IsTwoInputMode(b)))
+        return Error(SlotText(slot) + " channels " + std::to_string(ch) + " and " + std::to_string(ch + 1) +
+                     ": a counter pair in a two-input mode (0, 1, 4) must have both channels in the same "
+                     "mode; got " + std::to_string(a) + " and " + std::to_string(b));
+    }
+  }
+  return result;
+}
+
+std::expected<int, std::string> IntegerField(const json& doc, std::string_view key, int low, int high) {
+  const json& value = doc.at(std::string(key));
+  if (!value.is_number_integer())
+    return Error(std::string(key) + ": must be a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high));
+  const auto n = value.get<long long>();
+  if (n < low || n > high)
+    return Error(std::string(key) + ": " + std::to_string(n) + " is out of range; allowed " + std::to_string(low) +
+                 " to " + std::to_string(high));
+  return static_cast<int>(n);
+}
+
+std::expected<std::string, std::string> HeaderText(const json& doc, std::string_view key) {
+  if (!doc.contains(key)) return std::string();
+  const json& value = doc.at(std::string(key));
+  if (!value.is_string()) return Error(std::string(key) + ": must be a text");
+  const auto text = value.get<std::string>();
+  if (auto bad = FindNonPrintableAscii(text))
+    return Error(std::string(key) + ": " + *bad + "; only printable ASCII characters are allowed");
+  return text;
+}
+
+std::expected<bool, std::string> BoolField(const json& doc, std::string_view key) {
+  const json& value = doc.at(std::string(key));
+  if (!value.is_boolean()) return Error(std::string(key) + ": must be true or false");
+  return value.get<bool>();
+}
+
+std::expected<Configuration, std::string> FromJson(const json& doc) {
+  if (!doc.is_object()) return Error("the configuration must be a JSON object");
+  for (const auto& [key, value] : doc.items()) {
+    if (std::ranges::find(kFields, key) == kFields.end())
+      return Error("unknown field \"" + key + "\"; known fields: slotCount, nodeId, baudRate, modules, "
+                   "channelSettings, description, createdBy, errorControl, timeStamp, lock");
+  }
+  for (std::string_view required : {"slotCount", "nodeId", "baudRate", "modules"}) {
+    if (!doc.contains(required)) return Error(std::string(required) + ": missing");
+  }
+
+  Configuration config;
+  const auto slotCount = IntegerField(doc, "slotCount", 1, 4);
+  if (!slotCount) return Error(slotCount.error());
+  if (*slotCount == 3) return Error("slotCount: 3 is not a device; allowed 1, 2 or 4");
+  config.slotCount = static_cast<std::uint8_t>(*slotCount);
+
+  const auto nodeId = IntegerField(doc, "nodeId", 0, 127);
+  if (!nodeId) return Error(nodeId.error());
+  config.nodeId = static_cast<std::uint8_t>(*nodeId);
+
+  const json& baud = doc.at("baudRate");
+  const auto rate = std::ranges::find(kBaudRatesKbps, baud.is_number_integer() ? baud.get<long long>() : -1);
+  if (rate == kBaudRatesKbps.end())
+    return Error("baudRate: " + baud.dump() + " is not a CAN bit rate; allowed (kbit/s) 10, 20, 50, 125, 250, "
+                 "500, 800, 1000");
+  config.baudCode = static_cast<std::uint8_t>(rate - kBaudRatesKbps.begin());
+
+  const json& modules = doc.at("modules");
+  if (!modules.is_array() || modules.size() != config.slotCount)
+    return Error("modules: must be a list with one entry per slot (" + std::to_string(config.slotCount) +
+                 "), each a model name, \"None\" or null");
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    const json& m = modules[i];
+    if (m.is_null() || (m.is_string() && m.get<std::string>() == "None")) {
+      config.modules.emplace_back(std::nullopt);
+      continue;
+    }
+    if (!m.is_string() || !IsOfflineModel(m.get<std::string>()))
+      return Error("modules slot " + std::to_string(i) + ": " + m.dump() +
+                   " is not a known model; use \"None\", null, or a model of the off-line module list "
+                   "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43131\")");
+    config.modules.emplace_back(m.get<std::string>());
+  }
+
+  if (doc.contains("channelSettings")) {
+    const json& settings = doc.at("channelSettings");
+    if (!settings.is_object())
+      return Error("channelSettings: must be an object from slot index (\"0\" to \"3\") to a list of entries");
+    for (const auto& [key, value] : settings.items()) {
+      const bool numeric = !key.empty() && key.size() <= 2 && std::ranges::all_of(key, [](char c) {
+        return c >= '0' && c <= '9';
+      });
+      const int slot = numeric ? std::stoi(key) : -1;
+      if (slot < 0 || slot >= config.slotCount)
+        return Error("channelSettings: \"" + key + "\" is not a slot; allowed \"0\" to \"" +
+                     std::to_string(config.slotCount - 1) + "\"");
+      if (!value.is_array()) return Error(SlotText(slot) + ": must be a list of whole numbers");
+      std::vector<int> entries;
+      for (std::size_t ch = 0; ch < value.size(); ++ch) {
+        if (!value[ch].is_number_integer() || value[ch].get<long long>() < 0 || value[ch].get<long long>() > 255)
+          return Error(SlotText(slot) + " entry " + std::to_string(ch) + ": " + value[ch].dump() +
+                       " is not a whole number from 0 to 255");
+        entries.push_back(value[ch].get<int>());
+      }
+      config.channelSettings[slot] = std::move(entries);
+    }
+  }
+
+  auto description = HeaderText(doc, "description");
+  if (!description) return Error(description.error());
+  config.description = std::move(*description);
+  auto createdBy = HeaderText(doc, "createdBy");
+  if (!createdBy) return Error(createdBy.error());
+  config.createdBy = std::move(*createdBy);
+
+  if (doc.contains("errorControl")) {
+    const json& ec = doc.at("errorControl");
+    if (ec == "guarding") config.errorControl = ErrorControl::NodeGuarding;
+    else if (ec == "heartbeat") config.errorControl = ErrorControl::Heartbeat;
+    else return Error("errorControl: " + ec.dump() + " is not allowed; use \"guarding\" or \"heartbeat\"");
+  }
+  if (doc.contains("timeStamp")) {
+    const auto v = BoolField(doc, "timeStamp");
+    if (!v) return Error(v.error());
+    config.timeStamp = *v;
+  }
+  if (doc.contains("lock")) {
+    const auto v = BoolField(doc, "lock");
+    if (!v) return Error(v.error());
+    config.lock = *v;
+  }
+
+  // Check the channel settings against the modules now, so that a bad file is
+  // refused as a whole when it is loaded.
+  if (auto built = BuildOfflineModel(config); !built) return Error(built.error());
+  return config;
+}
+
+}  // namespace
+
+std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText) {
+  json doc;
+  try {
+    doc = json::parse(jsonText);
+  } catch (const json::parse_error& e) {
+    return Error(std::string("not a valid JSON file: ") + e.what());
+  }
+  return FromJson(doc);
+}
+
+std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error("cannot read " + path.string() + ": no such file or not readable");
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto config = ParseConfiguration(text.str());
+  if (!config) return Error(path.string() + ": " + config.error());
+  return config;
+}
+
+std::string ConfigurationToJsonText(const Configuration& config) {
+  using json = nlohmann::ordered_json;
+  json doc = json::object();
+  doc["slotCount"] = config.slotCount;
+  doc["nodeId"] = config.nodeId;
+  doc["baudRate"] = config.baudCode < kBaudRatesKbps.size() ? json(kBaudRatesKbps[config.baudCode]) : json();
+  json modules = json::array();
+  for (const auto& m : config.modules) modules.push_back(m ? json(*m) : json());
+  doc["modules"] = modules;
+  json settings = json::object();
+  for (const auto& [slot, entries] : config.channelSettings) settings[std::to_string(slot)] = entries;
+  doc["channelSettings"] = settings;
+  doc["description"] = config.description;
+  doc["createdBy"] = config.createdBy;
+  doc["errorControl"] = config.errorControl == ErrorControl::Heartbeat ? "heartbeat" : "guarding";
+  doc["timeStamp"] = config.timeStamp;
+  if (config.lock) doc["lock"] = *config.lock;
+  return doc.dump(2) + "\n";
+}
+
+std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& config) {
+  DeviceModel model;
+  model.ResetSlots(config.slotCount);
+  for (std::size_t i = 0; i < config.slotCount; ++i) {
+    const auto& name = i < config.modules.size() ? config.modules[i] : std::nullopt;
+    SetUpRecordFromModelName(model.slots[i], name ? *name : "None");
+  }
+  for (const auto& [slot, entries] : config.channelSettings) {
+    SlotRecord& rec = model.slots.at(static_cast<std::size_t>(slot));
+    // The scope of a module comes from its catalogue row; the records are not identified yet.
+    rec.settingScope = 0;
+    if (const auto* serial = FindSerialModule(rec.modelName); serial && rec.family == ModuleFamily::Serial)
+      rec.settingScope = serial->scope;
+    auto checked = CheckedEntries(rec, slot, entries);
+    if (!checked) return Error(checked.error());
+    rec.channelSetting = *checked;
+  }
+  SaveOfflineSetting(model, config.nodeId, config.baudCode);
+  return model;
+}
+
+std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::uint8_t slot,
+                                                      const std::vector<int>& entries) {
+  if (slot >= model.slots.size()) return Error(SlotText(slot) + ": the device has no such slot");
+  SlotRecord& rec = model.slots[slot];
+  auto checked = CheckedEntries(rec, slot, entries);
+  if (!checked) return Error(checked.error());
+  rec.channelSetting = *checked;
+  DeriveChannelRanges(rec);
+  return {};
+}
+
+Configuration ConfigurationFromModel(const DeviceModel& model) {
+  Configuration config;
+  config.slotCount = model.slotCount;
+  config.nodeId = model.nodeId;
+  config.baudCode = model.baudCode;
+  for (std::uint8_t i = 0; i < model.slots.size(); ++i) {
+    const SlotRecord& rec = model.slots[i];
+    if (!rec.recognised()) {
+      config.modules.emplace_back(std::nullopt);
+      continue;
+    }
+    // Save the name the off-line road accepts: the label for the 43118 variants.
+    config.modules.emplace_back(rec.family == ModuleFamily::Serial ? rec.label : rec.modelName);
+    // What "Set" would store from the panel that the record shows.
+    const ChannelPanel panel = ShowChannelSettings(rec.family, rec.modelName, rec);
+    if (panel.options == nullptr) continue;
+    SlotRecord stored = rec;
+    StoreChannelSettings(stored, panel);
+    const bool directions = panel.options->kind == ListKind::Directions;
+    const std::size_t count = directions ? 2 : panel.options->lastChannel + 1u;
+    config.channelSettings[i] = std::vector<int>(stored.channelSetting.begin(),
+                                                 stored.channelSetting.begin() + static_cast<long>(count));
+  }
+  return config;
+}
+
+}  // namespace ntb

@@ -1,0 +1,65 @@
+#pragma once
+// Configuration files: an off-line configuration as JSON, loaded through the
+// same road as the off-line "Save Setting" (record setup from each model name,
+// the channel settings as "Set" stores them, then the catalogues and the
+// setting procedures). Every bad value is reported with the field, slot and
+// channel it concerns; nothing is half-loaded.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ntb/model/device_model.h"
+
+namespace ntb {
+
+enum class ErrorControl { NodeGuarding, Heartbeat };
+
+struct Configuration {
+  std::uint8_t slotCount = 1;
+  std::uint8_t nodeId = 1;
+  std::uint8_t baudCode = 3;
+  std::vector<std::optional<std::string>> modules;        // one per slot; empty slot = nullopt
+  std::map<int, std::vector<int>> channelSettings;         // slot -> entries from channel 0 on
+  std::string description;                                 // EDS header texts (printable ASCII)
+  std::string createdBy;
+  ErrorControl errorControl = ErrorControl::NodeGuarding;
+  bool timeStamp = false;
+  std::optional<bool> lock;                                // lock choice for the download
+};
+
+// Parses and checks a configuration file's text. The error names the field
+// (and slot and channel) and what is allowed.
+std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText);
+std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path);
+
+// The configuration as file text (pretty-printed JSON).
+std::string ConfigurationToJsonText(const Configuration& config);
+
+// Builds the slot model as the off-line "Save Setting" does, with the
+// configuration's channel settings applied as "Set" stores them.
+std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& config);
+
+// Stores channel settings into a slot of an identified model as "Set" does
+// (list position, range code or direction bit map per entry), after checking
+// them against the module's option lists, the common-setting rule and the
+// counter pair rule; then derives the ranges. Entries beyond those given keep
+// their values. On error nothing is changed.
+std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::uint8_t slot,
+                                                      const std::vector<int>& entries);
+
+// The configuration of a model (e.g. of a connected device) for saving.
+Configuration ConfigurationFromModel(const DeviceModel& model);
+
+// The whole model as JSON: slotCount, nodeId, baudCode, totals, the slot lists
+// and every SlotRecord field in lowerCamelCase plus its label.
+nlohmann::ordered_json ModelToJson(const DeviceModel& model);
+
+}  // namespace ntb
