@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ntb/config/configuration.h"
+
+namespace ntb {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(NTB_TEST_DATA_DIR) / "config";
+
+Configuration Load(std::string_view text) {
+  auto config = ParseConfiguration(text);
+  EXPECT_TRUE(config.has_value()) << config.error();
+  return config.value_or(Configuration{});
+}
+
+TEST(Configuration, ExampleLoadsThroughTheSaveSettingRoad) {
+  const Configuration config = Load(R"({ "slotCount": 4, "nodeId": 5, "baudRate": 125,
+    "modules": ["4022", "43105RC", null, "4012H16"],
+    "channelSettings": { "0": [5, 128], "3": [0, 0, 4] },
+    "description": "Line 3", "createdBy": "QA", "errorControl": "heartbeat", "timeStamp": true, "lock": true })");
+  EXPECT_EQ(config.baudCode, 3);
+  EXPECT_EQ(config.errorControl, ErrorControl::Heartbeat);
+  EXPECT_TRUE(config.timeStamp);
+  EXPECT_EQ(config.lock, true);
+  EXPECT_EQ(config.description, "Line 3");
+
+  const auto model = BuildOfflineModel(config);
+  ASSERT_TRUE(model.has_value()) << model.error();
+  EXPECT_EQ(model->slots[0].channelSetting[0], 5);
+  EXPECT_EQ(model->slots[0].channelSetting[1], 128);
+  EXPECT_EQ(model->slots[3].modelName, "4012H16");
+  EXPECT_EQ(model->slots[3].channelCount, 16);
+  EXPECT_EQ(model->slots[3].rangeIsCurrent[2], 1);
+  EXPECT_EQ(model->slots[3].rangeIsCurrent[3], 0);
+  EXPECT_FALSE(model->slots[2].recognised());
+  EXPECT_EQ(model->totals.analogInputBytes, 48);
+}
+
+TEST(Configuration, OptionalFieldsHaveDefaults) {
+  const Configuration config = Load(R"({"slotCount": 1, "nodeId": 0, "baudRate": 1000, "modules": ["None"]})");
+  EXPECT_EQ(config.baudCode, 7);
+  EXPECT_EQ(config.errorControl, ErrorControl::NodeGuarding);
+  EXPECT_FALSE(config.lock.has_value());
+  EXPECT_EQ(config.modules[0], std::nullopt);
+}
+
+TEST(Configuration, CommonSettingTakesOneValueForAllChannels) {
+  const Configuration config =
+      Load(R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": ["43109"], "channelSettings": {"0": [52]}})");
+  const auto model = BuildOfflineModel(config);
+  ASSERT_TRUE(model.has_value());
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(model->slots[0].channelSetting[ch], 52);
+  EXPECT_FLOAT_EQ(model->slots[0].rangeSpan[3], 5);
+}
+
+struct BadCase {
+  const char* json;
+  const char* error;
+};
+class BadConfigurations : public ::testing::TestWithParam<BadCase> {};
+TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {
+  const auto config = ParseConfiguration(GetParam().json);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), GetParam().error);
+}
+#define BASE R"("nodeId": 5, "baudRate": 125, )"
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BadConfigurations,
+    ::testing::Values(
+        BadCase{R"({"slotCount": 3, )" BASE R"("modules": [null, null, null]})",
+                "slotCount: 3 is not a device; allowed 1, 2 or 4"},
+        BadCase{R"({"slotCount": 8, )" BASE R"("modules": []})", "slotCount: 8 is out of range; allowed 1 to 4"},
+        BadCase{R"({"slotCount": 1, "nodeId": 128, "baudRate": 125, "modules": [null]})",
+                "nodeId: 128 is out of range; allowed 0 to 127"},
+        BadCase{R"({"slotCount": 1, "nodeId": "5", "baudRate": 125, "modules": [null]})",
+                "nodeId: must be a whole number from 0 to 127"},
+        BadCase{R"({"slotCount": 1, "nodeId": 5, "baudRate": 100, "modules": [null]})",
+                "baudRate: 100 is not a CAN bit rate; allowed (kbit/s) 10, 20, 50, 125, 250, 500, 800, 1000"},
+        BadCase{R"({"slotCount": 1, "nodeId": 5, "modules": [null]})", "baudRate: missing"},
+        BadCase{R"({"slotCount": 2, )" BASE R"("modules": [null]})",
+                "modules: must be a list with one entry per slot (2), each a model name, \"None\" or null"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H"]})",
+                "modules slot 0: \"4012H\" is not a known model; use \"None\", null, or a model of the off-line "
+                "module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", "
+                "\"43131\")"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": [13, 8]}})",
+                "channelSettings slot 0 channel 1: 8 is not offered by 43105RC; allowed: one of 7, 13, 26"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43102"], "channelSettings": {"0": [32, 33]}})",
+                "channelSettings slot 0: one setting applies to all channels of 43102; give one value or equal "
+                "values"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4045"], "channelSettings": {"0": [2, 4]}})",
+                "channelSettings slot 0 channels 0 and 1: a counter pair in a two-input mode (0, 1, 4) must have "
+                "both channels in the same mode; got 2 and 4"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4044"], "channelSettings": {"0": [0]}})",
+                "channelSettings slot 0 channels 0 and 1: a counter pair in a two-input mode (0, 1, 4) must have "
+                "both channels in the same mode; got 0 and 3"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4030"], "channelSettings": {"0": [1]}})",
+                "channelSettings slot 0: 4030 has no channel settings"},
+        BadCase{R"({"slotCount": 2, )" BASE R"("modules": ["4013", null], "channelSettings": {"1": [0]}})",
+                "channelSettings slot 1: the slot is empty"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"1": [0]}})",
+                "channelSettings: \"1\" is not a slot; allowed \"0\" to \"0\""},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [0, 0, 0, 0, 0]}})",
+                "channelSettings slot 0: 4013 takes at most 4 entries, got 5"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4022"], "channelSettings": {"0": [1, 2, 3]}})",
+                "channelSettings slot 0: 4022 takes at most 2 direction bit maps, got 3"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [-1]}})",
+                "channelSettings slot 0 entry 0: -1 is not a whole number from 0 to 255"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "description": "a\nb"})",
+                "description: contains the control character 0x0A at position 2; only printable ASCII "
+                "characters are allowed"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "errorControl": "none"})",
+                "errorControl: \"none\" is not allowed; use \"guarding\" or \"heartbeat\""},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "lock": 1})", "lock: must be true or false"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "nodeID": 1})",
+                "unknown field \"nodeID\"; known fields: slotCount, nodeId, baudRate, modules, channelSettings, "
+                "description, createdBy, errorControl, timeStamp, lock"},
+        BadCase{R"([1, 2])", "the configuration must be a JSON object"}));
+#undef BASE
+
+TEST(Configuration, MalformedJsonNamesThePosition) {
+  const auto config = ParseConfiguration(R"({"slotCount": 1,,})");
+  ASSERT_FALSE(config.has_value());
+  EXPECT_NE(config.error().find("not a valid JSON file"), std::string::npos);
+  EXPECT_NE(config.error().find("line 1"), std::string::npos);
+}
+
+TEST(Configuration, FilesLoadAndMissingFilesSaySo) {
+  EXPECT_TRUE(LoadConfigurationFile(kData / "counters-pulse-2slot.json").has_value());
+  const auto missing = LoadConfigurationFile(kData / "nope.json");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "cannot read " + (kData / "nope.json").string() + ": no such file or not readable");
+  const auto bad = LoadConfigurationFile(kData / "bad_pair.json");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().rfind((kData / "bad_pair.json").string() + ": channelSettings slot 1", 0), 0u)
+      << bad.error();
+}
+
+TEST(Configuration, ApplyChannelSettingsChecksBeforeChangingAnything) {
+  const Configuration config =
+      Load(R"({"slotCount": 2, "nodeId": 1, "baudRate": 125, "modules": ["4044", "43106Z"]})");
+  auto model = BuildOfflineModel(config);
+  ASSERT_TRUE(model.has_value());
+  const auto before = model->slots[0].channelSetting;
+  EXPECT_FALSE(ApplyChannelSettings(*model, 0, {1, 2}).has_value());
+  EXPECT_EQ(model->slots[0].channelSetting, before);
+  ASSERT_TRUE(ApplyChannelSettings(*model, 0, {1, 1, 2, 3}).has_value());
+  EXPECT_EQ(model->slots[0].channelSetting[1], 1);
+  EXPECT_EQ(model->slots[0].channelSetting[4], 3);
+  ASSERT_TRUE(ApplyChannelSettings(*model, 1, {0x0E, 0x1A}).has_value());
+  EXPECT_FLOAT_EQ(model->slots[1].rangeLow[0], -210);
+  EXPECT_EQ(model->slots[1].rangeIsCurrent[1], 1);
+  EXPECT_FALSE(ApplyChannelSettings(*model, 2, {0}).has_value());
+}
+
+TEST(Configuration, ModelRoundTripsThroughAFile) {
+  const Configuration config = Load(R"({"slotCount": 4, "nodeId": 9, "baudRate": 500,
+    "modules": ["4012H16", "43118P", "4047", "43103"],
+    "channelSettings": {"0": [1, 2, 3, 4], "2": [0, 1, 0], "3": [32, 46, 128]}, "lock": false})");
+  const auto model = BuildOfflineModel(config);
+  ASSERT_TRUE(model.has_value());
+  Configuration saved = ConfigurationFromModel(*model);
+  EXPECT_EQ(saved.modules[1], "43118P");
+  EXPECT_EQ(saved.channelSettings[3][1], 46);
+  EXPECT_EQ(saved.channelSettings.count(1), 0u);  // digital inputs have no settings
+
+  const auto reloaded = ParseConfiguration(ConfigurationToJsonText(saved));
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  const auto again = BuildOfflineModel(*reloaded);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(ModelToJson(*again), ModelToJson(*model));
+}
+
+TEST(ModelToJson, HasEveryFieldUnderItsOwnName) {
+  const auto model = BuildOfflineModel(
+      Load(R"({"slotCount": 2, "nodeId": 3, "baudRate": 250, "modules": ["4030", "43104"]})"));
+  ASSERT_TRUE(model.has_value());
+  const auto j = ModelToJson(*model);
+  EXPECT_EQ(j["slotCount"], 2);
+  EXPECT_EQ(j["baudCode"], 4);
+  EXPECT_EQ(j["totals"]["digitalOutputBytes"], 3);
+  EXPECT_EQ(j["inputSlotList"].size(), 1u);
+  EXPECT_EQ(j["outputSlotList"][1]["kind"], 2);
+  const auto& slot = j["slots"][0];
+  EXPECT_EQ(slot.size(), 39u);
+  EXPECT_EQ(slot["channelSetting"].size(), 17u);
+  EXPECT_EQ(slot["doErrorMode"].size(), 9u);
+  EXPECT_EQ(slot["doErrorMode"][1], 255);
+  EXPECT_EQ(slot["label"], "4030");
+  EXPECT_EQ(slot["kindText"], "DO(0x00)");
+  for (const char* key : {"functionFlags", "family", "typeCode", "rangeLow", "pulseLong", "counterFilterWidth",
+                          "pulseChannels", "aoErrorValue"})
+    EXPECT_TRUE(slot.contains(key)) << key;
+}
+
+}  // namespace
+}  // namespace ntb
