@@ -1,0 +1,94 @@
+// ntbsim: an NTB-3x60 device on a pseudo-terminal, for the configurator's
+// end-to-end tests and for trying the tool without hardware.
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "ntbsim/description.h"
+#include "ntbsim/device.h"
+#include "ntbsim/eeprom_store.h"
+#include "pty_server.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Simulated NTB-3x60 device: serves the device console on a pseudo-terminal.\n"
+               "Prints the pty path as the first line on stdout, then serves until SIGINT or SIGTERM."};
+
+  std::string devicePath;
+  std::string eepromPath;
+  std::string linkPath;
+  ntbsim::ServeOptions serve;
+  ntbsim::Options options;
+  int latencyMs = 0;
+  std::size_t stopAfter = 0;
+  int stopOnBlock = 0;
+  bool noEcho = false;
+  bool noRepair = false;
+
+  app.add_option("--device", devicePath, "Device description (JSON); default: a 4-slot mixed device")
+      ->check(CLI::ExistingFile);
+  app.add_option("--eeprom", eepromPath, "Raw 2048-byte EEPROM image, created when missing; default: in memory");
+  app.add_option("--link", linkPath, "Symlink kept pointing at the pseudo-terminal");
+  app.add_flag("--pace", serve.pace, "Send at the speed of 115200 baud (86.8 us per character)");
+  app.add_option("--latency-ms", latencyMs, "Delay before each reply starts")->check(CLI::Range(0, 60000));
+  app.add_flag("--trace", serve.trace, "Show the bytes received and sent on stderr");
+  app.add_flag("--no-echo", noEcho, "Do not echo received characters");
+  app.add_flag("--no-slot-count-repair", noRepair,
+               "Leave a zero slot-count byte (block 0, address 59) as it is when the EEPROM mode is left");
+  auto* stopAfterOption =
+      app.add_option("--fault-stop-after", stopAfter, "Stop answering after N commands")->check(CLI::NonNegativeNumber);
+  auto* stopOnBlockOption = app.add_option("--fault-stop-on-block", stopOnBlock,
+                                           "Stop answering at the first word stored into block B")
+                                ->check(CLI::Range(0, 7));
+  app.add_option("--fault-block-edit", options.faults.stopOnBlockEdit,
+                 "With --fault-stop-on-block: count only words stored from the N-th \"el\" in that block on "
+                 "(a connect reads each block once)")
+      ->check(CLI::Range(1, 1000000))
+      ->needs(stopOnBlockOption);
+  app.add_flag("--fault-no-first-name", options.faults.noFirstName, "No answer at all to the first \"$00M\"");
+  app.add_flag("--lowercase-hex", options.faults.lowercaseHex, "Registers answer in lower-case hexadecimal");
+  app.add_option("--junk-rate", options.faults.junkRate, "Probability of junk characters at line ends of replies")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--seed", options.faults.seed, "Seed of the junk characters");
+
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    serve.latency = std::chrono::milliseconds(latencyMs);
+    if (!linkPath.empty()) serve.link = linkPath;
+    options.echo = !noEcho;
+    options.repairSlotCount = !noRepair;
+    if (stopAfterOption->count() > 0) options.faults.stopAfterCommands = stopAfter;
+    if (stopOnBlockOption->count() > 0) options.faults.stopOnBlock = stopOnBlock;
+
+    auto description = ntbsim::DefaultDescription();
+    if (!devicePath.empty()) {
+      auto loaded = ntbsim::LoadDescription(devicePath);
+      if (!loaded) {
+        std::cerr << "ntbsim: " << loaded.error() << '\n';
+        return EXIT_FAILURE;
+      }
+      description = std::move(*loaded);
+    }
+
+    ntbsim::EepromStore eeprom;
+    if (!eepromPath.empty()) {
+      auto opened = ntbsim::EepromStore::OpenFile(eepromPath);
+      if (!opened) {
+        std::cerr << "ntbsim: " << opened.error() << '\n';
+        return EXIT_FAILURE;
+      }
+      eeprom = std::move(*opened);
+    }
+
+    ntbsim::Device device(std::move(description), eeprom, options);
+    return ntbsim::Serve(device, serve, std::cout);
+  } catch (const std::exception& error) {
+    std::cerr << "ntbsim: " << error.what() << '\n';
+    return EXIT_FAILURE;
+  }
+}
