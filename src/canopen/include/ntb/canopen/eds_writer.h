@@ -1,0 +1,74 @@
+#pragma once
+// The Electronic Data Sheet (CiA 306 text) that describes the configured device
+// to a CANopen master. EdsWriter builds the whole file text in one pass and in a
+// fixed order: file frame, communication objects, PDO objects, the CiA 401
+// device profile objects, the manufacturer objects and the closing comments.
+// It only builds text from what it is given (slot model, PDO tables, the
+// wizard's choices, the on-line switch and a clock value), so the same inputs
+// always give the same file; writing it to disk is WriteEdsFile (eds_file.h).
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "ntb/canopen/pdo_definitions.h"
+#include "ntb/model/device_model.h"
+
+namespace ntb {
+
+// The wizard's two EDS header texts; an empty text gives the default one.
+struct EdsTextFields {
+  std::string description;
+  std::string createdBy;
+};
+
+// Bits of the wizard's CommOptionFlags.
+namespace CommOptionFlags {
+inline constexpr std::uint8_t Heartbeat = 0x04;  // clear: node guarding
+inline constexpr std::uint8_t TimeStamp = 0x08;  // recorded only; the EDS does not use it
+}  // namespace CommOptionFlags
+
+// A local date and time as the header writes it.
+struct LocalDateTime {
+  int year = 2000;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+};
+
+// The current local date and time, for callers that write a real file.
+LocalDateTime CurrentLocalDateTime();
+
+struct EdsWriterInputs {
+  EdsTextFields texts;
+  std::uint8_t commOptionFlags = 0;
+  // The main window is in on-line mode: 6206/6207 carry the slots' error modes
+  // and values; off-line they carry 0xFF and 0x00.
+  bool online = false;
+  LocalDateTime now;
+};
+
+// The whole EDS file text, every line ending in CR LF. The header texts are
+// expected to have passed CheckEdsHeaderText; any character outside printable
+// ASCII that reaches the writer anyway is dropped, so they can never add lines.
+std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const EdsWriterInputs& inputs);
+
+// "COPn" + node ID + ".eds", the name of the file on disk.
+std::string EdsFileName(std::uint8_t nodeId);
+
+// Header time text, a 12-hour clock: 00:15 -> "12:15AM", 12:59 -> "12:59PM",
+// 13:05 -> "01:05PM".
+std::string EdsTimeText(int hour, int minute);
+// Header date text "MM-DD-YYYY".
+std::string EdsDateText(int year, int month, int day);
+
+// Checks a header text typed by the user (`fieldName` is "Description" or
+// "Created By" as the user knows it). Only printable ASCII (0x20..0x7E) is
+// allowed; the error names the first other character and its position
+// (counted from 1), e.g. "Description contains the control character 0x0A at
+// position 5; only printable ASCII is allowed".
+std::expected<void, std::string> CheckEdsHeaderText(std::string_view fieldName, std::string_view text);
+
+}  // namespace ntb

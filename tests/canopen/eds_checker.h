@@ -1,0 +1,44 @@
+#pragma once
+// A small checker of our own for EDS files: reads the text as INI-like
+// sections and keys and checks what a CANopen master relies on. The object
+// lists agree with their counts and with the object sections, SubNumber agrees
+// with the sub-index sections, every PDO mapping entry names a mappable
+// sub-index of the right size and direction, and the text is CR LF lines of
+// printable ASCII.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ntb::test {
+
+struct EdsSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
+
+  const std::string* Find(std::string_view key) const;
+  bool Has(std::string_view key) const { return Find(key) != nullptr; }
+  // The value of a key, or "<missing>".
+  std::string Get(std::string_view key) const;
+};
+
+struct ParsedEds {
+  std::vector<EdsSection> sections;
+  std::vector<std::string> problems;  // lines that do not parse
+
+  const EdsSection* Find(std::string_view name) const;
+  std::vector<std::string> SectionNames() const;
+};
+
+// Splits the text into sections and keys (lines may end in CR LF or LF).
+ParsedEds ParseEds(std::string_view text);
+
+// Every problem found, one text each; empty when the file passes.
+std::vector<std::string> CheckEds(std::string_view text);
+
+// A number as the EDS writes it: decimal, or hexadecimal after "0x".
+std::optional<unsigned long long> ParseEdsNumber(std::string_view text);
+
+}  // namespace ntb::test
