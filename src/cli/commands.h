@@ -3,10 +3,14 @@
 // the app; their callbacks leave the process exit code in the context:
 // 0 success, 1 link or device failure, 2 usage or configuration error.
 
+#include <expected>
+#include <filesystem>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "ntb/canopen/eds_writer.h"
+#include "ntb/config/configuration.h"
 #include "ntb/model/device_model.h"
 
 namespace ntb::cli {
@@ -20,10 +24,19 @@ struct Context {
 };
 
 void AddShowCommand(CLI::App& app, Context& context);
+void AddEdsCommand(CLI::App& app, Context& context);
 void AddLinkCommands(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
 std::string ModelSummary(const DeviceModel& model);
+
+// The EDS writer's inputs from a configuration's header texts and choices.
+EdsWriterInputs EdsInputsFor(const Configuration& config, bool online);
+
+// Builds the PDO set (warning on stderr about data without a PDO) and writes
+// the EDS file of `model` into `folder`; the path written or the reason.
+std::expected<std::filesystem::path, std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config,
+                                                              bool online, const std::filesystem::path& folder);
 
 }  // namespace ntb::cli

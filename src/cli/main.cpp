@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   app.set_help_all_flag("--help-all", "Show help for all subcommands");
   ntb::cli::Context context;
   ntb::cli::AddShowCommand(app, context);
+  ntb::cli::AddEdsCommand(app, context);
 #ifdef NTB_CLI_HAS_LINK
   ntb::cli::AddLinkCommands(app, context);
 #endif

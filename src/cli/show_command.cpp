@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "ntb/config/configuration.h"
+#include "pdo_output.h"
 
 namespace ntb::cli {
 
@@ -11,11 +12,13 @@ void AddShowCommand(CLI::App& app, Context& context) {
   struct Options {
     std::string path;
     bool json = false;
+    bool pdo = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* show = app.add_subcommand("show", "Show the device model a configuration file describes");
   show->add_option("config", options->path, "Configuration file (JSON)")->required();
-  show->add_flag("--json", options->json, "Print the whole model as JSON");
+  show->add_flag("--json", options->json, "Print the whole model (and the PDO tables) as JSON");
+  show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->callback([options, &context] {
     const auto config = LoadConfigurationFile(options->path);
     if (!config) {
@@ -29,11 +32,15 @@ void AddShowCommand(CLI::App& app, Context& context) {
       context.exitCode = kExitUsage;
       return;
     }
+    const PdoTables pdos = RebuildPdoTables(*model);
     if (options->json) {
-      std::cout << ModelToJson(*model).dump(2) << "\n";
-    } else {
-      std::cout << ModelSummary(*model);
+      auto j = ModelToJson(*model);
+      AddPdoTablesJson(j, pdos);
+      std::cout << j.dump(2) << "\n";
+      return;
     }
+    std::cout << ModelSummary(*model);
+    if (options->pdo) std::cout << "\n" << PdoTablesText(pdos);
   });
 }
 

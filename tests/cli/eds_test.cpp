@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "run_process.h"
+
+namespace ntb {
+namespace {
+
+using test::RunProcess;
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(NTB_TEST_DATA_DIR) / "config";
+const fs::path kExamples = fs::path(NTB_EXAMPLES_DIR);
+
+class NtbctlEds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ntbctl-eds-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(NtbctlEds, WritesTheFileNamedByTheNodeIdAndPrintsItsPath) {
+  const auto r = RunProcess({NTBCTL_PATH, "eds", (kData / "counters-pulse-2slot.json").string(), "--out-dir",
+                             dir_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path expected = dir_ / "COPn12.eds";
+  EXPECT_EQ(r.out, expected.string() + "\n");
+  EXPECT_NE(r.err.find("Produce EDS file is OK"), std::string::npos);
+  const std::string eds = Read(expected);
+  EXPECT_EQ(eds.rfind("[FileInfo]\r\nFileName=COPN12.eds\r\n", 0), 0u);
+  EXPECT_NE(eds.find("\r\nProductNumber=NTB-3260\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\nBaudRate_250=1\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\n[1017]\r\n"), std::string::npos);  // heartbeat
+  EXPECT_EQ(eds.find("\r\n[100C]\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\n[3005sub8]\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\n[3106]\r\n"), std::string::npos);
+  EXPECT_TRUE(eds.ends_with("\r\n\r\n[Comments]\r\nLines=0\r\n\r\n"));
+}
+
+TEST_F(NtbctlEds, HeaderTextsComeFromTheConfiguration) {
+  const fs::path config = dir_ / "c.json";
+  std::ofstream(config) << R"({"slotCount": 1, "nodeId": 7, "baudRate": 125, "modules": ["4030"],
+                              "description": "Press 4 line", "createdBy": "Plant QA"})";
+  const auto r = RunProcess({NTBCTL_PATH, "eds", config.string(), "--out-dir", dir_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string eds = Read(dir_ / "COPn7.eds");
+  EXPECT_NE(eds.find("\r\nDescription=Press 4 line\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\nCreatedBy=Plant QA\r\n"), std::string::npos);
+}
+
+TEST_F(NtbctlEds, AFolderThatCannotBeWrittenFailsAndKeepsNothingHalfWritten) {
+  const fs::path notAFolder = dir_ / "file";
+  std::ofstream(notAFolder) << "x";
+  const auto r = RunProcess({NTBCTL_PATH, "eds", (kExamples / "mixed-4slot.json").string(), "--out-dir",
+                             (notAFolder / "sub").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find((notAFolder / "sub").string()), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(NtbctlEds, BadConfigurationWritesNothing) {
+  const auto r =
+      RunProcess({NTBCTL_PATH, "eds", (kData / "bad_pair.json").string(), "--out-dir", dir_.string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(NtbctlEds, MoreDataThanSixteenPdosIsMappedAsFarAsItGoesWithAWarning) {
+  const fs::path config = dir_ / "big.json";
+  std::ofstream(config) << R"({"slotCount": 4, "nodeId": 1, "baudRate": 125,
+      "modules": ["4012H16", "4012H16", "4012H16", "4012H16"]})";
+  const auto r = RunProcess({NTBCTL_PATH, "eds", config.string(), "--out-dir", dir_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("ntbctl: warning: Slot 3"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "COPn1.eds"));
+}
+
+TEST(NtbctlShowPdo, PrintsBothTablesAsTheViewerShowsThem) {
+  const auto r = RunProcess({NTBCTL_PATH, "show", "--pdo", (kExamples / "mixed-4slot.json").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto tx = r.out.find("Transmit PDO\n");
+  ASSERT_NE(tx, std::string::npos);
+  EXPECT_NE(r.out.find("Receive PDO\nPDO NO.  COB-ID (Hex)  Transmission Type  Inhibit Time  Event Timer  Mapping 0"),
+            std::string::npos);
+  const std::string transmit = r.out.substr(tx);
+  EXPECT_NE(transmit.find("\n1        185           255                0             0            s 0c00~07  s 0c08~15  s--c--"),
+            std::string::npos)
+      << transmit;
+  EXPECT_NE(transmit.find("\n5        80000000      255"), std::string::npos);
+}
+
+TEST(NtbctlShowPdo, JsonCarriesAllSixteenRecordsPerDirection) {
+  const auto r = RunProcess({NTBCTL_PATH, "show", "--json", (kExamples / "mixed-4slot.json").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["receivePdos"].size(), 16u);
+  ASSERT_EQ(j["transmitPdos"].size(), 16u);
+  EXPECT_EQ(j["receivePdoCount"], 4);
+  EXPECT_EQ(j["transmitPdoCount"], 7);
+  const auto& first = j["transmitPdos"][0];
+  EXPECT_EQ(first["cobId"], 0x185);
+  EXPECT_EQ(first["mappedCount"], 2);
+  EXPECT_EQ(first["mapping"][1], 0x60000208);
+  EXPECT_EQ(first["mappingSlot"][0], " 0");
+  EXPECT_EQ(first["mappingChannels"][1], "08~15");
+  EXPECT_EQ(first["transmissionTypeIndex"], 1);
+  for (const char* key : {"inhibitTime", "eventTimer"}) EXPECT_TRUE(first.contains(key));
+}
+
+}  // namespace
+}  // namespace ntb
