@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,15 @@ void AddLinkCommands(CLI::App& app, Context& context);
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
 std::string ModelSummary(const DeviceModel& model);
+
+// An off-line configuration file with the model it describes.
+struct OfflineConfiguration {
+  Configuration config;
+  DeviceModel model;
+};
+// Loads a configuration file and builds its model; on failure prints the
+// reason, sets the usage exit code and returns nothing.
+std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context);
 
 // The EDS writer's inputs from a configuration's header texts and choices.
 EdsWriterInputs EdsInputsFor(const Configuration& config, bool online);

@@ -43,19 +43,11 @@ void AddEdsCommand(CLI::App& app, Context& context) {
   eds->add_option("config", options->path, "Configuration file (JSON)")->required();
   eds->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
   eds->callback([options, &context] {
-    const auto config = LoadConfigurationFile(options->path);
-    if (!config) {
-      std::cerr << "ntbctl: " << config.error() << "\n";
-      context.exitCode = kExitUsage;
-      return;
-    }
-    const auto model = BuildOfflineModel(*config);
-    if (!model) {
-      std::cerr << "ntbctl: " << options->path << ": " << model.error() << "\n";
-      context.exitCode = kExitUsage;
-      return;
-    }
-    const auto written = WriteEdsFor(*model, *config, /*online=*/false, options->outDir);
+    const auto offline = LoadOfflineConfiguration(options->path, context);
+    if (!offline) return;
+    const Configuration& config = offline->config;
+    const DeviceModel& model = offline->model;
+    const auto written = WriteEdsFor(model, config, /*online=*/false, options->outDir);
     if (!written) {
       std::cerr << "ntbctl: " << written.error() << "\n";
       context.exitCode = kExitLinkFailure;

@@ -8,6 +8,18 @@
 
 namespace ntb::cli {
 
+std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context) {
+  // A configuration that loads always builds: loading checks it on the same road.
+  auto config = LoadConfigurationFile(path);
+  if (!config) {
+    std::cerr << "ntbctl: " << config.error() << "\n";
+    context.exitCode = kExitUsage;
+    return std::nullopt;
+  }
+  auto model = BuildOfflineModel(*config);
+  return OfflineConfiguration{std::move(*config), std::move(model.value())};
+}
+
 void AddShowCommand(CLI::App& app, Context& context) {
   struct Options {
     std::string path;
@@ -20,26 +32,17 @@ void AddShowCommand(CLI::App& app, Context& context) {
   show->add_flag("--json", options->json, "Print the whole model (and the PDO tables) as JSON");
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->callback([options, &context] {
-    const auto config = LoadConfigurationFile(options->path);
-    if (!config) {
-      std::cerr << "ntbctl: " << config.error() << "\n";
-      context.exitCode = kExitUsage;
-      return;
-    }
-    const auto model = BuildOfflineModel(*config);
-    if (!model) {
-      std::cerr << "ntbctl: " << options->path << ": " << model.error() << "\n";
-      context.exitCode = kExitUsage;
-      return;
-    }
-    const PdoTables pdos = RebuildPdoTables(*model);
+    const auto offline = LoadOfflineConfiguration(options->path, context);
+    if (!offline) return;
+    const DeviceModel& model = offline->model;
+    const PdoTables pdos = RebuildPdoTables(model);
     if (options->json) {
-      auto j = ModelToJson(*model);
+      auto j = ModelToJson(model);
       AddPdoTablesJson(j, pdos);
       std::cout << j.dump(2) << "\n";
       return;
     }
-    std::cout << ModelSummary(*model);
+    std::cout << ModelSummary(model);
     if (options->pdo) std::cout << "\n" << PdoTablesText(pdos);
   });
 }

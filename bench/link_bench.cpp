@@ -1,0 +1,195 @@
+// link_bench: how close connect and download come to the speed of the serial
+// line. It starts `ntbsim --pace` (characters at 115200 baud) on a
+// pseudo-terminal, runs each operation over the production serial port and
+// prints, per operation: the wall time; the lower bound, i.e. every byte both
+// ways at 86.8 us plus the time-outs the protocol itself makes the tool wait
+// out; their ratio; and the CPU time the tool used (getrusage).
+//
+// Usage: link_bench [--runs N] [--device DESCRIPTION.json]
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ntb/link/connect.h"
+#include "ntb/link/console_link.h"
+#include "ntb/link/download.h"
+#include "ntb/link/qt_serial_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+constexpr double kCharacterSeconds = 10.0 / 115200.0;  // start bit, 8 data bits, stop bit
+
+// Counts the bytes both ways and the time spent in waits that ended without
+// data (time-outs the protocol makes the tool sit out).
+class CountingPort final : public ntb::SerialPort {
+ public:
+  explicit CountingPort(ntb::SerialPort& inner) : inner_(inner) {}
+  void setPortName(std::string name) override { inner_.setPortName(std::move(name)); }
+  std::string portName() const override { return inner_.portName(); }
+  ntb::PortOpenResult open() override { return inner_.open(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  void close() override { inner_.close(); }
+  std::size_t bytesWaiting() override { return inner_.bytesWaiting(); }
+  void clearReceiveBuffer() override { inner_.clearReceiveBuffer(); }
+  std::size_t bytesToSend() override { return inner_.bytesToSend(); }
+  std::string readAll() override {
+    std::string bytes = inner_.readAll();
+    received += bytes.size();
+    ++reads;
+    return bytes;
+  }
+  bool write(std::string_view bytes) override {
+    sent += bytes.size();
+    return inner_.write(bytes);
+  }
+  std::chrono::nanoseconds characterTime() const override { return inner_.characterTime(); }
+  bool waitForData(std::chrono::microseconds timeout) override {
+    const auto start = Clock::now();
+    const bool arrived = inner_.waitForData(timeout);
+    if (!arrived) idleWaits += Clock::now() - start;
+    return arrived;
+  }
+
+  std::size_t sent = 0;
+  std::size_t received = 0;
+  std::size_t reads = 0;
+  Clock::duration idleWaits{};
+
+ private:
+  ntb::SerialPort& inner_;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Figures {
+  double wall = 0;
+  double lowerBound = 0;
+  double cpu = 0;
+  std::size_t bytes = 0;
+  // The simulator paces only what it sends: the time of the received bytes
+  // alone is the bound a paced line really sets.
+  double receivedBound = 0;
+  std::size_t wakeUps = 0;
+};
+
+template <typename Operation>
+Figures Measure(CountingPort& port, Operation operation) {
+  port.sent = port.received = port.reads = 0;
+  port.idleWaits = {};
+  const double cpuBefore = CpuSeconds();
+  const auto start = Clock::now();
+  if (!operation()) {
+    std::fprintf(stderr, "link_bench: operation failed\n");
+    std::exit(EXIT_FAILURE);
+  }
+  Figures f;
+  f.wall = Seconds(Clock::now() - start).count();
+  f.cpu = CpuSeconds() - cpuBefore;
+  f.bytes = port.sent + port.received;
+  f.lowerBound = static_cast<double>(f.bytes) * kCharacterSeconds + Seconds(port.idleWaits).count();
+  f.receivedBound = static_cast<double>(port.received) * kCharacterSeconds + Seconds(port.idleWaits).count();
+  f.wakeUps = port.reads;
+  return f;
+}
+
+struct Simulator {
+  pid_t pid = -1;
+  std::string pty;
+};
+
+Simulator StartSimulator(const std::filesystem::path& eeprom, const std::string& device) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::exit(EXIT_FAILURE);
+  Simulator sim;
+  sim.pid = fork();
+  if (sim.pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    std::vector<std::string> args = {NTBSIM_PATH, "--pace", "--eeprom", eeprom.string()};
+    if (!device.empty()) args.insert(args.end(), {"--device", device});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char c = 0;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') sim.pty += c;
+  close(pipeFds[0]);
+  return sim;
+}
+
+void Print(const char* name, const std::vector<Figures>& runs) {
+  // The median run, by wall time.
+  std::vector<Figures> sorted = runs;
+  std::sort(sorted.begin(), sorted.end(), [](const Figures& a, const Figures& b) { return a.wall < b.wall; });
+  const Figures& f = sorted[sorted.size() / 2];
+  std::printf("%-9s %5zu bytes  wall %7.1f ms  lower bound %7.1f ms  ratio %5.3f  cpu %5.1f ms (%4.1f %% of wall)\n",
+              name, f.bytes, f.wall * 1e3, f.lowerBound * 1e3, f.wall / f.lowerBound, f.cpu * 1e3,
+              100.0 * f.cpu / f.wall);
+  std::printf("%-9s received bytes only: bound %7.1f ms  ratio %5.3f;  %zu reads\n", "", f.receivedBound * 1e3,
+              f.wall / f.receivedBound, f.wakeUps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string device;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--device") device = argv[i + 1];
+  }
+  const auto eeprom = std::filesystem::temp_directory_path() / ("link_bench_" + std::to_string(getpid()) + ".eep");
+  const Simulator sim = StartSimulator(eeprom, device);
+  if (sim.pty.empty()) {
+    std::fprintf(stderr, "link_bench: ntbsim did not start (%s)\n", NTBSIM_PATH);
+    return EXIT_FAILURE;
+  }
+
+  std::vector<Figures> connects;
+  std::vector<Figures> downloads;
+  ntb::RunOnLinkThread([&] {
+    ntb::QtSerialPort serial;
+    CountingPort port(serial);
+    ntb::ConsoleLink link(port);
+    link.SelectPort(sim.pty);
+    ntb::DeviceModel model;
+    ntb::DeviceImage image;
+    for (int run = 0; run < runs; ++run) {
+      connects.push_back(Measure(port, [&] { return ConnectDevice(link, model, image).has_value(); }));
+      downloads.push_back(Measure(port, [&] {
+        return DownloadConfiguration(link, model, image, ntb::CurrentLocalStamp()).has_value();
+      }));
+    }
+  });
+
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
+  std::filesystem::remove(eeprom);
+
+  std::printf("ntbsim --pace on %s, %d runs, median shown (goal: ratio <= 1.10, cpu <= 5 %% of wall)\n",
+              sim.pty.c_str(), runs);
+  Print("connect", connects);
+  Print("download", downloads);
+  return EXIT_SUCCESS;
+}

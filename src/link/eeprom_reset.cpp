@@ -1,0 +1,52 @@
+#include "ntb/link/eeprom_reset.h"
+
+#include <cmath>
+#include <string>
+
+#include "link_session.h"
+
+namespace ntb {
+namespace {
+
+constexpr int kFirstClearedAddress = 40;
+
+std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
+
+std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slotCount) {
+  const auto expect = [&link](std::string_view command, std::string_view prompt) {
+    return link.SendAndExpect(command, prompt);
+  };
+  expect("exit", kMainPrompt);
+  expect(".", kEepromPrompt);
+  if (!expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
+  if (!expect("use eeprom", kEepromPrompt) || !expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  if (!link.SendAndReadValue("el " + std::to_string(kFirstClearedAddress), EditKey(kFirstClearedAddress)))
+    return Fail(LinkOutcome::Timeout);
+  // Each 0 is stored at the word shown and the editor moves to the next.
+  for (int j = kFirstClearedAddress / 4 + 1; j <= ResetWordLimit(slotCount); ++j) {
+    if (!link.SendAndReadValue("0", EditKey(4 * j))) return Fail(LinkOutcome::Timeout);
+  }
+  if (!expect(".", kEepromPrompt) || !expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
+  return {};
+}
+
+}  // namespace
+
+int ResetWordLimit(std::uint8_t slotCount) {
+  return static_cast<int>(std::nearbyint(slotCount * 7.0 / 4.0 + 17.0));  // default rounding: half to even
+}
+
+std::expected<ConnectReport, LinkFailure> ResetEeprom(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
+                                                      const LinkProgress& progress) {
+  {
+    LinkBusyGuard busy(link);
+    if (!busy.acquired()) return Fail(LinkOutcome::Busy);
+    detail::PortSession session(link);
+    if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
+    if (progress) progress("Clearing stored configuration", 0);
+    if (auto cleared = ClearHeader(link, model.slotCount); !cleared) return std::unexpected(cleared.error());
+  }  // port closed and LinkBusy cleared: the connect takes both again
+  return ConnectDevice(link, model, image, progress);
+}
+
+}  // namespace ntb

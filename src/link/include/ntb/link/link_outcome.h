@@ -1,0 +1,57 @@
+#pragma once
+// How a link operation (connect, download, EEPROM reset) ended when it did not
+// succeed. Each kind maps to exactly one message-box text and one status text;
+// the windows and the command-line tool show them as they are. Texts that name
+// the port carry the port's name in place of a COM number.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ntb {
+
+enum class LinkOutcome : std::uint8_t {
+  Busy,              // another link operation is running
+  NoPortChosen,      // no serial port selected
+  CannotOpen,        // the port does not exist or cannot be opened
+  Occupied,          // the port is held by another program
+  Timeout,           // an exchange that must succeed failed
+  HardwareError,     // slot count not 1, 2 or 4, or node ID above 127
+  IllegalData,       // a reply lacks "data=" or "!", or is malformed
+  BaudRateError,     // baud-rate code above 15
+  VersionError,      // firmware too old or its date out of range
+  ApplicationError,  // header application byte not 0
+  NotConnected,      // download without the image of an earlier connect
+  ValueDoesNotFit,   // the model holds a value the image cannot store
+};
+
+struct LinkFailure {
+  LinkOutcome kind = LinkOutcome::Timeout;
+  std::string message;                    // text of the message box
+  std::optional<std::string> statusText;  // new status text; nullopt leaves it as it is
+  bool warningTitle = false;              // box titled "Warning" rather than the program's title
+
+  friend bool operator==(const LinkFailure&, const LinkFailure&) = default;
+};
+
+// The failure for `kind`. `portName` fills the texts that name the port;
+// `detail` completes ValueDoesNotFit.
+LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName = {}, std::string_view detail = {});
+
+// Status texts of the successful endings.
+inline constexpr std::string_view kConnectedStatus = "Waiting for configuration";
+inline constexpr std::string_view kConnectingStatus = "Connecting";
+inline constexpr std::string_view kDownloadDoneStatus = "Produce .EDS file is OK";
+inline constexpr std::string_view kOfflineEdsDoneStatus = "Produce EDS file is OK";
+// Shown (once) when the stored module arrangement differs from the modules found.
+inline constexpr std::string_view kArrangementChangedMessage = "Module Arrangement has benn changed!";
+// The question before an EEPROM reset.
+inline constexpr std::string_view kResetQuestion =
+    "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN";
+
+// Progress of a long link operation: what it is doing and how far it got (0..100).
+using LinkProgress = std::function<void(std::string_view phase, int percent)>;
+
+}  // namespace ntb

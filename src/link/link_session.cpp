@@ -1,0 +1,40 @@
+#include "link_session.h"
+
+#include <algorithm>
+
+namespace ntb::detail {
+
+std::expected<void, LinkFailure> PortSession::Open() {
+  const std::string& name = link_.SelectedPort();
+  if (name.empty()) return std::unexpected(DescribeFailure(LinkOutcome::NoPortChosen));
+  SerialPort& port = link_.port();
+  port.setPortName(name);
+  if (!port.isOpen()) {
+    port.clearReceiveBuffer();
+    switch (port.open()) {
+      case PortOpenResult::Opened:
+        break;
+      case PortOpenResult::Occupied:
+        return std::unexpected(DescribeFailure(LinkOutcome::Occupied, name));
+      case PortOpenResult::NoSuchPort:
+      case PortOpenResult::Failed:
+        return std::unexpected(DescribeFailure(LinkOutcome::CannotOpen, name));
+    }
+  }
+  // Whatever the device sent before this operation is no answer to it.
+  port.clearReceiveBuffer();
+  return {};
+}
+
+void ProgressTracker::Report(std::string_view phase) const {
+  if (!progress_) return;
+  const std::size_t done = link_.ExchangeCount() - first_;
+  const auto percent = static_cast<int>(std::min<std::size_t>(99, expected_ == 0 ? 0 : done * 100 / expected_));
+  progress_(phase, percent);
+}
+
+void ProgressTracker::Done(std::string_view phase) const {
+  if (progress_) progress_(phase, 100);
+}
+
+}  // namespace ntb::detail

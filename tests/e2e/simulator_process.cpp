@@ -1,0 +1,78 @@
+#include "simulator_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace ntb::test {
+
+SimulatorProcess::SimulatorProcess(const std::filesystem::path& eeprom, const std::vector<std::string>& arguments) {
+  announce_ = eeprom;
+  announce_ += ".pty";
+  std::vector<std::string> argv = {NTBSIM_PATH, "--eeprom", eeprom.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, announce_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start ntbsim");
+  // A start guard, not a measurement: the first line comes within milliseconds.
+  for (int attempt = 0; attempt < 1000 && pty_.empty(); ++attempt) {
+    std::ifstream in(announce_);
+    std::string line;
+    if (std::getline(in, line) && !in.eof()) pty_ = line;
+    if (pty_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (pty_.empty()) throw std::runtime_error("ntbsim printed no pty path");
+}
+
+SimulatorProcess::~SimulatorProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(announce_, ignored);
+}
+
+TemporaryFolder::TemporaryFolder() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("ntb_e2e_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+EepromFile::EepromFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (bytes_.size() != 2048) throw std::runtime_error("EEPROM image " + path.string() + " is not 2048 bytes");
+}
+
+std::uint32_t EepromFile::word(int block, int address) const {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | byte(block, address + i);
+  return value;
+}
+
+}  // namespace ntb::test

@@ -1,0 +1,404 @@
+#include "ntb/link/connect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ntb/link/download.h"
+#include "sim_fixture.h"
+
+namespace ntb {
+namespace {
+
+using test::Describe;
+using test::Empty;
+using test::Parallel;
+using test::Serial;
+using test::SimDevice;
+
+std::vector<std::string> ModelNames(const DeviceModel& model) {
+  std::vector<std::string> names;
+  for (const SlotRecord& rec : model.slots) names.push_back(rec.modelName);
+  return names;
+}
+
+std::vector<std::string> RegisterReads(const std::vector<std::string>& commands) {
+  std::vector<std::string> reads;
+  std::ranges::copy_if(commands, std::back_inserter(reads), [](const std::string& c) { return c.starts_with("inp "); });
+  return reads;
+}
+
+struct SlotCountCase {
+  std::string name;
+  ntbsim::DeviceDescription description;
+  std::vector<std::string> modelNames;
+  std::uint8_t nodeId;
+  std::string baudText;
+  std::vector<std::string> registerReads;
+};
+
+class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
+
+TEST_P(ConnectSlotCountTest, identifies_every_module_and_reads_the_switches) {
+  const SlotCountCase& c = GetParam();
+  SimDevice sim(c.description);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  EXPECT_EQ(sim.model.slotCount, c.modelNames.size());
+  EXPECT_EQ(ModelNames(sim.model), c.modelNames);
+  EXPECT_EQ(report->nodeId, c.nodeId);
+  EXPECT_EQ(report->baudText, c.baudText);
+  EXPECT_EQ(report->firmwareText, "1.05---2009/04/15");
+  EXPECT_EQ(RegisterReads(sim.port->commands()), c.registerReads);
+  EXPECT_TRUE(sim.model.configurationLoaded);
+  EXPECT_TRUE(sim.image.readFromDevice);
+  EXPECT_FALSE(sim.port->isOpen());
+  EXPECT_FALSE(sim.link->LinkBusy());
+  // A fresh EEPROM holds no arrangement: defaults.
+  EXPECT_EQ(report->storedSettings, StoredSettings::ArrangementChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlotCounts, ConnectSlotCountTest,
+    testing::Values(
+        SlotCountCase{"one_slot", Describe({Parallel(16)}, 9, 6), {"4032"}, 1, "  125   Kbps", {"inp 0x3a0", "inp 0x3c0", "inp 0x00"}},
+        SlotCountCase{"two_slots",
+                      Describe({Parallel(8, 1), Serial("43118P")}),
+                      {"4011H16", "43118"},
+                      1,
+                      "  125   Kbps",
+                      {"inp 0x3a0", "inp 0x3c0", "inp 0x00", "inp 0x0100", "inp 0x03"}},
+        SlotCountCase{"four_slots",
+                      Describe({Parallel(3), Serial("43105RC"), Parallel(20), Empty()}, 32, 9),
+                      {"4012H8", "43105RC", "4030", ""},
+                      32,
+                      "Initial Mode",
+                      {"inp 0x3a0", "inp 0x3c0", "inp 0x0100", "inp 0x0180", "inp 0x0200", "inp 0x0280", "inp 0x0103"}}),
+    [](const testing::TestParamInfo<SlotCountCase>& param) { return param.param.name; });
+
+TEST(ConnectTest, sequence_starts_with_the_console_reset_and_reads_the_blocks_in_order) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  const auto& sent = sim.port->commands();
+  ASSERT_GE(sent.size(), 10u);
+  EXPECT_EQ((std::vector<std::string>(sent.begin(), sent.begin() + 8)),
+            (std::vector<std::string>{"/q", "exit", ".", "exit", "use eeprom", "block 0", "el 0", "261"}));
+  std::vector<std::string> blocks;
+  std::ranges::copy_if(sent, std::back_inserter(blocks), [](const std::string& c) { return c.starts_with("block"); });
+  EXPECT_EQ(blocks, (std::vector<std::string>{"block 0", "block 3", "block 4", "block 1", "block 5", "block 0"}));
+  EXPECT_NE(std::ranges::find(sent, "/slot  1"), sent.end());  // the slot number keeps its blank
+  EXPECT_EQ(std::ranges::count(sent, "$00M"), 3);               // slot 0 once, then slots 1 and 3
+}
+
+TEST(ConnectTest, node_id_digits_are_swapped_and_inverted) {
+  struct Case {
+    std::string reply;
+    std::uint8_t nodeId;
+  };
+  for (const Case& c : {Case{"data=FF", 0}, Case{"data=7F", 8}, Case{"data=fd", 32}}) {
+    ntbsim::DeviceDescription description = test::FourSlotMixed();
+    description.registers[0x3A0] = c.reply;
+    SimDevice sim(description);
+    const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+    ASSERT_TRUE(report.has_value()) << c.reply << ": " << report.error().message;
+    EXPECT_EQ(report->nodeId, c.nodeId) << c.reply;
+  }
+}
+
+TEST(ConnectTest, baud_codes_without_a_rate_connect_and_show_error) {
+  for (const std::uint8_t code : {std::uint8_t{8}, std::uint8_t{10}, std::uint8_t{15}}) {
+    ntbsim::DeviceDescription description = test::FourSlotMixed();
+    description.baudCode = code;
+    SimDevice sim(description);
+    const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+    ASSERT_TRUE(report.has_value()) << +code;
+    EXPECT_EQ(report->baudText, "Error");
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  std::function<void(ntbsim::DeviceDescription&, ntbsim::Options&)> arrange;
+  std::function<void(SimDevice&)> afterStart;
+  LinkFailure failure;
+};
+
+LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::string> status) {
+  return {kind, std::move(message), std::move(status), false};
+}
+
+const auto kNoChange = [](SimDevice&) {};
+const auto kNoArrange = [](ntbsim::DeviceDescription&, ntbsim::Options&) {};
+
+class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConnectFailureTest, ends_with_its_message_and_status_text) {
+  const FailureCase& c = GetParam();
+  ntbsim::DeviceDescription description = test::FourSlotMixed();
+  ntbsim::Options options;
+  c.arrange(description, options);
+  SimDevice sim(description, options);
+  c.afterStart(sim);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error(), c.failure);
+  EXPECT_FALSE(sim.model.configurationLoaded);
+  EXPECT_FALSE(sim.image.readFromDevice);
+  EXPECT_FALSE(sim.port->isOpen());
+  EXPECT_FALSE(sim.link->LinkBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ConnectFailureTest,
+    testing::Values(
+        FailureCase{"silent_device",
+                    [](auto&, ntbsim::Options& o) { o.faults.stopAfterCommands = 0; }, kNoChange,
+                    Failure(LinkOutcome::Timeout, "Timeout", "Timeout")},
+        FailureCase{"stops_in_pass_through_mode",
+                    [](auto&, ntbsim::Options& o) { o.faults.stopAfterCommands = 130; }, kNoChange,
+                    Failure(LinkOutcome::Timeout, "Timeout", "Timeout")},
+        FailureCase{"eight_slots", kNoArrange,
+                    [](SimDevice& sim) { sim.eeprom.storeWord(0, 56, 8u << 24); },
+                    Failure(LinkOutcome::HardwareError, "Hardware Error", "NodeID or Hardware error")},
+        FailureCase{"node_id_above_127",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.nodeId = 128; }, kNoChange,
+                    Failure(LinkOutcome::HardwareError, "Hardware Error", "NodeID or Hardware error")},
+        FailureCase{"node_id_reply_without_data",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.registers[0x3A0] = std::string("Bus error"); },
+                    kNoChange, Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"module_reply_without_data",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.registers[0x200] = std::string("dat=14"); },
+                    kNoChange, Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"mode_register_without_data",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.registers[0x103] = std::string("--"); },
+                    kNoChange, Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"name_without_bang",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.slots[1].nameReply = "00 43105RC{5A"; }, kNoChange,
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"brace_before_bang",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.slots[1].nameReply = "{5A !0043105RC"; }, kNoChange,
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"brace_within_the_address",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.slots[1].nameReply = "!0{"; }, kNoChange,
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"baud_code_above_15",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.baudCode = 16; }, kNoChange,
+                    Failure(LinkOutcome::BaudRateError, "BaudRate Error", "BaudRate error")},
+        FailureCase{"firmware_of_march_2009",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.firmware.month = 3; }, kNoChange,
+                    Failure(LinkOutcome::VersionError, "Version Error", "Firmware is old version or damaged")},
+        FailureCase{"firmware_day_32",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.firmware.day = 32; }, kNoChange,
+                    Failure(LinkOutcome::VersionError, "Version Error", "Firmware is old version or damaged")},
+        FailureCase{"firmware_month_13",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.firmware = {1, 5, 2012, 13, 1}; }, kNoChange,
+                    Failure(LinkOutcome::VersionError, "Version Error", "Firmware is old version or damaged")},
+        FailureCase{"application_byte_set", kNoArrange,
+                    [](SimDevice& sim) { sim.eeprom.storeWord(0, 48, 0x0100u); },
+                    Failure(LinkOutcome::ApplicationError, "Application Error",
+                            "Not the CANopen Slave Device (NTB-3x60)")},
+        FailureCase{"lock_word_beyond_32_bits", kNoArrange,
+                    [](SimDevice& sim) {
+                      sim.port->setOverride([](const std::string& command, const std::string&) -> std::optional<std::string> {
+                        if (command == "el 252") return "Long(252)= 12345678901 -->";
+                        return std::nullopt;
+                      });
+                    },
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"node_id_digit_missing", kNoArrange,
+                    [](SimDevice& sim) {
+                      sim.port->setOverride([](const std::string& command, const std::string&) -> std::optional<std::string> {
+                        if (command == "inp 0x3a0") return "data=Ft4KCAN>";
+                        return std::nullopt;
+                      });
+                    },
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"module_code_cut_short", kNoArrange,
+                    [](SimDevice& sim) {
+                      sim.port->setOverride([](const std::string& command, const std::string&) -> std::optional<std::string> {
+                        if (command == "inp 0x0180") return "data=t4KCAN>";
+                        return std::nullopt;
+                      });
+                    },
+                    Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
+        FailureCase{"port_does_not_exist", kNoArrange,
+                    [](SimDevice& sim) { sim.link->SelectPort("/dev/ttyNOPE"); },
+                    LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyNOPE!", std::nullopt, true}},
+        FailureCase{"port_held_by_another_program", kNoArrange,
+                    [](SimDevice& sim) { sim.link->SelectPort(test::PieceLine::kOccupiedName); },
+                    Failure(LinkOutcome::Occupied, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied")},
+        FailureCase{"no_port_chosen", kNoArrange, [](SimDevice& sim) { sim.link->SelectPort(""); },
+                    LinkFailure{LinkOutcome::NoPortChosen, "No serial port is selected!", "No serial port", true}}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+TEST(ConnectTest, port_failures_send_nothing) {
+  for (const std::string port : {"", "/dev/ttyNOPE", test::PieceLine::kOccupiedName}) {
+    SimDevice sim(test::FourSlotMixed());
+    sim.link->SelectPort(port);
+    ASSERT_FALSE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+    EXPECT_TRUE(sim.port->commands().empty()) << port;
+  }
+}
+
+TEST(ConnectTest, busy_link_returns_at_once) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(sim.link->TryBeginOperation());
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().kind, LinkOutcome::Busy);
+  EXPECT_EQ(sim.port->opens(), 0u);
+  EXPECT_TRUE(sim.link->LinkBusy());  // still the first operation's
+}
+
+TEST(ConnectTest, unanswered_first_name_request_pauses_and_goes_on) {
+  ntbsim::Options options;
+  options.faults.noFirstName = true;
+  SimDevice sim(test::FourSlotMixed(), options);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  EXPECT_EQ(sim.model.slots[1].modelName, "43105RC");
+  const auto& sent = sim.port->commands();
+  const auto first = std::ranges::find(sent, "$00M");
+  ASSERT_NE(first, sent.end());
+  EXPECT_EQ(*(first + 1), "use com0");
+}
+
+TEST(ConnectTest, name_without_brace_stays_ff_and_is_not_recognised) {
+  ntbsim::DeviceDescription description = test::FourSlotMixed();
+  description.slots[1].nameReply = "!0043105RC";
+  SimDevice sim(description);
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  EXPECT_EQ(sim.model.slots[1].typeCode, kUnrecognisedType);
+  EXPECT_EQ(sim.model.slots[1].modelName, "");
+  EXPECT_EQ(sim.model.totals.analogInputBytes, 16);  // the 4012H alone
+}
+
+TEST(ConnectTest, lower_case_module_registers_are_never_serial_bus) {
+  ntbsim::Options options;
+  options.faults.lowercaseHex = true;
+  SimDevice sim(test::FourSlotMixed(), options);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->nodeId, 32);  // node ID and baud rate accept either case
+  EXPECT_EQ(report->baudText, "  125   Kbps");
+  EXPECT_EQ(ModelNames(sim.model), (std::vector<std::string>{"4012H8", "", "4030", ""}));
+  EXPECT_EQ(std::ranges::count(sim.port->commands(), "$00M"), 1);
+}
+
+TEST(ConnectTest, lock_word_selects_the_lock_option_and_is_stored_back) {
+  SimDevice sim(test::FourSlotMixed());
+  sim.eeprom.storeWord(0, 252, 0xFFFFFFFEu);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->lockSelected);
+  EXPECT_EQ(sim.image.lockWord, -2);
+  EXPECT_NE(std::ranges::find(sim.port->commands(), "-2"), sim.port->commands().end());
+  EXPECT_EQ(sim.eeprom.word(0, 252), 0xFFFFFFFEu);
+}
+
+ConfigStamp Stamp() { return {2024, 6, 30, 23, 59, 58}; }
+
+TEST(ConnectTest, stored_settings_are_restored_when_the_arrangement_matches) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].channelSetting[5] = 2;
+  sim.model.slots[1].channelSetting[0] = 0x07;
+  sim.model.slots[2].doErrorMode[1] = 0;
+  sim.model.slots[2].doErrorValue[1] = 0x5A;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Restored);
+  EXPECT_FALSE(report->arrangementChanged());
+  EXPECT_EQ(image.configStamp, Stamp());
+  EXPECT_EQ(model.slots[0].channelSetting[5], 2);
+  EXPECT_EQ(model.slots[0].rangeLow[5], -2.5f);
+  EXPECT_EQ(model.slots[1].channelSetting[0], 0x07);
+  EXPECT_EQ(model.slots[1].rangeLow[0], 4.0f);
+  EXPECT_EQ(model.slots[1].channelSetting[1], 0x0D);
+  EXPECT_EQ(model.slots[2].doErrorMode[1], 0);
+  EXPECT_EQ(model.slots[2].doErrorValue[1], 0x5A);
+  EXPECT_EQ(model.slots[2].doErrorMode[0], 255);
+}
+
+TEST(ConnectTest, changed_module_gives_defaults_and_the_notice) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].channelSetting[0] = 3;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+
+  ntbsim::DeviceDescription changed = test::FourSlotMixed();
+  changed.slots[1] = Serial("43105R");  // stored identically to 43105RC: still a match
+  sim.Replace(changed);
+  DeviceModel same;
+  DeviceImage sameImage;
+  auto report = ConnectDevice(*sim.link, same, sameImage);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Restored);
+
+  changed.slots[2] = Parallel(28);  // 4029 for the 4030
+  sim.Replace(changed);
+  DeviceModel model;
+  DeviceImage image;
+  report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->arrangementChanged());
+  EXPECT_EQ(model.slots[0].channelSetting[0], 0);  // defaults in every slot
+  EXPECT_EQ(model.slots[1].channelSetting[0], 0x08);
+  EXPECT_EQ(image.configStamp, Stamp());
+  EXPECT_FALSE(image.arrangementMatches);
+  EXPECT_EQ(kArrangementChangedMessage, "Module Arrangement has benn changed!");
+}
+
+TEST(ConnectTest, stamp_out_of_range_gives_defaults_and_a_zero_stamp) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].channelSetting[0] = 3;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+  // Month 13 in header byte 14 (address 54).
+  sim.eeprom.storeWord(0, 52, (sim.eeprom.word(0, 52) & 0xFF00FFFFu) | (13u << 16));
+
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::StampInvalid);
+  EXPECT_TRUE(image.storedSetupInvalid);
+  EXPECT_EQ(image.configStamp, ConfigStamp{});
+  EXPECT_EQ(model.slots[0].channelSetting[0], 0);
+}
+
+TEST(ConnectTest, defaults_go_into_the_image_on_line) {
+  SimDevice sim(Describe({Parallel(97), Parallel(100)}, 1, 3));
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  EXPECT_EQ(sim.image.output.ReadBigEndian16(0), 330);      // counter update time
+  EXPECT_EQ(sim.image.output.ReadBigEndian16(2), 1);        // counter filter width
+  EXPECT_EQ(sim.image.output.ReadBigEndian16(32), 500);     // pulse word A
+  EXPECT_EQ(sim.image.pulse.ReadBigEndian32(32 + 28), 100u);  // last pulse value
+}
+
+TEST(ConnectTest, stored_counter_values_that_do_not_fit_are_mended_with_defaults) {
+  SimDevice sim(Describe({Parallel(97), Parallel(100)}, 1, 3));
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].counterUpdateTime[2] = 1000;
+  sim.model.slots[1].pulseLong[3] = 123456;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+  // A counter word with its high byte 0x80 or more, written by other means.
+  sim.eeprom.storeWord(1, 4, 0x0000FF90u);
+
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Restored);
+  EXPECT_EQ(report->mendedSlots, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(model.slots[0].counterUpdateTime[2], 330);
+  EXPECT_EQ(model.slots[0].counterUpdateTime[1], 330);
+  EXPECT_EQ(model.slots[1].pulseLong[3], 123456);  // the other slot is restored
+}
+
+}  // namespace
+}  // namespace ntb
