@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -110,6 +109,28 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
 
 std::string ModuleText(const std::optional<std::string>& module) { return module ? *module : "no module"; }
 
+// A connected device: what the connect reported and what it filled.
+struct ConnectedDevice {
+  ConnectReport report;
+  DeviceModel model;
+  DeviceImage image;
+};
+
+// Connects on the command's link; on failure reports it, sets the exit code
+// and returns nothing.
+std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context) {
+  ConnectedDevice device;
+  auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
+  progress.Finish();
+  if (!report) {
+    context.exitCode = ReportFailure(report.error());
+    return std::nullopt;
+  }
+  ReportNotices(*report);
+  device.report = std::move(*report);
+  return device;
+}
+
 // The two models of a switchable analog input module (4011H8 and 4011H16, or
 // 4012H8 and 4012H16) differ only in the channel mode the panel switches.
 const ParallelModule* ChannelModeVariant(const std::optional<std::string>& wanted,
@@ -169,20 +190,13 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   probe->callback([options, &context] {
     RunOnLinkThread([&] {
       Link link(options->link);
-      DeviceModel model;
-      DeviceImage image;
       ProgressLine progress;
-      const auto report = ConnectDevice(link.console, model, image, progress.Callback());
-      progress.Finish();
-      if (!report) {
-        context.exitCode = ReportFailure(report.error());
-        return;
-      }
-      ReportNotices(*report);
+      auto device = Connect(link, progress, context);
+      if (!device) return;
       if (options->json) {
-        std::cout << ProbeJson(*report, model, image).dump(2) << "\n";
+        std::cout << ProbeJson(device->report, device->model, device->image).dump(2) << "\n";
       } else {
-        PrintMainWindow(*report, model);
+        PrintMainWindow(device->report, device->model);
       }
       context.exitCode = kExitOk;
     });
@@ -210,16 +224,11 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     }
     RunOnLinkThread([&] {
       Link link(options->link);
-      DeviceModel model;
-      DeviceImage image;
       ProgressLine progress;
-      const auto report = ConnectDevice(link.console, model, image, progress.Callback());
-      progress.Finish();
-      if (!report) {
-        context.exitCode = ReportFailure(report.error());
-        return;
-      }
-      ReportNotices(*report);
+      auto device = Connect(link, progress, context);
+      if (!device) return;
+      DeviceModel& model = device->model;
+      DeviceImage& image = device->image;
       if (const auto differences = MatchDevice(*config, model); !differences.empty()) {
         std::cerr << "ntbctl: " << options->config << " does not match the device on " << options->link.port << ":\n";
         for (const std::string& difference : differences) std::cerr << "  " << difference << "\n";
@@ -314,23 +323,13 @@ void AddPullCommand(CLI::App& app, Context& context) {
   pull->callback([options, &context] {
     RunOnLinkThread([&] {
       Link link(options->link);
-      DeviceModel model;
-      DeviceImage image;
       ProgressLine progress;
-      const auto report = ConnectDevice(link.console, model, image, progress.Callback());
-      progress.Finish();
-      if (!report) {
-        context.exitCode = ReportFailure(report.error());
-        return;
-      }
-      ReportNotices(*report);
-      Configuration config = ConfigurationFromModel(model);
-      config.lock = report->lockSelected;
-      std::ofstream file(options->output, std::ios::binary | std::ios::trunc);
-      file << ConfigurationToJsonText(config);
-      file.close();
-      if (!file) {
-        std::cerr << "ntbctl: cannot write " << options->output << "\n";
+      auto device = Connect(link, progress, context);
+      if (!device) return;
+      Configuration config = ConfigurationFromModel(device->model);
+      config.lock = device->report.lockSelected;
+      if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
+        std::cerr << "ntbctl: " << saved.error() << "\n";
         context.exitCode = kExitLinkFailure;
         return;
       }

@@ -12,6 +12,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
+#include "ntb/model/replace_file.h"
 #include "ntb/model/text.h"
 
 namespace ntb {
@@ -250,6 +251,13 @@ std::string ConfigurationToJsonText(const Configuration& config) {
   doc["timeStamp"] = config.timeStamp;
   if (config.lock) doc["lock"] = *config.lock;
   return doc.dump(2) + "\n";
+}
+
+std::expected<void, std::string> SaveConfigurationFile(const std::filesystem::path& path,
+                                                       const Configuration& config) {
+  if (auto written = ReplaceFile(path, ConfigurationToJsonText(config)); !written)
+    return Error("cannot write " + path.string() + ": " + written.error());
+  return {};
 }
 
 std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& config) {

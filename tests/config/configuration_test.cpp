@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -196,6 +197,35 @@ TEST(ModelToJson, HasEveryFieldUnderItsOwnName) {
   for (const char* key : {"functionFlags", "family", "typeCode", "rangeLow", "pulseLong", "counterFilterWidth",
                           "pulseChannels", "aoErrorValue"})
     EXPECT_TRUE(slot.contains(key)) << key;
+}
+
+}  // namespace
+}  // namespace ntb
+
+namespace ntb {
+namespace {
+
+TEST(SaveConfigurationFile, ReplacesOnlyWithACompleteFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ntb-save-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "device.json";
+  std::ofstream(path) << "old";
+  const auto config = ParseConfiguration(R"({"slotCount": 1, "nodeId": 4, "baudRate": 50, "modules": ["4013"]})");
+  ASSERT_TRUE(config.has_value());
+  ASSERT_TRUE(SaveConfigurationFile(path, *config).has_value());
+  const auto reloaded = LoadConfigurationFile(path);
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  EXPECT_EQ(reloaded->baudCode, 2);
+
+  const fs::path blocked = path / "x.json";  // a file stands where the folder should be
+  const auto failed = SaveConfigurationFile(blocked, *config);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "cannot write " + blocked.string() + ": " + path.string() + " is not a folder");
+  EXPECT_TRUE(LoadConfigurationFile(path).has_value());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ std::expected<Configuration, std::string> LoadConfigurationFile(const std::files
 // The configuration as file text (pretty-printed JSON).
 std::string ConfigurationToJsonText(const Configuration& config);
 
+// Writes the configuration file; an existing file is replaced only by a
+// complete one. The error names the path and the reason.
+std::expected<void, std::string> SaveConfigurationFile(const std::filesystem::path& path,
+                                                       const Configuration& config);
+
 // Builds the slot model as the off-line "Save Setting" does, with the
 // configuration's channel settings applied as "Set" stores them.
 std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& config);
