@@ -374,15 +374,8 @@ LocalDateTime CurrentLocalDateTime() {
 }
 
 std::expected<void, std::string> CheckEdsHeaderText(std::string_view fieldName, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    if (u >= 0x20 && u <= 0x7E) continue;
-    const char* what = u < 0x80 ? "the control character" : "the non-ASCII byte";
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, " contains %s 0x%02X at position %zu; only printable ASCII is allowed", what,
-                  static_cast<unsigned>(u), i + 1);
-    return std::unexpected(std::string(fieldName) + buffer);
-  }
+  if (auto bad = FindNonPrintableAscii(text))
+    return std::unexpected(std::string(fieldName) + " " + *bad + "; only printable ASCII is allowed");
   return {};
 }
 

@@ -69,7 +69,7 @@ std::optional<std::string> FindNonPrintableAscii(std::string_view text) {
     if (c >= 0x20 && c <= 0x7E) continue;
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", c);
-    return std::string("contains the ") + (c < 0x20 || c == 0x7F ? "control " : "") + "character " + code +
+    return std::string("contains the ") + (c < 0x80 ? "control character " : "non-ASCII byte ") + code +
            " at position " + std::to_string(i + 1);
   }
   return std::nullopt;

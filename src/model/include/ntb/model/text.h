@@ -27,7 +27,7 @@ std::string Dec(std::int64_t value);
 std::string TwoDigits(int value);
 
 // Describes the first character of `text` that is not printable ASCII (0x20
-// to 0x7E), e.g. "contains the character 0x0A at position 5"; nothing when all are.
+// to 0x7E), e.g. "contains the control character 0x0A at position 5"; nothing when all are.
 std::optional<std::string> FindNonPrintableAscii(std::string_view text);
 
 }  // namespace ntb
