@@ -283,7 +283,10 @@ std::expected<ConnectReport, LinkFailure> Connect::Run() {
   report.firmwareText = FirmwareText(model_.firmware);
   report.baudText = std::string(BaudText(model_.baudCode));
   report.nodeId = model_.nodeId;
+  // Selecting the lock option counts as a click on it: a stored non-zero word
+  // gets bit 0 set for the next download; a zero word stays "Unlock".
   report.lockSelected = LockOptionSelected(image_);
+  SetLockOption(image_, report.lockSelected);
   model_.configurationLoaded = true;
   image_.readFromDevice = true;
   progress_.Done("Connected");

@@ -291,9 +291,19 @@ TEST(ConnectTest, lock_word_selects_the_lock_option_and_is_stored_back) {
   const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
   ASSERT_TRUE(report.has_value());
   EXPECT_TRUE(report->lockSelected);
-  EXPECT_EQ(sim.image.lockWord, -2);
+  // The word goes back to the device as read; the option then sets bit 0 for the next download.
   EXPECT_NE(std::ranges::find(sim.port->commands(), "-2"), sim.port->commands().end());
   EXPECT_EQ(sim.eeprom.word(0, 252), 0xFFFFFFFEu);
+  EXPECT_EQ(sim.image.lockWord, -1);
+}
+
+TEST(ConnectTest, zero_lock_word_selects_unlock_and_stays_zero) {
+  SimDevice sim(test::FourSlotMixed());
+  sim.eeprom.storeWord(0, 252, 0);
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_FALSE(report->lockSelected);
+  EXPECT_EQ(sim.image.lockWord, 0);
 }
 
 ConfigStamp Stamp() { return {2024, 6, 30, 23, 59, 58}; }
