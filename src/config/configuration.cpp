@@ -153,7 +153,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
     if (!m.is_string() || !IsOfflineModel(m.get<std::string>()))
       return Error("modules slot " + std::to_string(i) + ": " + m.dump() +
                    " is not a known model; use \"None\", null, or a model of the off-line module list "
-                   "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43131\")");
+                   "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")");
     config.modules.emplace_back(m.get<std::string>());
   }
 

@@ -22,7 +22,8 @@ constexpr std::string_view kModuleList[] = {
   "43116", "43117", "43118", "43118P", "43118A5", "43118E5", "43119", "43120", "43121", "43123", "43124",
   "43125", "43126", "43127", "43128", "43129", "43130",
 };
-constexpr std::string_view kUnlistedModels[] = {"4011H8", "4011H16", "4012C", "43131"};
+// Catalogue models the list does not offer; a connected device can report them.
+constexpr std::string_view kUnlistedModels[] = {"4011H8", "4011H16", "4012C", "43111", "43131"};
 
 struct ParallelSetup {
   std::string_view model;

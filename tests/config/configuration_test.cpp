@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H"]})",
                 "modules slot 0: \"4012H\" is not a known model; use \"None\", null, or a model of the off-line "
                 "module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", "
-                "\"43131\")"},
+                "\"43111\", \"43131\")"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": [13, 8]}})",
                 "channelSettings slot 0 channel 1: 8 is not offered by 43105RC; allowed: one of 7, 13, 26"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43102"], "channelSettings": {"0": [32, 33]}})",

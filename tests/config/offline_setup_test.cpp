@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ntb/config/offline_setup.h"
+#include "ntb/model/catalogue.h"
 
 namespace ntb {
 namespace {
@@ -17,6 +18,22 @@ TEST(OfflineModuleList, StartsWithNoneAndOffersSeventyEntries) {
   EXPECT_TRUE(IsOfflineModel("43131"));
   EXPECT_FALSE(IsOfflineModel("None"));
   EXPECT_FALSE(IsOfflineModel("4011H"));
+}
+
+TEST(OfflineModuleList, EveryCatalogueModelCanBeSetUpAndIdentified) {
+  // A configuration pulled from a device names whatever the catalogues know.
+  std::vector<std::string> names;
+  for (const ParallelModule& row : ParallelCatalogue()) names.emplace_back(row.modelName);
+  for (const SerialModule& row : SerialCatalogue()) names.emplace_back(row.name);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(IsOfflineModel(name)) << name;
+    DeviceModel model;
+    model.ResetSlots(1);
+    SetUpRecordFromModelName(model.slots[0], name);
+    SaveOfflineSetting(model, 1, 3);
+    EXPECT_TRUE(model.slots[0].recognised()) << name;
+    EXPECT_EQ(model.slots[0].label.empty(), false) << name;
+  }
 }
 
 TEST(SetUpRecordFromModelName, ParallelModelsGetCodeModeAndSettings) {

@@ -17,7 +17,7 @@ namespace ntb {
 std::span<const std::string_view> OfflineModuleList();
 
 // True for a name the record setup turns into a module: the list's models and
-// "4011H8", "4011H16", "4012C", "43131".
+// "4011H8", "4011H16", "4012C", "43111", "43131" (catalogue models a device can report).
 bool IsOfflineModel(std::string_view name);
 
 // "Apply Module": sets up a record from a model name ("None" empties the slot).
