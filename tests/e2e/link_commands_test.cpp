@@ -247,6 +247,45 @@ TEST_F(E2e, port_held_by_another_program) {
   });
 }
 
+// Each failure ending of the connect, from a device that gives it.
+TEST_F(E2e, connect_failure_endings) {
+  struct Case {
+    const char* what;
+    nlohmann::json change;  // merged into the 4-slot mixed device
+    const char* err;
+  };
+  const Case cases[] = {
+      {"device reports 8 slots",
+       {{"eeprom", {{{"block", 0}, {"address", 56}, {"value", 8 << 24}}}}},
+       "ntbctl: Hardware Error\nStatus: NodeID or Hardware error\n"},
+      {"node-ID switches above 127", {{"registers", {{"0x3a0", 0}}}},
+       "ntbctl: Hardware Error\nStatus: NodeID or Hardware error\n"},
+      {"register reply without data=", {{"registers", {{"0x3c0", "no data here"}}}},
+       "ntbctl: Received data is illegal\nStatus: Received data is illegal\n"},
+      {"baud-rate code above 15", {{"registers", {{"0x3c0", 0}}}},
+       "ntbctl: BaudRate Error\nStatus: BaudRate error\n"},
+      {"firmware of March 2009",
+       {{"firmware", {{"major", 1}, {"minor", 5}, {"year", 2009}, {"month", 3}, {"day", 31}}}},
+       "ntbctl: Version Error\nStatus: Firmware is old version or damaged\n"},
+      {"application byte not 0", {{"eeprom", {{{"block", 0}, {"address", 48}, {"value", 256}}}}},
+       "ntbctl: Application Error\nStatus: Not the CANopen Slave Device (NTB-3x60)\n"},
+  };
+  nlohmann::json base;
+  std::ifstream(kDevices / "ntb3460_mixed.json") >> base;
+  for (const Case& c : cases) {
+    nlohmann::json device = base;
+    device.merge_patch(c.change);
+    const auto description = folder.path() / "device.json";
+    std::ofstream(description) << device.dump();
+    std::filesystem::remove(Eeprom());
+    SimulatorProcess sim(Eeprom(), {"--device", description.string()});
+    const auto r = Ntbctl({"probe", "--port", sim.pty()});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_TRUE(r.out.empty()) << c.what;
+  }
+}
+
 TEST_F(E2e, silent_device_times_out) {
   SimulatorProcess sim(Eeprom(), {"--fault-stop-after", "0"});
   const auto r = Ntbctl({"probe", "--port", sim.pty(), "--timeout", "50"});
