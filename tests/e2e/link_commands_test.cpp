@@ -130,6 +130,16 @@ TEST_F(E2e, download_switches_the_channel_mode_as_the_panel_does) {
   EXPECT_EQ(eeprom.word(0, 252), 0u);                       // unlocked
 }
 
+TEST_F(E2e, download_takes_any_variant_the_catalogue_keeps_under_one_name) {
+  SimulatorProcess sim(Eeprom(), {"--device", (kDevices / "ntb3260.json").string()});
+  const auto config = folder.path() / "c.json";
+  std::ofstream(config) << R"({"slotCount": 2, "nodeId": 1, "baudRate": 125, "modules": ["4011H16", "43118"]})";
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", config.string(), "--out-dir",
+                         folder.path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "COPn1.eds"));
+}
+
 TEST_F(E2e, download_refuses_a_configuration_for_other_modules) {
   struct Case {
     std::string file;
