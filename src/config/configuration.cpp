@@ -211,6 +211,46 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
   return config;
 }
 
+// Pretty-printed JSON with every array of numbers, booleans or nulls on one
+// line, so that a slot's channel settings read as one row. Text inside
+// strings is never touched.
+std::string CompactScalarArrays(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out.push_back(c);
+    if (inString) {
+      if (c == '\\') {
+        if (i + 1 < text.size()) out.push_back(text[++i]);
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c != '[') continue;
+    const std::size_t close = text.find(']', i);
+    if (close == std::string::npos) continue;
+    const std::string_view inside = std::string_view(text).substr(i + 1, close - i - 1);
+    if (inside.find_first_of("[{\"") != std::string_view::npos) continue;
+    std::string joined;
+    for (std::size_t at = 0; at <= inside.size();) {
+      const std::size_t end = std::min(inside.find(',', at), inside.size());
+      std::string_view item = inside.substr(at, end - at);
+      while (!item.empty() && (item.front() == ' ' || item.front() == '\n')) item.remove_prefix(1);
+      while (!item.empty() && (item.back() == ' ' || item.back() == '\n')) item.remove_suffix(1);
+      if (!item.empty()) joined += (joined.empty() ? "" : ", ") + std::string(item);
+      at = end + 1;
+    }
+    out += joined;
+    out.push_back(']');
+    i = close;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText) {
@@ -250,7 +290,7 @@ std::string ConfigurationToJsonText(const Configuration& config) {
   doc["errorControl"] = config.errorControl == ErrorControl::Heartbeat ? "heartbeat" : "guarding";
   doc["timeStamp"] = config.timeStamp;
   if (config.lock) doc["lock"] = *config.lock;
-  return doc.dump(2) + "\n";
+  return CompactScalarArrays(doc.dump(2)) + "\n";
 }
 
 std::expected<void, std::string> SaveConfigurationFile(const std::filesystem::path& path,

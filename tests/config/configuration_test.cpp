@@ -166,12 +166,17 @@ TEST(Configuration, ModelRoundTripsThroughAFile) {
   const auto model = BuildOfflineModel(config);
   ASSERT_TRUE(model.has_value());
   Configuration saved = ConfigurationFromModel(*model);
+  saved.description = "Line [ 1, 2 ] \"A\"";
+  const std::string text = ConfigurationToJsonText(saved);
+  EXPECT_NE(text.find("\"0\": [1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"description\": \"Line [ 1, 2 ] \\\"A\\\"\""), std::string::npos) << text;
   EXPECT_EQ(saved.modules[1], "43118P");
   EXPECT_EQ(saved.channelSettings[3][1], 46);
   EXPECT_EQ(saved.channelSettings.count(1), 0u);  // digital inputs have no settings
 
-  const auto reloaded = ParseConfiguration(ConfigurationToJsonText(saved));
+  const auto reloaded = ParseConfiguration(text);
   ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  EXPECT_EQ(reloaded->description, saved.description);
   const auto again = BuildOfflineModel(*reloaded);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(ModelToJson(*again), ModelToJson(*model));
