@@ -21,18 +21,6 @@ using eds::ObjectName;
 constexpr std::string_view kDefaultDescription = "OMBRIX CANopen I/O Slave Device";
 constexpr std::string_view kDefaultCreatedBy = "OMBRIX";
 
-struct ProductLine {
-  std::uint8_t slotCount;
-  std::string_view product;  // product number, order code and manufacturer device name
-};
-constexpr std::array kProducts = std::to_array<ProductLine>({{4, "NTB-3460"}, {2, "NTB-3260"}, {1, "NTB-3160"}});
-
-std::optional<std::string_view> ProductOf(std::uint8_t slotCount) {
-  for (const ProductLine& p : kProducts)
-    if (p.slotCount == slotCount) return p.product;
-  return std::nullopt;
-}
-
 // Baud-rate lines are written from the highest code down.
 constexpr std::array<std::uint8_t, 8> kBaudLineOrder = {7, 6, 5, 4, 3, 2, 1, 0};
 
@@ -140,7 +128,7 @@ bool Applies(ErrorControlOnly when, bool heartbeat) {
 void WriteBlocks(EdsText& out, std::uint16_t index, std::span<const CommBlock> blocks, std::uint8_t slotCount) {
   for (const CommBlock& b : blocks) {
     std::optional<std::string_view> value = b.defaultValue;
-    if (b.productDefault) value = ProductOf(slotCount);
+    if (b.productDefault) value = ProductName(slotCount);
     out.Block(ObjectName(index) + std::string(b.suffix), b.parameterName, b.fields, value);
   }
 }
@@ -257,7 +245,7 @@ void WriteDeviceInfo(EdsText& out, const DeviceModel& model) {
   out.Section("DeviceInfo");
   out.Line("VendorName=OMBRIX CO. LTd.");
   out.Line("VendorNumber=0x00000A6B");
-  if (const auto product = ProductOf(model.slotCount)) {
+  if (const auto product = ProductName(model.slotCount)) {
     out.Line("ProductName=OMBRIX CANopen Slave Device");
     out.Key("ProductNumber", *product);
     out.Line("RevisionNumber=0");

@@ -9,15 +9,6 @@ namespace {
 
 constexpr std::string_view kListKinds[] = {"digital", "analog", "counter/mixed"};
 
-std::string ProductName(std::uint8_t slotCount) {
-  switch (slotCount) {
-    case 1: return "NTB-3160";
-    case 2: return "NTB-3260";
-    case 4: return "NTB-3460";
-    default: return "unknown device";
-  }
-}
-
 void PrintList(std::ostringstream& out, std::string_view title, const std::array<SlotListEntry, 8>& list,
                std::uint8_t count) {
   out << title << ":";
@@ -36,7 +27,7 @@ void PrintList(std::ostringstream& out, std::string_view title, const std::array
 std::string ModelSummary(const DeviceModel& model) {
   std::ostringstream out;
   const AccountingTotals& t = model.totals;
-  out << "Device: " << ProductName(model.slotCount) << " (" << int(model.slotCount) << " slot"
+  out << "Device: " << ProductName(model.slotCount).value_or("unknown device") << " (" << int(model.slotCount) << " slot"
       << (model.slotCount == 1 ? "" : "s") << "), node ID " << int(model.nodeId) << ", baud rate ";
   if (model.baudCode < kBaudRatesKbps.size()) {
     out << kBaudRatesKbps[model.baudCode] << " kbit/s\n";

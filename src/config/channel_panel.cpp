@@ -4,6 +4,7 @@
 
 #include "ntb/config/range_codes.h"
 #include "ntb/model/channel_settings.h"
+#include "ntb/model/text.h"
 
 namespace ntb {
 namespace {
@@ -136,17 +137,9 @@ std::vector<int> OfferedValues(const ModelOptions& options) {
 }
 
 std::uint8_t ItemCode(std::string_view itemText) {
-  const std::string_view head = itemText.substr(0, 2);
-  int value = 0;
-  for (char c : head) {
-    if (c == ' ') continue;
-    int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    value = value * 16 + digit;
-  }
-  return static_cast<std::uint8_t>(value);
+  std::string code(itemText.substr(0, 2));
+  std::erase(code, ' ');
+  return static_cast<std::uint8_t>(HexTextToNumber(code));
 }
 
 void ChannelPanel::Choose(std::size_t index, int position) {

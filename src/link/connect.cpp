@@ -123,7 +123,7 @@ std::expected<void, LinkFailure> Connect::ReadImage() {
     if (auto read = ReadImageRegion(link_, *region); !read) return Fail(read.error());
   }
   if (!Expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  const auto lock = link_.SendAndReadValue("el " + std::to_string(kLockWordAddress), EditKey(kLockWordAddress));
+  const auto lock = StartEdit(link_, kLockWordAddress);
   if (!lock) return Fail(LinkOutcome::Timeout);
   const auto lockWord = WordFromConsoleValue(*lock);
   if (!lockWord) return Fail(LinkOutcome::IllegalData);

@@ -128,21 +128,6 @@ void ConsoleLink::WaitMilliseconds(std::int32_t milliseconds) {
   while (Clock::now() < end) std::this_thread::sleep_until(end);
 }
 
-double HexTextToNumber(std::string_view text) {
-  double value = 0;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    int digit = 0;
-    if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    }
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
 double ToUnsigned32(double value) { return value >= 0 ? value : value + 4294967296.0; }
 
 std::size_t CharactersStillNeeded(std::string_view text, std::string_view awaited) {

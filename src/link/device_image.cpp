@@ -116,6 +116,10 @@ void DeviceImage::ResetRegions() {
 
 std::string EditKey(int address) { return "Long(" + std::to_string(address) + ")="; }
 
+std::optional<double> StartEdit(ConsoleLink& link, int address) {
+  return link.SendAndReadValue("el " + std::to_string(address), EditKey(address));
+}
+
 std::string SignedLongText(std::uint32_t word) {
   const auto value = static_cast<std::int32_t>(word);
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
@@ -123,7 +127,7 @@ std::string SignedLongText(std::uint32_t word) {
 
 std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region) {
   const int start = region.start;
-  auto value = link.SendAndReadValue("el " + std::to_string(start), EditKey(start));
+  auto value = StartEdit(link, start);
   for (std::size_t k = 0;; ++k) {
     if (!value) return std::unexpected(LinkOutcome::Timeout);
     const auto word = WordFromConsoleValue(*value);
@@ -141,7 +145,7 @@ std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion&
 
 std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region) {
   const int start = region.start;
-  if (!link.SendAndReadValue("el " + std::to_string(start), EditKey(start))) return std::unexpected(LinkOutcome::Timeout);
+  if (!StartEdit(link, start)) return std::unexpected(LinkOutcome::Timeout);
   for (std::size_t k = 1; k <= region.wordCount(); ++k) {
     if (!link.SendAndReadValue(SignedLongText(region.words.at(k - 1)), EditKey(start + 4 * static_cast<int>(k))))
       return std::unexpected(LinkOutcome::Timeout);

@@ -34,7 +34,7 @@ std::expected<void, LinkFailure> WriteRegions(ConsoleLink& link, const DeviceIma
 
   progress.Report("Writing lock word");
   if (!expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!link.SendAndReadValue("el " + std::to_string(kLockWordAddress), EditKey(kLockWordAddress)))
+  if (!StartEdit(link, kLockWordAddress))
     return Fail(LinkOutcome::Timeout);
   // The last word of the block: storing it leaves the editor.
   if (!expect(Dec(image.lockWord), kEepromPrompt)) return Fail(LinkOutcome::Timeout);

@@ -20,7 +20,7 @@ std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slo
   expect(".", kEepromPrompt);
   if (!expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
   if (!expect("use eeprom", kEepromPrompt) || !expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!link.SendAndReadValue("el " + std::to_string(kFirstClearedAddress), EditKey(kFirstClearedAddress)))
+  if (!StartEdit(link, kFirstClearedAddress))
     return Fail(LinkOutcome::Timeout);
   // Each 0 is stored at the word shown and the editor moves to the next.
   for (int j = kFirstClearedAddress / 4 + 1; j <= ResetWordLimit(slotCount); ++j) {

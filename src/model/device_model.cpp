@@ -13,6 +13,15 @@ void AccountingTotals::Clear() {
   outputSlotListCount = 0;
 }
 
+std::optional<std::string_view> ProductName(std::uint8_t slotCount) {
+  switch (slotCount) {
+    case 4: return "NTB-3460";
+    case 2: return "NTB-3260";
+    case 1: return "NTB-3160";
+    default: return std::nullopt;
+  }
+}
+
 std::string_view BaudText(std::uint8_t baudCode) {
   if (baudCode < kBaudRateTexts.size()) return kBaudRateTexts[baudCode];
   if (baudCode == kBaudCodeInitialMode) return "Initial Mode";

@@ -40,6 +40,21 @@ double LeadingNumber(std::string_view text) {
   return sign * value;
 }
 
+double HexTextToNumber(std::string_view text) {
+  double value = 0;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    int digit = 0;
+    if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
 int LeadingDigits(std::string_view text) {
   int value = 0;
   for (const char c : text) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ntb/link/serial_port.h"
+#include "ntb/model/text.h"  // HexTextToNumber
 
 namespace ntb {
 
@@ -117,11 +118,6 @@ class LinkBusyGuard {
   ConsoleLink& link_;
   bool acquired_;
 };
-
-// Hexadecimal text to number: "a".."f" count as "A".."F", any other
-// character adds its decimal digit value (0 for a non-digit). "3a", "3A" and
-// "03A" all give 58; an empty text gives 0.
-double HexTextToNumber(std::string_view text);
 
 // Maps a value the console printed as a signed 32-bit number to 0..4294967295.
 double ToUnsigned32(double value);

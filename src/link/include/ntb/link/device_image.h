@@ -75,6 +75,9 @@ struct DeviceImage {
 
 // "Long(" address ")=": the label the EEPROM editor shows before a word.
 std::string EditKey(int address);
+// Starts the EEPROM editor at `address` ("el " + address) and returns the
+// word shown there; empty when the exchange failed.
+std::optional<double> StartEdit(ConsoleLink& link, int address);
 
 // A value the EEPROM editor printed, as a word: whole numbers from
 // -2147483648 to 4294967295 (negative ones taken as unsigned); nullopt otherwise.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ inline constexpr std::array<std::string_view, 8> kBaudRateTexts = {
 inline constexpr std::array<int, 8> kBaudRatesKbps = {10, 20, 50, 125, 250, 500, 800, 1000};
 // BaudCode of a device in its initial mode.
 inline constexpr std::uint8_t kBaudCodeInitialMode = 9;
+
+// Product number of the device with `slotCount` slots ("NTB-3460" for 4,
+// "NTB-3260" for 2, "NTB-3160" for 1); nothing for any other count.
+std::optional<std::string_view> ProductName(std::uint8_t slotCount);
 
 // Text shown for a BaudCode: the rate, "Initial Mode" for 9, "Error" otherwise.
 std::string_view BaudText(std::uint8_t baudCode);

@@ -16,6 +16,11 @@ std::string_view TrimBlanks(std::string_view text);
 // character. A text without a number gives 0.
 double LeadingNumber(std::string_view text);
 
+// Hexadecimal text to number: "a".."f" count as "A".."F", any other
+// character adds its decimal digit value (0 for a non-digit). "3a", "3A" and
+// "03A" all give 58; an empty text gives 0.
+double HexTextToNumber(std::string_view text);
+
 // The leading decimal digits of a text as a number; 0 when there are none.
 int LeadingDigits(std::string_view text);
 
