@@ -185,6 +185,26 @@ ChannelPanel ShowChannelSettings(ModuleFamily family, std::string_view modelName
   return panel;
 }
 
+namespace {
+
+// The lists show only the mode of a counter or pulse channel; its flag bits
+// (counter XOR, filter, frequency mode; pulse flags A and B) come from the
+// device and go back with the mode, so "Set" never clears them.
+std::uint8_t FlagBitsShownNowhere(const SlotRecord& rec, std::size_t ch) {
+  if (rec.family != ModuleFamily::Parallel) return 0;
+  switch (rec.typeCode) {
+    case 97: case 113:  // counters
+      return static_cast<std::uint8_t>(rec.counterXor.at(ch) << 7 | rec.counterFilterOn.at(ch) << 6 |
+                                       (rec.counterFrequencyMode.at(ch) & 3) << 4);
+    case 100:  // pulse outputs
+      return static_cast<std::uint8_t>(rec.pulseFlagA.at(ch) << 7 | rec.pulseFlagB.at(ch) << 6);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void StoreChannelSettings(SlotRecord& rec, const ChannelPanel& panel) {
   const std::size_t n = std::min<std::size_t>(rec.channelCount, kPanelChannels);
   if (rec.modelName == "4022") {
@@ -195,7 +215,8 @@ void StoreChannelSettings(SlotRecord& rec, const ChannelPanel& panel) {
       if ((ch + 1) % 8 == 0) rec.channelSetting[ch / 8] = static_cast<std::uint8_t>(accumulator);
     }
   } else {
-    for (std::size_t ch = 0; ch < n; ++ch) rec.channelSetting[ch] = panel.StoredValue(ch);
+    for (std::size_t ch = 0; ch < n; ++ch)
+      rec.channelSetting[ch] = static_cast<std::uint8_t>(panel.StoredValue(ch) | FlagBitsShownNowhere(rec, ch));
   }
   DeriveChannelRanges(rec);
 }

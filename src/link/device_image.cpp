@@ -210,8 +210,10 @@ bool CompareArrangement(DeviceModel& model, const ImageRegion& arrangement) {
 }
 
 void SetLockOption(DeviceImage& image, bool lock) {
+  // The device treats any non-zero word as locked, so unlocking clears it all;
+  // locking keeps the other bits as the device stored them.
   const auto word = static_cast<std::uint32_t>(image.lockWord);
-  image.lockWord = static_cast<std::int32_t>(lock ? (word | 1u) : (word & ~1u));
+  image.lockWord = lock ? static_cast<std::int32_t>(word | 1u) : 0;
 }
 
 bool LockOptionSelected(const DeviceImage& image) { return image.lockWord != 0; }

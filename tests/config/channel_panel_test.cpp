@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ntb/config/channel_panel.h"
+#include "ntb/model/channel_settings.h"
 #include "ntb/config/range_codes.h"
 #include "ntb/model/catalogue.h"
 
@@ -195,6 +196,37 @@ TEST(StoreChannelSettings, StoredChoicesComeBackOnTheNextShow) {
   StoreChannelSettings(rec, panel);
   EXPECT_EQ(rec.channelSetting[5], 20);  // codes 0x00.. 0x1A: position equals code
   EXPECT_EQ(Show(rec).lists[5].selected, 20);
+}
+
+// The lists show a counter's or pulse channel's mode only; "Set" must give
+// back the flag bits the device stored with it.
+TEST(StoreChannelSettings, CounterAndPulseFlagsSurviveSet) {
+  SlotRecord counters = Identified("4045");
+  counters.channelSetting[0] = 0x80 | 0x40 | 0x20 | 2;  // XOR, filter, frequency mode 2, mode 2
+  counters.channelSetting[1] = 0x10 | 3;
+  DeriveChannelRanges(counters);
+  ChannelPanel panel = Show(counters);
+  ASSERT_EQ(panel.lists[0].selected, 2);
+  StoreChannelSettings(counters, panel);  // no change in the lists
+  EXPECT_EQ(counters.counterXor[0], 1);
+  EXPECT_EQ(counters.counterFilterOn[0], 1);
+  EXPECT_EQ(counters.counterFrequencyMode[0], 2);
+  EXPECT_EQ(counters.channelSetting[0], 2);
+  EXPECT_EQ(counters.counterFrequencyMode[1], 1);
+  panel.Choose(0, 4);  // a new mode keeps the flags too
+  StoreChannelSettings(counters, panel);
+  EXPECT_EQ(counters.channelSetting[0], 4);
+  EXPECT_EQ(counters.counterXor[0], 1);
+
+  SlotRecord pulse = Identified("4047");
+  pulse.channelSetting[1] = 0x80 | 0x40 | 1;
+  DeriveChannelRanges(pulse);
+  ChannelPanel pulsePanel = Show(pulse);
+  pulsePanel.Choose(1, 0);
+  StoreChannelSettings(pulse, pulsePanel);
+  EXPECT_EQ(pulse.channelSetting[1], 0);
+  EXPECT_EQ(pulse.pulseFlagA[1], 1);
+  EXPECT_EQ(pulse.pulseFlagB[1], 1);
 }
 
 TEST(ItemCode, ReadsTheFirstTwoCharactersAsHexadecimal) {

@@ -189,19 +189,20 @@ TEST(ArrangementTest, family_bit_and_type_code_must_match) {
   EXPECT_FALSE(CompareArrangement(model, arrangement));
 }
 
-TEST(LockOptionTest, changes_bit_0_only) {
+TEST(LockOptionTest, lock_sets_bit_0_and_unlock_clears_the_word) {
   DeviceImage image;
-  image.lockWord = 7;
-  SetLockOption(image, false);
-  EXPECT_EQ(image.lockWord, 6);
-  EXPECT_TRUE(LockOptionSelected(image));  // other bits still set
+  image.lockWord = 6;
   SetLockOption(image, true);
-  EXPECT_EQ(image.lockWord, 7);
-  image.lockWord = -1;
+  EXPECT_EQ(image.lockWord, 7);  // the other bits as read
   SetLockOption(image, false);
-  EXPECT_EQ(image.lockWord, -2);
-  image.lockWord = 0;
+  EXPECT_EQ(image.lockWord, 0);  // any non-zero word would still read as locked
   EXPECT_FALSE(LockOptionSelected(image));
+  SetLockOption(image, true);
+  EXPECT_EQ(image.lockWord, 1);
+  EXPECT_TRUE(LockOptionSelected(image));
+  image.lockWord = -2;
+  SetLockOption(image, true);
+  EXPECT_EQ(image.lockWord, -1);
 }
 
 TEST(BuildImageTest, two_slot_device_keeps_the_words_of_missing_slots) {

@@ -121,17 +121,17 @@ TEST(DownloadTest, device_that_stops_in_block_4_keeps_what_was_stored_before) {
   EXPECT_FALSE(sim.link->LinkBusy());
 }
 
-TEST(DownloadTest, unlock_clears_bit_0_and_keeps_the_other_bits) {
+TEST(DownloadTest, lock_keeps_the_stored_bits_and_unlock_stores_0) {
   SimDevice sim(WithPulseModule());
   sim.eeprom.storeWord(0, 252, 0x80000007u);
   ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
-  SetLockOption(sim.image, false);
-  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp).has_value());
-  EXPECT_EQ(sim.eeprom.word(0, 252), 0x80000006u);
-  EXPECT_NE(std::ranges::find(sim.port->commands(), "-2147483642"), sim.port->commands().end());
   SetLockOption(sim.image, true);
   ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp).has_value());
   EXPECT_EQ(sim.eeprom.word(0, 252), 0x80000007u);
+  EXPECT_NE(std::ranges::find(sim.port->commands(), "-2147483641"), sim.port->commands().end());
+  SetLockOption(sim.image, false);
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp).has_value());
+  EXPECT_EQ(sim.eeprom.word(0, 252), 0u);
 }
 
 TEST(DownloadTest, one_slot_device_rebuilds_only_slot_0) {

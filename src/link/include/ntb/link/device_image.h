@@ -107,7 +107,8 @@ bool CompareArrangement(DeviceModel& model, const ImageRegion& arrangement);
 // The four arrangement bytes a slot's module is stored as.
 std::array<std::uint8_t, 4> ArrangementBytes(const SlotRecord& rec);
 
-// Lock option: "Lock the module setting" sets bit 0, "Unlock" clears it.
+// Lock option: "Lock the module setting" sets bit 0 (other bits kept),
+// "Unlock" stores 0 (the device reads any non-zero word as locked).
 void SetLockOption(DeviceImage& image, bool lock);
 bool LockOptionSelected(const DeviceImage& image);
 
