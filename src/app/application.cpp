@@ -1,0 +1,32 @@
+#include "application.h"
+
+#include <QTimer>
+
+#include "ntb/ui/about_window.h"
+#include "ntb/ui/main_window.h"
+
+namespace ntb::app {
+
+Application::Application(QString port) : port_(std::move(port)), session_(serialPort_, messages_) {}
+
+Application::~Application() = default;
+
+void Application::Start() {
+  auto* splash = new ui::SplashWindow;
+  splash->show();
+  ui::CentreOnScreen(*splash);
+  // QTimer runs on a monotonic clock: the pause is one second whatever the time of day.
+  QTimer::singleShot(1000, this, [this, splash] {
+    splash->close();
+    ShowMainWindow();
+  });
+}
+
+void Application::ShowMainWindow() {
+  mainWindow_ = std::make_unique<ui::MainWindow>(session_);
+  if (!port_.isEmpty()) mainWindow_->PreselectPort(port_);
+  mainWindow_->show();
+  ui::CentreOnScreen(*mainWindow_);
+}
+
+}  // namespace ntb::app

@@ -1,0 +1,90 @@
+#pragma once
+// The device drawn as a picture with one button per slot over it, the module
+// name label of each slot above its button and the marker (Shape1) under the
+// slot being pointed at or clicked. The main window and the off-line window
+// both use it. Pictures T4000_1, T4000_2 and T4000_3 show the devices with 4,
+// 2 and 1 slots; at most one is visible. The view only draws and reports the
+// pointer; what a hover or a click means is the window's business.
+
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QToolButton;
+class QFrame;
+
+namespace ntb::ui {
+
+inline constexpr int kSlotButtons = 4;
+
+// One of the device pictures: an outline of the controller with its numbered
+// slot bays.
+class DevicePicture : public QWidget {
+  Q_OBJECT
+
+ public:
+  DevicePicture(int slotCount, QWidget* parent);
+  int slotCount() const { return slotCount_; }
+  // Where slot `slot`'s module face sits, in this widget's coordinates.
+  QRect SlotRect(int slot) const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRectF BodyRect() const;
+  int slotCount_;
+};
+
+class DeviceView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DeviceView(QWidget* parent = nullptr);
+
+  // Shows the picture for 4, 2 or 1 slots; any other count hides all three.
+  void ShowPicture(int slotCount);
+  // The slot count of the picture shown, 0 for none.
+  int pictureSlotCount() const { return shownSlots_; }
+
+  QToolButton* slotButton(int slot) const { return buttons_.at(static_cast<std::size_t>(slot)); }
+  QLabel* modelLabel(int slot) const { return labels_.at(static_cast<std::size_t>(slot)); }
+  QFrame* marker() const { return marker_; }
+
+  // A light grey face, or the highlighted one of the slot in use.
+  void SetHighlighted(int slot, bool highlighted);
+  // Moves the marker under `slot` (it keeps its visibility).
+  void MoveMarkerTo(int slot);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ Q_SIGNALS:
+  // The pointer moved over slot button `slot`.
+  void slotHovered(int slot);
+  // A mouse button was pressed on slot button `slot`: 1 for the left button,
+  // 2 for any other; the space key counts as the left button.
+  void slotPressed(int slot, int button);
+  // The pointer moved over the picture or the space around it.
+  void backgroundHovered();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  void PlaceSlotControls();
+  DevicePicture* ShownPicture() const;
+
+  std::array<DevicePicture*, 3> pictures_{};  // for 4, 2 and 1 slots
+  std::array<QToolButton*, kSlotButtons> buttons_{};
+  std::array<QLabel*, kSlotButtons> labels_{};
+  QFrame* marker_ = nullptr;
+  int markerSlot_ = 0;
+  int shownSlots_ = 0;
+};
+
+}  // namespace ntb::ui

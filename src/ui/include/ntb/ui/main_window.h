@@ -1,0 +1,164 @@
+#pragma once
+// The main window "General Setting" (Main_F): the device's hardware state and
+// picture with its slots, the serial port and the link operations (connect,
+// EEPROM reset), the on-line/off-line switch, the lock option and the channel
+// panel of the selected slot. Link operations run on the session's
+// LinkRunner; while one runs (LinkBusy) no handler reads or changes the model.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <expected>
+#include <optional>
+
+#include "ntb/config/channel_panel.h"
+#include "ntb/link/connect.h"
+#include "ntb/ui/device_view.h"
+#include "ntb/ui/session.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace ntb::ui {
+
+class TimeOutDialog;
+
+inline constexpr int kNoSlotSelected = 8;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(Session& session, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Adds `path` to the port list and selects it (the --port argument).
+  void PreselectPort(const QString& path);
+  // Scans the system's serial ports again, keeping typed and preselected paths.
+  void RescanPorts();
+
+  // "Connect" (button released or menu item): probes the device on the link thread.
+  void StartConnect();
+  // "Reset EEPROM": asks, then clears the stored configuration and reconnects.
+  void StartEepromReset();
+
+  int selectedSlot() const { return selectedSlot_; }
+  int hoverSlot() const { return hoverSlot_; }
+  bool onlineMode() const;
+  DeviceView* deviceView() const { return view_; }
+  QMenu* fileMenu() const { return fileMenu_; }
+
+ Q_SIGNALS:
+  // "Build EDS File" with a configuration loaded.
+  void buildEdsRequested();
+  // The switch chose "Off-line Setting" / "On-line Setting".
+  void offlineModeChosen();
+  void onlineModeChosen();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildHardwareFrame();
+  QWidget* BuildSituationFrame();
+  QWidget* BuildConfigurationFrame();
+  void SetUpTabOrder();
+
+  // Link operations.
+  using ConnectResult = std::expected<ConnectReport, LinkFailure>;
+  void RunConnectJob(bool reset);
+  void ApplyConnectResult(const ConnectResult& result);
+  void ReduceForOperation();
+  void RestoreIdleControls();
+  void ShowConnectedDevice(const ConnectReport& report);
+  // The connect's messages: a changed module arrangement, stored values that did not fit.
+  void TellConnectNotices(const ConnectReport& report);
+  void EndWithFailure(const LinkFailure& failure);
+  void EndWithException(const std::string& description);
+
+  // Device view and slot selection.
+  void ShowSlots();
+  void HideDevice();
+  void OnSlotHovered(int slot);
+  void OnSlotPressed(int slot, int button);
+  void SelectSlot(int slot);
+  void DeselectButtons();
+  void ShowModuleKinds(int slot);
+  void UpdateChannelModeFrame(int slot);
+  void ClearHover();
+
+  // Channel panel.
+  void ShowPanel();
+  void SyncPanelLists();
+  void HideChannelLists();
+  void OnChannelChosen(int channel, int position);
+  void OnChannelModeClicked(int index);
+  void OnSetClicked();
+
+  // Other controls.
+  void OnModeToggled(int index);
+  void OnLockToggled(int index);
+  void OnBuildEds();
+  void OpenTimeOutDialog();
+  void OpenAbout();
+  void SetStatus(const QString& text);
+
+  SlotRecord* SelectedRecord();
+
+  Session& session_;
+  int selectedSlot_ = kNoSlotSelected;
+  int hoverSlot_ = kNoSlotSelected;
+  ChannelPanel panel_;
+  bool quitAfterOperation_ = false;
+  bool exitConfirmed_ = false;
+  // What the last connect showed, to show again when a connect could not open the port.
+  std::optional<ConnectReport> shownReport_;
+  QPointer<TimeOutDialog> timeOutDialog_;
+
+  QMenu* fileMenu_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* timeOutAction_ = nullptr;
+  QAction* connectAction_ = nullptr;
+  QAction* resetAction_ = nullptr;
+
+  QLineEdit* canBaud_ = nullptr;
+  QLineEdit* firmwareVer_ = nullptr;
+  QLineEdit* canNodeId_ = nullptr;
+  DeviceView* view_ = nullptr;
+  QGroupBox* eepStatus_ = nullptr;
+  QButtonGroup* lockGroup_ = nullptr;
+
+  QButtonGroup* modeGroup_ = nullptr;
+  std::array<QRadioButton*, 2> modeOptions_{};
+  QComboBox* comPort_ = nullptr;
+  QToolButton* rescan_ = nullptr;
+  QPushButton* connect_ = nullptr;
+  QLineEdit* status_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* phase_ = nullptr;
+  QPushButton* writeEds_ = nullptr;
+  QPushButton* exitButton_ = nullptr;
+
+  QGroupBox* moduleInfo_ = nullptr;
+  QLineEdit* moduleTypeText_ = nullptr;
+  QLineEdit* channelNumberText_ = nullptr;
+  QGroupBox* channelModeFrame_ = nullptr;
+  QButtonGroup* channelModeGroup_ = nullptr;
+  std::array<QLabel*, kPanelChannels> channelLabels_{};
+  std::array<QComboBox*, kPanelChannels> channelLists_{};
+  QPushButton* setButton_ = nullptr;
+  std::array<QWidget*, 6> hoverClearingAreas_{};
+};
+
+}  // namespace ntb::ui

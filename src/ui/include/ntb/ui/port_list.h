@@ -1,0 +1,26 @@
+#pragma once
+// The serial port list of the main window: the ports the system reports,
+// each shown with its description ("/dev/ttyUSB0 — USB serial") and holding
+// its path, plus any path the user typed or passed with --port (pseudo-
+// terminals are not enumerated but open like any port).
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+
+namespace ntb::ui {
+
+// Refills `box`: the system's ports, then `extraPaths` not among them. The
+// entry that was selected stays selected when it is still there; otherwise
+// the first entry is, or none when there is none.
+void FillPortList(QComboBox& box, const QStringList& extraPaths = {});
+
+// The path of the chosen port: the selected entry's path, or the text typed
+// into the box; empty when there is none.
+QString SelectedPortPath(const QComboBox& box);
+
+// Adds `path` (when missing) and selects it.
+void SelectPortPath(QComboBox& box, const QString& path);
+
+}  // namespace ntb::ui

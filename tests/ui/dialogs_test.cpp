@@ -1,0 +1,121 @@
+// The time-out dialog and the About window.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "ntb/ui/about_window.h"
+#include "ntb/ui/timeout_dialog.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+struct EntryCase {
+  const char* text;
+  std::int16_t timeout;  // after OK, starting from 300
+  bool tooLargeMessage;
+};
+
+class TimeOutDialogTest : public testing::TestWithParam<EntryCase> {};
+
+TimeOutDialog* OpenDialog(AppUnderTest& app) {
+  app.Find<QAction>("TimeOutSetting")->trigger();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<TimeOutDialog*>(window); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwise) {
+  const EntryCase& c = GetParam();
+  AppUnderTest app;
+  TimeOutDialog* dialog = OpenDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "TimeOut Setting");
+  EXPECT_EQ(dialog->valueBox()->text(), "300");
+  EXPECT_FALSE(app.window().isEnabled());
+
+  dialog->valueBox()->setText(c.text);
+  QPointer<TimeOutDialog> guard(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+  QApplication::processEvents();
+
+  // The value reaches the link, which every following exchange waits with.
+  EXPECT_EQ(app.session().link.ResponseTimeout(), c.timeout);
+  if (c.tooLargeMessage) {
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_EQ(app.messages.shown[0].text, "The time-out can be at most 32767 ms. The old value is kept.");
+    ASSERT_TRUE(guard);  // stays open for a value that fits
+    EXPECT_EQ(dialog->valueBox()->text(), "300");
+    dialog->close();
+  } else {
+    EXPECT_TRUE(app.messages.shown.empty());
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_TRUE(app.window().isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
+                         testing::Values(EntryCase{"1500", 1500, false}, EntryCase{"  250ms", 250, false},
+                                         EntryCase{"0", 300, false}, EntryCase{"-20", 300, false},
+                                         EntryCase{"text", 300, false}, EntryCase{"100000", 300, false},
+                                         EntryCase{"0.3", 300, false}, EntryCase{"12.5", 12, false},
+                                         EntryCase{"32767", 32767, false}, EntryCase{"40000", 300, true},
+                                         EntryCase{"99999", 300, true}));
+
+TEST(TimeOutDialogCloseTest, close_box_keeps_the_value_and_enables_the_main_window) {
+  AppUnderTest app;
+  TimeOutDialog* dialog = OpenDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  dialog->valueBox()->setText("1000");
+  dialog->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app.session().link.ResponseTimeout(), 300);
+  EXPECT_TRUE(app.window().isEnabled());
+}
+
+TEST(ReadTimeOutEntryTest, rounds_half_to_even_before_it_checks) {
+  const auto accepted = [](std::string_view text) -> int {
+    const TimeOutEntry entry = ReadTimeOutEntry(text);
+    return std::holds_alternative<TimeOutAccepted>(entry) ? std::get<TimeOutAccepted>(entry).milliseconds : -1;
+  };
+  const auto refused = [](std::string_view text) {
+    const TimeOutEntry entry = ReadTimeOutEntry(text);
+    return std::holds_alternative<TimeOutRefused>(entry) ? std::optional(std::get<TimeOutRefused>(entry)) : std::nullopt;
+  };
+  EXPECT_EQ(accepted("1.5"), 2);
+  EXPECT_EQ(accepted("2.5"), 2);
+  EXPECT_EQ(accepted("32767.4"), 32767);
+  EXPECT_EQ(refused("0.5"), TimeOutRefused::OutOfRange);  // rounds to 0
+  EXPECT_EQ(refused("32767.5"), TimeOutRefused::AboveLargest);
+  EXPECT_EQ(refused("99999.4"), TimeOutRefused::AboveLargest);
+  EXPECT_EQ(refused("99999.5"), TimeOutRefused::OutOfRange);  // rounds to 100000
+}
+
+TEST(AboutWindowTest, shows_title_family_version_and_date_and_ok_closes) {
+  AppUnderTest app;
+  app.Find<QAction>("About")->trigger();
+  AboutWindow* about = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<AboutWindow*>(window); found && found->isVisible()) about = found;
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->objectName(), "AboutForm");
+  QStringList texts;
+  for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+  for (const char* text : {"NTB-3x60 Configurator", "NTB-3x60", "Ver 3.00", "Jun/2009"})
+    EXPECT_TRUE(texts.contains(text)) << text;
+  QPointer<AboutWindow> guard(about);
+  QTest::mouseClick(about->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_TRUE(app.window().isVisible());
+}
+
+}  // namespace
+}  // namespace ntb::ui::test

@@ -1,0 +1,389 @@
+// The main window's link operations: connect, its failure endings, EEPROM
+// reset, lock option, on-line/off-line switch, exit query, and a connect to
+// ntbsim on a pseudo-terminal that keeps the window responsive.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <set>
+
+#include "ntb/link/download.h"
+#include "ntb/link/qt_serial_port.h"
+#include "simulator_process.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+ntbsim::SlotDescription Parallel(std::uint8_t typeCode) {
+  ntbsim::SlotDescription slot;
+  slot.kind = ntbsim::SlotKind::kParallel;
+  slot.typeCode = typeCode;
+  return slot;
+}
+
+ntbsim::SlotDescription Serial(std::string name) {
+  ntbsim::SlotDescription slot;
+  slot.kind = ntbsim::SlotKind::kSerial;
+  slot.name = std::move(name);
+  return slot;
+}
+
+ntbsim::DeviceDescription Device(std::vector<ntbsim::SlotDescription> slots) {
+  ntbsim::DeviceDescription description;
+  description.name = "test device";
+  description.slots = std::move(slots);
+  description.nodeId = 32;  // read on 4-slot devices only
+  return description;
+}
+
+// The controls a failed or finished operation must leave usable (on-line).
+void ExpectIdleControls(AppUnderTest& app) {
+  for (const char* name : {"Connect", "ComPort", "WriteEDS", "EixtProgram", "OnOffline_0", "OnOffline_1"})
+    EXPECT_TRUE(app.Find<QWidget>(name)->isEnabled()) << name;
+  for (const char* name : {"ConnectButton", "ResetEEPROMButton", "TimeOutSetting"})
+    EXPECT_TRUE(app.Find<QAction>(name)->isEnabled()) << name;
+  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.port->isOpen());
+}
+
+struct SlotCountCase {
+  const char* name;
+  std::vector<ntbsim::SlotDescription> slots;
+  const char* picture;
+  std::vector<bool> buttons;
+  const char* nodeId;
+};
+
+class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
+
+TEST_P(ConnectSlotCountTest, shows_the_device_picture_slots_and_hardware_texts) {
+  const SlotCountCase& c = GetParam();
+  AppUnderTest app(Device(c.slots));
+  app.ConnectAndWait();
+
+  EXPECT_EQ(app.Status(), "Waiting for configuration");
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  for (const char* picture : {"T4000_1", "T4000_2", "T4000_3"})
+    EXPECT_EQ(app.Find<QWidget>(picture)->isVisible(), std::string(picture) == c.picture) << picture;
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(app.window().deviceView()->slotButton(slot)->isVisible(),
+              slot < static_cast<int>(c.buttons.size()) && c.buttons[static_cast<std::size_t>(slot)])
+        << "slot " << slot;
+  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), c.nodeId);
+  EXPECT_EQ(app.Find<QLineEdit>("CANBaud")->text(), "  125   Kbps");
+  EXPECT_EQ(app.Find<QLineEdit>("FirmwareVer")->text(), "1.05---2009/04/15");
+  EXPECT_TRUE(app.Find<QGroupBox>("EEPStatus")->isVisible());
+  EXPECT_TRUE(app.Find<QGroupBox>("ModuleInfo")->isVisible());
+  EXPECT_TRUE(app.Find<QRadioButton>("EEP_Save_1")->isChecked());  // a fresh EEPROM is unlocked
+  EXPECT_FALSE(app.Find<QProgressBar>("LinkProgress")->isVisible());
+  ExpectIdleControls(app);
+  // A fresh EEPROM stores no modules: the defaults apply, with the notice once.
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].title, "NTB-3x60 Configurator");
+  EXPECT_EQ(app.messages.shown[0].text, "Module Arrangement has benn changed!");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlotCounts, ConnectSlotCountTest,
+    testing::Values(SlotCountCase{"four", {Parallel(3), Serial("43105RC"), Parallel(20), {}}, "T4000_1",
+                                  {true, true, true, false}, "32"},
+                    SlotCountCase{"two", {Parallel(20), Serial("43101")}, "T4000_2", {true, true}, "1"},
+                    SlotCountCase{"one", {Parallel(97)}, "T4000_3", {true}, "1"}),
+    [](const testing::TestParamInfo<SlotCountCase>& param) { return param.param.name; });
+
+struct FailureCase {
+  const char* name;
+  std::function<void(ntbsim::DeviceDescription&, ntbsim::Options&)> arrange;
+  std::function<void(AppUnderTest&)> beforeConnect;
+  const char* title;
+  const char* message;
+  const char* status;
+};
+
+class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConnectFailureTest, shows_its_message_and_status_and_leaves_the_controls_usable) {
+  const FailureCase& c = GetParam();
+  ntbsim::DeviceDescription description = FourSlotMixed();
+  ntbsim::Options options;
+  if (c.arrange) c.arrange(description, options);
+  AppUnderTest app(description, options);
+  if (c.beforeConnect) c.beforeConnect(app);
+  app.ConnectAndWait();
+
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].title, c.title);
+  EXPECT_EQ(app.messages.shown[0].text, c.message);
+  EXPECT_EQ(app.Status(), c.status);
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
+  ExpectIdleControls(app);
+}
+
+void SetPort(AppUnderTest& app, const char* path) {
+  auto* box = app.Find<QComboBox>("ComPort");
+  box->setEditText(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ConnectFailureTest,
+    testing::Values(
+        FailureCase{"silent_device", [](auto&, ntbsim::Options& o) { o.faults.stopAfterCommands = 0; }, {},
+                    "NTB-3x60 Configurator", "Timeout", "Timeout"},
+        FailureCase{"eight_slots", {}, [](AppUnderTest& app) { app.eeprom.storeWord(0, 56, 8u << 24); },
+                    "NTB-3x60 Configurator", "Hardware Error", "NodeID or Hardware error"},
+        FailureCase{"module_reply_without_data",
+                    [](ntbsim::DeviceDescription& d, auto&) { d.registers[0x200] = std::string("dat=14"); }, {},
+                    "NTB-3x60 Configurator", "Received data is illegal", "Received data is illegal"},
+        FailureCase{"baud_code_above_15", [](ntbsim::DeviceDescription& d, auto&) { d.baudCode = 16; }, {},
+                    "NTB-3x60 Configurator", "BaudRate Error", "BaudRate error"},
+        FailureCase{"firmware_of_march_2009", [](ntbsim::DeviceDescription& d, auto&) { d.firmware.month = 3; }, {},
+                    "NTB-3x60 Configurator", "Version Error", "Firmware is old version or damaged"},
+        FailureCase{"application_byte_set", {}, [](AppUnderTest& app) { app.eeprom.storeWord(0, 48, 0x0100u); },
+                    "NTB-3x60 Configurator", "Application Error", "Not the CANopen Slave Device (NTB-3x60)"},
+        FailureCase{"port_held_by_another_program", {},
+                    [](AppUnderTest& app) { SetPort(app, ntb::test::PieceLine::kOccupiedName); },
+                    "NTB-3x60 Configurator", "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied"},
+        FailureCase{"port_does_not_exist", {}, [](AppUnderTest& app) { SetPort(app, "/dev/ttyNOPE"); }, "Warning",
+                    "Can't open /dev/ttyNOPE!", "Connecting"}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+TEST(ConnectTest, port_that_cannot_be_opened_keeps_the_device_shown_before) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  SetPort(app, "/dev/ttyNOPE");
+  app.ConnectAndWait();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Can't open /dev/ttyNOPE!");
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "32");
+}
+
+TEST(ConnectTest, changed_arrangement_is_told_once_and_the_connect_succeeds) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  // Store the configuration, so the EEPROM holds an arrangement...
+  ASSERT_TRUE(ntb::DownloadConfiguration(app.session().link, app.session().model, app.session().image,
+                                         ntb::ConfigStamp{2026, 12, 13, 10, 0, 0})
+                  .has_value());
+  app.ConnectAndWait();
+  EXPECT_TRUE(app.messages.shown.empty());  // same modules: restored
+  // ...then put a 4023 where the 4030 was.
+  ntbsim::DeviceDescription changed = FourSlotMixed();
+  changed.slots[2].typeCode = 23;
+  app.device.emplace(changed, app.eeprom);
+  app.port->setDevice(*app.device);
+  app.ConnectAndWait();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Module Arrangement has benn changed!");
+  EXPECT_EQ(app.Status(), "Waiting for configuration");
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+}
+
+TEST(ConnectTest, menu_connect_runs_the_same_operation_and_a_second_start_is_kept_out) {
+  AppUnderTest app;
+  auto* action = app.Find<QAction>("ConnectButton");
+  const std::size_t opens = app.port->opens();
+  action->trigger();
+  EXPECT_TRUE(app.session().runner.busy());
+  EXPECT_FALSE(action->isEnabled());
+  EXPECT_FALSE(app.Find<QPushButton>("Connect")->isEnabled());
+  EXPECT_FALSE(app.Find<QAction>("TimeOutSetting")->isEnabled());
+  app.window().StartConnect();  // LinkBusy: returns at once
+  app.WaitUntilIdle();
+  EXPECT_EQ(app.port->opens(), opens + 1);
+  EXPECT_EQ(app.Status(), "Waiting for configuration");
+}
+
+TEST(ResetTest, cancel_sends_nothing) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  const std::size_t commands = app.port->commands().size();
+  app.messages.answers = {false};
+  app.Find<QAction>("ResetEEPROMButton")->trigger();
+  app.WaitUntilIdle();
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].text,
+            "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN");
+  EXPECT_EQ(app.port->commands().size(), commands);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+}
+
+TEST(ResetTest, ok_zeroes_the_header_and_reconnects) {
+  AppUnderTest app;
+  app.eeprom.storeWord(0, 252, 5);  // locked
+  app.ConnectAndWait();
+  app.eeprom.storeWord(0, 64, 0x12345678u);
+  app.messages.answers = {true};
+  QSignalSpy progress(&app.session().runner, &LinkRunner::progressed);
+  app.Find<QAction>("ResetEEPROMButton")->trigger();
+  EXPECT_FALSE(app.Find<QPushButton>("Connect")->isEnabled());
+  EXPECT_FALSE(app.Find<QRadioButton>("OnOffline_1")->isEnabled());
+  EXPECT_FALSE(app.Find<QPushButton>("EixtProgram")->isEnabled());
+  app.WaitUntilIdle();
+  EXPECT_EQ(app.eeprom.word(0, 64), 0u);
+  EXPECT_EQ(app.Status(), "Waiting for configuration");
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  // Both phases reach the progress bar: the clearing and the reconnect.
+  std::set<QString> phases;
+  for (const QList<QVariant>& report : progress) phases.insert(report[0].toString());
+  EXPECT_TRUE(phases.contains("Clearing stored configuration"));
+  EXPECT_TRUE(phases.contains("Connected"));
+  ExpectIdleControls(app);
+}
+
+TEST(ResetTest, a_time_out_ends_with_its_message_and_idle_controls) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  app.device->options().faults.stopAfterCommands = app.device->commandCount() + 4;
+  app.messages.answers = {true};
+  app.Find<QAction>("ResetEEPROMButton")->trigger();
+  app.WaitUntilIdle();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_EQ(app.Status(), "Timeout");
+  ExpectIdleControls(app);
+}
+
+TEST(LockOptionTest, unlock_stores_zero_and_lock_sets_bit_0_over_the_word_read) {
+  AppUnderTest app;
+  app.eeprom.storeWord(0, 252, 6);
+  app.ConnectAndWait();
+  auto* lock = app.Find<QRadioButton>("EEP_Save_0");
+  auto* unlock = app.Find<QRadioButton>("EEP_Save_1");
+  EXPECT_TRUE(lock->isChecked());
+  EXPECT_EQ(app.session().image.lockWord, 7);  // the connect's selection counts as a click
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  EXPECT_EQ(app.session().image.lockWord, 0);
+  QTest::mouseClick(lock, Qt::LeftButton);
+  EXPECT_EQ(app.session().image.lockWord, 1);
+}
+
+TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
+  AppUnderTest app;
+  QSignalSpy offline(&app.window(), &MainWindow::offlineModeChosen);
+  QSignalSpy online(&app.window(), &MainWindow::onlineModeChosen);
+  app.ConnectAndWait();
+  app.PressSlot(0);
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  EXPECT_EQ(offline.count(), 1);
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  EXPECT_EQ(app.window().selectedSlot(), 8);
+  EXPECT_EQ(app.window().hoverSlot(), 8);
+  EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
+  EXPECT_FALSE(app.window().deviceView()->slotButton(0)->isVisible());
+  for (const char* text : {"CANBaud", "CANNodeId", "FirmwareVer"}) EXPECT_TRUE(app.Find<QLineEdit>(text)->text().isEmpty());
+  for (const char* frame : {"ModuleInfo", "ChannelMode", "EEPStatus"}) EXPECT_FALSE(app.Find<QWidget>(frame)->isVisible());
+  EXPECT_FALSE(app.Find<QPushButton>("Connect")->isEnabled());
+  EXPECT_FALSE(app.Find<QComboBox>("ComPort")->isEnabled());
+  EXPECT_FALSE(app.Find<QAction>("ConnectButton")->isEnabled());
+  EXPECT_FALSE(app.Find<QAction>("ResetEEPROMButton")->isEnabled());
+  const std::size_t opens = app.port->opens();
+  app.window().StartConnect();
+  app.window().StartEepromReset();
+  app.WaitUntilIdle();
+  EXPECT_EQ(app.port->opens(), opens);  // off-line, nothing reaches the device
+
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_0"), Qt::LeftButton);
+  EXPECT_EQ(online.count(), 1);
+  EXPECT_TRUE(app.Find<QPushButton>("Connect")->isEnabled());
+  EXPECT_TRUE(app.Find<QAction>("ConnectButton")->isEnabled());
+  EXPECT_FALSE(app.session().model.configurationLoaded);  // no reconnect
+}
+
+TEST(ModeSwitchTest, build_eds_without_a_configuration_asks_to_connect_first) {
+  AppUnderTest app;
+  QSignalSpy requested(&app.window(), &MainWindow::buildEdsRequested);
+  app.Click("WriteEDS");
+  EXPECT_EQ(app.Status(), "Connect to T-4000 first");
+  EXPECT_EQ(requested.count(), 0);
+  app.ConnectAndWait();
+  app.Click("WriteEDS");
+  EXPECT_EQ(requested.count(), 1);
+}
+
+TEST(ExitTest, no_keeps_everything_and_yes_closes) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.messages.answers = {false};
+  app.Click("EixtProgram");
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].title, "Exit Query");
+  EXPECT_EQ(app.messages.asked[0].text, "Are you sure to exit this program?");
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  app.messages.answers = {true};
+  app.Find<QAction>("ExitProgram")->trigger();
+  EXPECT_FALSE(app.window().isVisible());
+}
+
+TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
+  AppUnderTest app;
+  app.messages.defaultAnswer = true;
+  app.window().StartConnect();
+  ASSERT_TRUE(app.session().runner.busy());
+  app.window().close();
+  EXPECT_TRUE(app.window().isVisible());  // still running: the window stays until the end
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_FALSE(app.window().isVisible());
+  EXPECT_EQ(app.messages.asked.size(), 1u);  // asked once
+  EXPECT_FALSE(app.port->isOpen());
+}
+
+// The real port backend against ntbsim on a pseudo-terminal, paced at 115200
+// baud with a reply latency: the window keeps processing events while the
+// connect runs, and the progress bar moves.
+TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
+  ntb::test::TemporaryFolder folder;
+  ntb::test::SimulatorProcess sim(folder.path() / "eeprom.bin",
+                                  {"--device", NTBSIM_DEVICES_DIR "/ntb3460_mixed.json", "--pace", "--latency-ms", "3"});
+  QtSerialPort port;
+  RecordingMessages messages;
+  Session session(port, messages);
+  MainWindow window(session);
+  window.PreselectPort(QString::fromStdString(sim.pty()));
+  window.show();
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  std::vector<int> percents;
+  auto* bar = window.findChild<QProgressBar*>("LinkProgress");
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { percents.push_back(value); });
+
+  window.StartConnect();
+  EXPECT_TRUE(bar->isVisible());
+  session.runner.WaitUntilIdle();
+
+  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no modules
+    EXPECT_EQ(box.text, "Module Arrangement has benn changed!");
+  EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Waiting for configuration");
+  // The connect takes well over 300 ms on a paced line; a frozen window would not tick.
+  EXPECT_GT(ticks, 10);
+  ASSERT_GE(percents.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+}
+
+}  // namespace
+}  // namespace ntb::ui::test

@@ -1,0 +1,74 @@
+#include "ui_test_support.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace ntb::ui::test {
+
+void RecordingMessages::Show(QWidget*, const QString& title, const QString& text) { shown.push_back({title, text}); }
+
+bool RecordingMessages::Ask(QWidget*, const QString& title, const QString& text, QuestionButtons) {
+  asked.push_back({title, text});
+  if (answers.empty()) return defaultAnswer;
+  const bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+ntbsim::DeviceDescription FourSlotMixed() {
+  ntbsim::DeviceDescription description = ntbsim::DefaultDescription();
+  description.nodeId = 32;
+  return description;
+}
+
+AppUnderTest::AppUnderTest(ntbsim::DeviceDescription description, ntbsim::Options options) {
+  device.emplace(std::move(description), eeprom, options);
+  port.emplace(*device);
+  port->setPieceSize(7);
+  session_ = std::make_unique<Session>(*port, messages);
+  window_ = std::make_unique<MainWindow>(*session_);
+  window_->PreselectPort(ntb::test::PieceLine::kPortName);
+  window_->show();
+  (void)QTest::qWaitForWindowExposed(window_.get());
+}
+
+AppUnderTest::~AppUnderTest() {
+  session_->runner.WaitUntilIdle();
+  window_.reset();
+}
+
+void AppUnderTest::Click(const QString& buttonName) {
+  auto* button = Find<QAbstractButton>(buttonName);
+  if (!button) throw std::logic_error("no button " + buttonName.toStdString());
+  QTest::mouseClick(button, Qt::LeftButton);
+  WaitUntilIdle();
+}
+
+void AppUnderTest::ConnectAndWait() { Click("Connect"); }
+
+void AppUnderTest::WaitUntilIdle() { session_->runner.WaitUntilIdle(); }
+
+void AppUnderTest::PressSlot(int slot, int button) {
+  QTest::mousePress(window_->deviceView()->slotButton(slot), button == 1 ? Qt::LeftButton : Qt::RightButton);
+  QTest::mouseRelease(window_->deviceView()->slotButton(slot), button == 1 ? Qt::LeftButton : Qt::RightButton);
+}
+
+void AppUnderTest::HoverSlot(int slot) { QTest::mouseMove(window_->deviceView()->slotButton(slot)); }
+
+void AppUnderTest::Choose(int channel, int position) {
+  auto* list = Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(channel));
+  list->setCurrentIndex(position);
+  Q_EMIT list->activated(position);
+}
+
+QString AppUnderTest::Status() const { return Find<QLineEdit>("CommunicationState")->text(); }
+
+QStringList Items(const QComboBox& box) {
+  QStringList items;
+  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+  return items;
+}
+
+}  // namespace ntb::ui::test

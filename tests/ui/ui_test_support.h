@@ -1,0 +1,81 @@
+#pragma once
+// The desktop app's windows over the in-process simulator, for the window
+// tests and the screenshots: a message interface that records and answers,
+// and the main window on a session whose port is a simulated device.
+
+#include <QComboBox>
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ntb/ui/main_window.h"
+#include "ntb/ui/message_boxes.h"
+#include "ntb/ui/session.h"
+#include "ntbsim/description.h"
+#include "ntbsim/device.h"
+#include "ntbsim/eeprom_store.h"
+#include "sim_port.h"
+
+namespace ntb::ui::test {
+
+class RecordingMessages final : public MessageBoxes {
+ public:
+  struct Box {
+    QString title;
+    QString text;
+  };
+  void Show(QWidget* parent, const QString& title, const QString& text) override;
+  bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
+
+  std::vector<Box> shown;
+  std::vector<Box> asked;
+  // Answers to the next questions, in order; when none is left, `defaultAnswer`.
+  std::deque<bool> answers;
+  bool defaultAnswer = true;
+};
+
+// 4012H, 43105RC, 4030, empty, node ID 32.
+ntbsim::DeviceDescription FourSlotMixed();
+
+// The main window on a simulated device.
+class AppUnderTest {
+ public:
+  explicit AppUnderTest(ntbsim::DeviceDescription description = FourSlotMixed(), ntbsim::Options options = {});
+  ~AppUnderTest();
+
+  MainWindow& window() { return *window_; }
+  Session& session() { return *session_; }
+
+  template <typename T>
+  T* Find(const QString& name) const {
+    return window_->findChild<T*>(name);
+  }
+  // Presses and releases the left button over a button and waits until the
+  // link operation it started (if any) has ended.
+  void Click(const QString& buttonName);
+  void ConnectAndWait();
+  void WaitUntilIdle();
+  // A left (1) or right (2) press on a slot button.
+  void PressSlot(int slot, int button = 1);
+  void HoverSlot(int slot);
+  // Chooses item `position` of ChannelValue_<channel> as a user does.
+  void Choose(int channel, int position);
+  QString Status() const;
+
+  ntbsim::EepromStore eeprom;
+  std::optional<ntbsim::Device> device;
+  std::optional<ntb::test::SimPort> port;
+  RecordingMessages messages;
+
+ private:
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+// Visible texts of a combo box's items.
+QStringList Items(const QComboBox& box);
+
+}  // namespace ntb::ui::test
