@@ -66,6 +66,9 @@ bool IsOfflineModel(std::string_view name) {
 }
 
 void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name) {
+  // A model applied over another starts from an empty record: nothing of the
+  // old module's settings may stay behind.
+  rec = SlotRecord{};
   if (name.starts_with("40")) {
     rec.family = ModuleFamily::Parallel;
     rec.modelName = std::string(name);
@@ -93,9 +96,11 @@ void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name) {
 }
 
 std::expected<std::uint8_t, std::string> CheckOfflineSave(std::string_view nodeIdText, int baudPosition) {
-  const double value = LeadingNumber(nodeIdText);
+  const std::optional<double> number = FindLeadingNumber(nodeIdText);
+  const double value = number.value_or(0.0);
   if (value > 127) return std::unexpected("CANopen Node ID can't more then 127 !");
-  if (nodeIdText.empty()) return std::unexpected("CAN Node ID does not set!");
+  // A text without a number sets no node ID, like an empty one.
+  if (!number) return std::unexpected("CAN Node ID does not set!");
   if (baudPosition < 0 || baudPosition > 7) return std::unexpected("CAN Baudrate does not set!");
   // A node ID is a whole number from 0 to 127; a negative one cannot be stored.
   const double rounded = std::nearbyint(value);

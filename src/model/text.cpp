@@ -12,7 +12,7 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-double LeadingNumber(std::string_view text) {
+std::optional<double> FindLeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   double sign = 1.0;
@@ -21,10 +21,12 @@ double LeadingNumber(std::string_view text) {
     ++i;
   }
   double value = 0.0;
+  bool digits = false;
   double scale = 0.0;  // 0 before the decimal point
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
+      digits = true;
       if (scale == 0.0) {
         value = value * 10.0 + (c - '0');
       } else {
@@ -37,8 +39,11 @@ double LeadingNumber(std::string_view text) {
       break;
     }
   }
+  if (!digits) return std::nullopt;
   return sign * value;
 }
+
+double LeadingNumber(std::string_view text) { return FindLeadingNumber(text).value_or(0.0); }
 
 double HexTextToNumber(std::string_view text) {
   double value = 0;

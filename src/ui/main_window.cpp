@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "ntb/link/eeprom_reset.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/offline_window.h"
 #include "ntb/ui/port_list.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ntb/ui/ui_texts.h"
@@ -520,8 +522,7 @@ void MainWindow::ShowSlots() {
   view_->ShowPicture(model.slotCount);
   for (int slot = 0; slot < kSlotButtons; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
-    const bool shown = slot < model.slotCount && index < model.slots.size() &&
-                       model.slots[index].typeCode != kUnrecognisedType;
+    const bool shown = slot < model.slotCount && index < model.slots.size() && model.slots[index].recognised();
     if (shown) view_->modelLabel(slot)->setText(QString::fromStdString(model.slots[index].label));
     view_->slotButton(slot)->setVisible(shown);
   }
@@ -561,8 +562,13 @@ void MainWindow::ShowModuleKinds(int slot) {
   channelNumberText_->setText(QString::number(rec.channelCount));
 }
 
+// A slot the window can act on: its button is shown, so the model has its record.
+bool MainWindow::SlotShown(int slot) const {
+  return view_->slotButton(slot)->isVisible() && static_cast<std::size_t>(slot) < session_.model.slots.size();
+}
+
 void MainWindow::OnSlotHovered(int slot) {
-  if (session_.runner.busy() || static_cast<std::size_t>(slot) >= session_.model.slots.size()) return;
+  if (session_.runner.busy() || !SlotShown(slot)) return;
   view_->marker()->show();
   if (slot == hoverSlot_ || selectedSlot_ < kNoSlotSelected) return;
   if (hoverSlot_ < kNoSlotSelected) {
@@ -587,7 +593,7 @@ void MainWindow::ClearHover() {
 }
 
 void MainWindow::OnSlotPressed(int slot, int button) {
-  if (session_.runner.busy() || static_cast<std::size_t>(slot) >= session_.model.slots.size()) return;
+  if (session_.runner.busy() || !SlotShown(slot)) return;
   if (button != 1) {
     if (selectedSlot_ >= kNoSlotSelected) return;
     DeselectButtons();
@@ -732,10 +738,50 @@ void MainWindow::OnModeToggled(int index) {
   resetAction_->setEnabled(online);
   setButton_->setEnabled(online);
   for (QComboBox* list : channelLists_) list->setEnabled(true);
-  if (online)
+  if (online) {
+    if (offlineWindow_) offlineWindow_->CloseWithoutAsking();
     Q_EMIT onlineModeChosen();
-  else
+  } else {
+    OpenOfflineWindow();
     Q_EMIT offlineModeChosen();
+  }
+}
+
+OfflineWindow* MainWindow::offlineWindow() const { return offlineWindow_; }
+
+void MainWindow::OpenOfflineWindow() {
+  if (offlineWindow_) return;
+  auto* window = new OfflineWindow(session_.messages);
+  offlineWindow_ = window;
+  connect(window, &OfflineWindow::settingSaved, this, &MainWindow::ShowOfflineConfiguration);
+  // After the window has closed: back to on-line mode, as the user agreed.
+  connect(window, &OfflineWindow::closedUnsaved, this, [this] { modeOptions_[kOnline]->setChecked(true); },
+          Qt::QueuedConnection);
+  connect(window, &QObject::destroyed, this, [this] { setEnabled(true); });
+  setEnabled(false);  // the main window takes no input meanwhile
+  window->show();
+  CentreOnScreen(*window);
+}
+
+void MainWindow::ShowOfflineConfiguration(const DeviceModel& model) {
+  session_.model = model;
+  shownReport_.reset();
+  setButton_->hide();
+  HideChannelLists();
+  moduleTypeText_->clear();
+  channelNumberText_->clear();
+  HideDevice();
+  ShowSlots();
+  channelModeFrame_->hide();
+  moduleInfo_->show();
+  // Off-line configurations are prepared for a later download: the channel
+  // panel stays usable.
+  setButton_->setEnabled(true);
+  for (QComboBox* list : channelLists_) list->setEnabled(true);
+  firmwareVer_->setText(ToQString(kOfflineFirmwareText));
+  canNodeId_->setText(QString::number(model.nodeId));
+  canBaud_->setText(ToQString(BaudText(model.baudCode)));
+  setEnabled(true);
 }
 
 void MainWindow::OnLockToggled(int index) {

@@ -69,6 +69,21 @@ TEST(SetUpRecordFromModelName, SerialModelsGetDefaultCodes) {
   EXPECT_TRUE(rec.modelName.empty());
 }
 
+TEST(SetUpRecordFromModelName, AModelAppliedOverAnotherKeepsNothingOfIt) {
+  SlotRecord rec;
+  SetUpRecordFromModelName(rec, "4012H16");  // channel mode 1, 16 settings
+  rec.channelSetting[12] = 0x33;
+  rec.pulseLong[0] = 77;
+  SetUpRecordFromModelName(rec, "4030");
+  EXPECT_EQ(rec.channelMode, 0);
+  EXPECT_EQ(rec.channelSetting[12], 0);
+  EXPECT_EQ(rec.pulseLong[0], 0);
+  EXPECT_EQ(rec.typeCode, 20);
+  SetUpRecordFromModelName(rec, "43105RC");
+  EXPECT_EQ(rec.typeCode, 0);
+  EXPECT_EQ(rec.family, ModuleFamily::Serial);
+}
+
 struct SaveCase {
   const char* nodeId;
   int baud;
@@ -94,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"", -1, "CAN Node ID does not set!", 0},
                       SaveCase{"5", -1, "CAN Baudrate does not set!", 0},
                       SaveCase{" 12abc", 7, nullptr, 12}, SaveCase{"126.5", 1, nullptr, 126},
-                      SaveCase{"-3", 1, "CANopen Node ID can't be negative !", 0}));
+                      SaveCase{"-3", 1, "CANopen Node ID can't be negative !", 0},
+                      SaveCase{"12.6", 1, nullptr, 13},
+                      // A text without a number is refused like an empty one.
+                      SaveCase{"abc", 3, "CAN Node ID does not set!", 0},
+                      SaveCase{"  ", -1, "CAN Node ID does not set!", 0}));
 
 TEST(SaveOfflineSetting, IdentifiesSlotsAndLeavesEmptyOnesAlone) {
   DeviceModel model;

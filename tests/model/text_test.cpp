@@ -18,6 +18,11 @@ TEST(Text, LeadingNumber) {
   EXPECT_DOUBLE_EQ(LeadingNumber("abc"), 0);
   EXPECT_DOUBLE_EQ(LeadingNumber(""), 0);
   EXPECT_DOUBLE_EQ(LeadingNumber("+7x"), 7);
+  // FindLeadingNumber tells "no number" apart from 0.
+  EXPECT_EQ(FindLeadingNumber("abc"), std::nullopt);
+  EXPECT_EQ(FindLeadingNumber("-."), std::nullopt);
+  EXPECT_EQ(FindLeadingNumber(" 0x"), 0.0);
+  EXPECT_EQ(FindLeadingNumber(".5"), 0.5);
 }
 
 TEST(Text, NumberFormats) {

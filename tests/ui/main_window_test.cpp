@@ -284,6 +284,9 @@ TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
   app.PressSlot(0);
   QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
   EXPECT_EQ(offline.count(), 1);
+  ASSERT_NE(app.window().offlineWindow(), nullptr);
+  EXPECT_TRUE(app.window().offlineWindow()->isVisible());
+  EXPECT_FALSE(app.window().isEnabled());  // takes no input while the off-line window is open
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_EQ(app.window().selectedSlot(), 8);
   EXPECT_EQ(app.window().hoverSlot(), 8);
@@ -291,18 +294,24 @@ TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
   EXPECT_FALSE(app.window().deviceView()->slotButton(0)->isVisible());
   for (const char* text : {"CANBaud", "CANNodeId", "FirmwareVer"}) EXPECT_TRUE(app.Find<QLineEdit>(text)->text().isEmpty());
   for (const char* frame : {"ModuleInfo", "ChannelMode", "EEPStatus"}) EXPECT_FALSE(app.Find<QWidget>(frame)->isVisible());
+  // Off-line, nothing may reach the device: the menu items go with the button.
   EXPECT_FALSE(app.Find<QPushButton>("Connect")->isEnabled());
-  EXPECT_FALSE(app.Find<QComboBox>("ComPort")->isEnabled());
   EXPECT_FALSE(app.Find<QAction>("ConnectButton")->isEnabled());
   EXPECT_FALSE(app.Find<QAction>("ResetEEPROMButton")->isEnabled());
   const std::size_t opens = app.port->opens();
   app.window().StartConnect();
   app.window().StartEepromReset();
   app.WaitUntilIdle();
-  EXPECT_EQ(app.port->opens(), opens);  // off-line, nothing reaches the device
+  EXPECT_EQ(app.port->opens(), opens);
 
-  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_0"), Qt::LeftButton);
+  // Closing the off-line window unsaved (OK) goes back on-line, asking once.
+  app.messages.answers = {true};
+  app.window().offlineWindow()->close();
+  QApplication::processEvents();
+  EXPECT_EQ(app.messages.asked.size(), 1u);
   EXPECT_EQ(online.count(), 1);
+  EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
+  EXPECT_TRUE(app.window().isEnabled());
   EXPECT_TRUE(app.Find<QPushButton>("Connect")->isEnabled());
   EXPECT_TRUE(app.Find<QAction>("ConnectButton")->isEnabled());
   EXPECT_FALSE(app.session().model.configurationLoaded);  // no reconnect

@@ -7,10 +7,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <array>
 #include <cstdio>
 
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ui_test_support.h"
 
@@ -61,6 +67,29 @@ int main(int argc, char** argv) {
     QMessageBox box(QMessageBox::Information, shown.title, shown.text, QMessageBox::Ok);
     box.show();
     ok &= Save(box, folder, "message-timeout");
+  }
+  {
+    AppUnderTest app;
+    app.window().resize(app.window().sizeHint());
+    QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+    ntb::ui::OfflineWindow* offline = app.window().offlineWindow();
+    (void)QTest::qWaitForWindowExposed(offline);
+    auto* four = offline->findChild<QRadioButton*>("SlotNum_2");
+    QTest::mouseClick(four, Qt::LeftButton, {}, QPoint(6, four->height() / 2));
+    const std::array<const char*, 4> models = {"4012H8", "43105RC", "None", "4045"};
+    for (int slot = 0; slot < 4; ++slot) {
+      QTest::mouseClick(offline->deviceView()->slotButton(slot), Qt::LeftButton);
+      auto* list = offline->findChild<QComboBox*>("ModuleSelect");
+      list->setCurrentIndex(list->findText(models[static_cast<std::size_t>(slot)]));
+      QTest::mouseClick(offline->findChild<QPushButton*>("SettingParameter"), Qt::LeftButton);
+    }
+    QTest::mouseClick(offline->deviceView()->slotButton(3), Qt::LeftButton);
+    offline->findChild<QLineEdit*>("CANNodeId")->setText("5");
+    offline->findChild<QComboBox*>("CANBaudrate")->setCurrentIndex(3);
+    ok &= Save(*offline, folder, "offline-window");
+    QTest::mouseClick(offline->findChild<QPushButton*>("SetExit"), Qt::LeftButton);
+    app.PressSlot(3);
+    ok &= Save(app.window(), folder, "main-offline-configuration");
   }
   {
     ntb::ui::test::RecordingMessages messages;

@@ -15,6 +15,8 @@ std::string_view TrimBlanks(std::string_view text);
 // optional sign, decimal digits and one decimal point; stops at the first other
 // character. A text without a number gives 0.
 double LeadingNumber(std::string_view text);
+// The same, or nothing when the text does not begin with a number.
+std::optional<double> FindLeadingNumber(std::string_view text);
 
 // Hexadecimal text to number: "a".."f" count as "A".."F", any other
 // character adds its decimal digit value (0 for a non-digit). "3a", "3A" and

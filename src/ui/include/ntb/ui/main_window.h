@@ -14,6 +14,8 @@
 #include "ntb/config/channel_panel.h"
 #include "ntb/link/connect.h"
 #include "ntb/ui/device_view.h"
+#include "ntb/ui/offline_window.h"
+#include "ntb/ui/timeout_dialog.h"
 #include "ntb/ui/session.h"
 
 class QAction;
@@ -30,7 +32,6 @@ class QToolButton;
 
 namespace ntb::ui {
 
-class TimeOutDialog;
 
 inline constexpr int kNoSlotSelected = 8;
 
@@ -53,6 +54,7 @@ class MainWindow : public QMainWindow {
 
   int selectedSlot() const { return selectedSlot_; }
   int hoverSlot() const { return hoverSlot_; }
+  OfflineWindow* offlineWindow() const;
   bool onlineMode() const;
   DeviceView* deviceView() const { return view_; }
   QMenu* fileMenu() const { return fileMenu_; }
@@ -90,6 +92,7 @@ class MainWindow : public QMainWindow {
   // Device view and slot selection.
   void ShowSlots();
   void HideDevice();
+  bool SlotShown(int slot) const;
   void OnSlotHovered(int slot);
   void OnSlotPressed(int slot, int button);
   void SelectSlot(int slot);
@@ -108,6 +111,9 @@ class MainWindow : public QMainWindow {
 
   // Other controls.
   void OnModeToggled(int index);
+  void OpenOfflineWindow();
+  // Shows a configuration saved in the off-line window as the loaded one.
+  void ShowOfflineConfiguration(const DeviceModel& model);
   void OnLockToggled(int index);
   void OnBuildEds();
   void OpenTimeOutDialog();
@@ -125,6 +131,7 @@ class MainWindow : public QMainWindow {
   // What the last connect showed, to show again when a connect could not open the port.
   std::optional<ConnectReport> shownReport_;
   QPointer<TimeOutDialog> timeOutDialog_;
+  QPointer<OfflineWindow> offlineWindow_;
 
   QMenu* fileMenu_ = nullptr;
   QAction* exitAction_ = nullptr;

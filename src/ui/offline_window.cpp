@@ -1,0 +1,265 @@
+#include "ntb/ui/offline_window.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ntb/config/offline_setup.h"
+#include "ntb/ui/device_view.h"
+#include "ntb/ui/message_boxes.h"
+#include "ntb/ui/ui_texts.h"
+
+namespace ntb::ui {
+namespace {
+
+// Slot counts of the choices "1  Slot ", "2  Slot ", "4  Slot ".
+constexpr std::array<int, 3> kSlotCounts = {1, 2, 4};
+
+QString NotAModelMessage(const QString& text) {
+  return QStringLiteral("\"%1\" is not a module model. Choose one from the list.").arg(text);
+}
+
+}  // namespace
+
+OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), messages_(messages) {
+  setObjectName("OfflineSetting");
+  setWindowTitle("Off-line Setting");
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto* slotSelect = new QGroupBox("Slot Number", this);
+  slotSelect->setObjectName("SlotSelect");
+  slotCountGroup_ = new QButtonGroup(this);
+  auto* slotLayout = new QVBoxLayout(slotSelect);
+  const std::array<const char*, 4> captions = {"&1  Slot ", "&2  Slot ", "&4  Slot ", "&8  Slot "};
+  for (int i = 0; i < 4; ++i) {
+    auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], slotSelect);
+    option->setObjectName(QStringLiteral("SlotNum_%1").arg(i));
+    slotCountGroup_->addButton(option, i);
+    slotLayout->addWidget(option);
+  }
+  // The device has at most four slots.
+  slotCountGroup_->button(3)->setEnabled(false);
+  slotCountGroup_->button(3)->setToolTip("NTB-3x60 devices have at most four slots");
+  connect(slotCountGroup_, &QButtonGroup::idClicked, this, &OfflineWindow::ChooseSlotCount);
+
+  auto* state = new QGroupBox("Hardware State", this);
+  state->setObjectName("CANParameterRegion");
+  nodeId_ = new QLineEdit(state);
+  nodeId_->setObjectName("CANNodeId");
+  baudRate_ = new QComboBox(state);
+  baudRate_->setObjectName("CANBaudrate");
+  for (const std::string_view text : kBaudRateTexts) baudRate_->addItem(ToQString(text));
+  baudRate_->setCurrentIndex(-1);
+  firmware_ = new QLineEdit(ToQString(kOfflineFirmwareText), state);
+  firmware_->setObjectName("FirmwareVer");
+  firmware_->setReadOnly(true);
+  auto* form = new QFormLayout(state);
+  const std::array<std::pair<const char*, QWidget*>, 3> rows = {
+      {{"&NODE ID ", nodeId_}, {"CAN &Baud rate", baudRate_}, {"Firmware Version ", firmware_}}};
+  for (const auto& [caption, field] : rows) {
+    auto* label = new QLabel(caption, state);
+    label->setBuddy(field);
+    form->addRow(label, field);
+  }
+
+  situation_ = new QGroupBox("CANopen Device Situation", this);
+  situation_->setObjectName("Frame2");
+  situation_->setMouseTracking(true);
+  situation_->installEventFilter(this);
+  view_ = new DeviceView(situation_);
+  connect(view_, &DeviceView::slotPressed, this, &OfflineWindow::OnSlotPressed);
+  connect(view_, &DeviceView::slotHovered, this, &OfflineWindow::OnSlotHovered);
+  connect(view_, &DeviceView::backgroundHovered, this, &OfflineWindow::OnBackgroundHovered);
+  moduleSelect_ = new QComboBox(situation_);
+  moduleSelect_->setObjectName("ModuleSelect");
+  moduleSelect_->setEditable(true);
+  moduleSelect_->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string_view name : OfflineModuleList()) moduleSelect_->addItem(ToQString(name));
+  moduleSelect_->setMinimumContentsLength(10);
+  moduleSelect_->setAccessibleName("Module");
+  QSizePolicy keep = moduleSelect_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  moduleSelect_->setSizePolicy(keep);
+  apply_ = new QPushButton("&Apply Module", situation_);
+  apply_->setObjectName("SettingParameter");
+  connect(apply_, &QPushButton::clicked, this, &OfflineWindow::OnApplyModule);
+  auto* moduleRow = new QHBoxLayout;
+  auto* moduleLabel = new QLabel("&Module:", situation_);
+  moduleLabel->setBuddy(moduleSelect_);
+  moduleRow->addWidget(moduleLabel);
+  moduleRow->addWidget(moduleSelect_, 1);
+  moduleRow->addWidget(apply_);
+  auto* situationLayout = new QVBoxLayout(situation_);
+  situationLayout->addWidget(view_, 1);
+  situationLayout->addLayout(moduleRow);
+
+  save_ = new QPushButton("&Save Setting", this);
+  save_->setObjectName("SetExit");
+  save_->setDefault(true);
+  connect(save_, &QPushButton::clicked, this, &OfflineWindow::OnSaveSetting);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(slotSelect);
+  left->addWidget(state);
+  left->addStretch();
+  left->addWidget(save_);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left);
+  layout->addWidget(situation_, 1);
+
+  // The window's load: one slot, nothing assigned.
+  draft_.ResetSlots(0);
+  moduleSelect_->hide();
+  slotCountGroup_->button(0)->setChecked(true);
+  ChooseSlotCount(0);
+  editSlot_ = 0;
+}
+
+void OfflineWindow::ChooseSlotCount(int index) {
+  if (index < 0 || index >= static_cast<int>(kSlotCounts.size())) return;
+  const int count = kSlotCounts[static_cast<std::size_t>(index)];
+  if (view_->pictureSlotCount() == count) return;
+  moduleSelect_->hide();
+  for (int slot = 0; slot < kSlotButtons; ++slot) {
+    slotNames_[static_cast<std::size_t>(slot)] = "None";
+    QToolButton* button = view_->slotButton(slot);
+    button->setChecked(false);
+    view_->SetHighlighted(slot, false);
+    button->setVisible(slot < count);
+    view_->modelLabel(slot)->hide();
+  }
+  view_->marker()->hide();
+  view_->ShowPicture(count);
+  draft_.ResetSlots(static_cast<std::uint8_t>(count));
+  // A new slot count ends the editing of a slot.
+  editing_ = false;
+  editSlot_ = 8;
+  hoverSlot_ = 8;
+}
+
+void OfflineWindow::ShowSlotName(int slot) {
+  QLabel* label = view_->modelLabel(slot);
+  label->setText(QString::fromStdString(slotNames_[static_cast<std::size_t>(slot)]));
+  label->show();
+  view_->MoveMarkerTo(slot);
+  view_->marker()->show();
+}
+
+void OfflineWindow::StopEditing() {
+  editing_ = false;
+  moduleSelect_->hide();
+  if (editSlot_ < kSlotButtons) {
+    view_->slotButton(editSlot_)->setChecked(false);
+    view_->SetHighlighted(editSlot_, false);
+  }
+  editSlot_ = 8;
+}
+
+void OfflineWindow::OnSlotPressed(int slot, int button) {
+  if (slot >= draft_.slotCount) return;
+  if (button != 1) {
+    StopEditing();
+    return;
+  }
+  moduleSelect_->setCurrentIndex(0);  // "None"
+  editing_ = true;
+  if (editSlot_ < kSlotButtons && editSlot_ != slot) {
+    view_->slotButton(editSlot_)->setChecked(false);
+    view_->SetHighlighted(editSlot_, false);
+    view_->modelLabel(editSlot_)->hide();
+  }
+  if (hoverSlot_ < kSlotButtons && hoverSlot_ != slot) view_->modelLabel(hoverSlot_)->hide();
+  ShowSlotName(slot);
+  view_->slotButton(slot)->setChecked(true);
+  view_->SetHighlighted(slot, true);
+  editSlot_ = slot;
+  hoverSlot_ = slot;
+  moduleSelect_->show();
+  moduleSelect_->setFocus();
+}
+
+void OfflineWindow::OnSlotHovered(int slot) {
+  if (editing_ || slot >= draft_.slotCount) return;
+  view_->slotButton(slot)->setFocus();
+  view_->marker()->show();
+  if (slot == hoverSlot_) return;
+  if (hoverSlot_ < kSlotButtons) {
+    view_->SetHighlighted(hoverSlot_, false);
+    view_->modelLabel(hoverSlot_)->hide();
+  }
+  ShowSlotName(slot);
+  hoverSlot_ = slot;
+}
+
+void OfflineWindow::OnBackgroundHovered() {
+  if (editing_ || hoverSlot_ >= kSlotButtons) return;
+  view_->modelLabel(hoverSlot_)->hide();
+  for (int slot = 0; slot < kSlotButtons; ++slot) view_->SetHighlighted(slot, false);
+  hoverSlot_ = 8;
+}
+
+void OfflineWindow::OnApplyModule() {
+  if (editSlot_ >= kSlotButtons || !view_->slotButton(editSlot_)->isChecked()) return;
+  const QString text = moduleSelect_->currentText().trimmed();
+  if (!IsOfflineModel(text.toStdString()) && text != "None") {
+    // A typed text that is not a model changes nothing.
+    messages_.Show(this, ToQString(kProgramTitle), NotAModelMessage(text));
+    return;
+  }
+  for (int slot = 0; slot < kSlotButtons; ++slot) view_->slotButton(slot)->setChecked(false);
+  view_->SetHighlighted(editSlot_, false);
+  slotNames_[static_cast<std::size_t>(editSlot_)] = text.toStdString();
+  moduleSelect_->hide();
+  SetUpRecordFromModelName(draft_.slots[static_cast<std::size_t>(editSlot_)], text.toStdString());
+  ShowSlotName(editSlot_);
+  editing_ = false;
+}
+
+void OfflineWindow::OnSaveSetting() {
+  const auto nodeId = CheckOfflineSave(nodeId_->text().toStdString(), baudRate_->currentIndex());
+  if (!nodeId) {
+    messages_.Show(this, ToQString(kWarningTitle), QString::fromStdString(nodeId.error()));
+    return;
+  }
+  SaveOfflineSetting(draft_, *nodeId, static_cast<std::uint8_t>(baudRate_->currentIndex()));
+  saved_ = true;
+  Q_EMIT settingSaved(draft_);
+  close();
+}
+
+void OfflineWindow::CloseWithoutAsking() {
+  closeWithoutAsking_ = true;
+  close();
+}
+
+void OfflineWindow::closeEvent(QCloseEvent* event) {
+  if (!saved_ && !closeWithoutAsking_) {
+    if (!messages_.Ask(this, ToQString(kOfflineCloseTitle), ToQString(kOfflineCloseQuestion),
+                       QuestionButtons::OkCancel)) {
+      event->ignore();
+      return;
+    }
+    closeWithoutAsking_ = true;  // asked once: going back on-line closes nothing twice
+    Q_EMIT closedUnsaved();
+  }
+  event->accept();
+}
+
+bool OfflineWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == situation_ && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+    if (!editing_ && hoverSlot_ < kSlotButtons) OnBackgroundHovered();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ntb::ui

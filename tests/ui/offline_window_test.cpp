@@ -1,0 +1,204 @@
+// The off-line window and what its "Save Setting" does to the main window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ntb/ui/offline_window.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+class OfflineWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+    window = app.window().offlineWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+  }
+
+  template <typename T>
+  T* Get(const QString& name) const {
+    return window->findChild<T*>(name);
+  }
+  void SlotCount(int index) {
+    auto* option = Get<QRadioButton>(QStringLiteral("SlotNum_%1").arg(index));
+    // On the indicator: a stretched option button takes clicks on its indicator and caption only.
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+  }
+  void PressSlot(int slot, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(window->deviceView()->slotButton(slot), button);
+    QTest::mouseRelease(window->deviceView()->slotButton(slot), button);
+  }
+  void Apply(int slot, const QString& model) {
+    PressSlot(slot);
+    auto* list = Get<QComboBox>("ModuleSelect");
+    list->setCurrentIndex(list->findText(model));
+    QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  }
+  void Save(const QString& nodeId, int baud) {
+    Get<QLineEdit>("CANNodeId")->setText(nodeId);
+    Get<QComboBox>("CANBaudrate")->setCurrentIndex(baud);
+    QTest::mouseClick(Get<QPushButton>("SetExit"), Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  AppUnderTest app;
+  QPointer<OfflineWindow> window;
+};
+
+TEST_F(OfflineWindowTest, opens_with_one_empty_slot_and_unknown_firmware) {
+  EXPECT_EQ(window->windowTitle(), "Off-line Setting");
+  EXPECT_TRUE(Get<QRadioButton>("SlotNum_0")->isChecked());
+  EXPECT_FALSE(Get<QRadioButton>("SlotNum_3")->isEnabled());  // at most four slots
+  EXPECT_EQ(Get<QRadioButton>("SlotNum_3")->text().remove('&'), "8  Slot ");
+  EXPECT_TRUE(Get<QWidget>("T4000_3")->isVisible());
+  EXPECT_TRUE(window->deviceView()->slotButton(0)->isVisible());
+  EXPECT_FALSE(window->deviceView()->slotButton(1)->isVisible());
+  EXPECT_EQ(Get<QLineEdit>("FirmwareVer")->text(), "Unknow");
+  EXPECT_EQ(Get<QComboBox>("CANBaudrate")->currentIndex(), -1);
+  EXPECT_EQ(Get<QComboBox>("CANBaudrate")->itemText(3), "  125   Kbps");
+  EXPECT_EQ(Get<QComboBox>("ModuleSelect")->itemText(0), "None");
+  EXPECT_FALSE(Get<QComboBox>("ModuleSelect")->isVisible());
+}
+
+struct SaveCheck {
+  const char* nodeId;
+  int baud;
+  const char* message;
+};
+
+class OfflineSaveChecks : public OfflineWindowTest, public testing::WithParamInterface<SaveCheck> {};
+
+TEST_P(OfflineSaveChecks, refuse_with_a_warning_and_keep_the_window_open) {
+  Save(GetParam().nodeId, GetParam().baud);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].title, "Warning");
+  EXPECT_EQ(app.messages.shown[0].text, GetParam().message);
+  EXPECT_TRUE(window && window->isVisible());
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheirOrder, OfflineSaveChecks,
+    testing::Values(SaveCheck{"128", 3, "CANopen Node ID can't more then 127 !"},
+                    SaveCheck{"", -1, "CAN Node ID does not set!"},  // the node ID is tested first
+                    SaveCheck{"abc", 3, "CAN Node ID does not set!"}, SaveCheck{"5", -1, "CAN Baudrate does not set!"},
+                    SaveCheck{"-2", 3, "CANopen Node ID can't be negative !"}));
+
+TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_window) {
+  SlotCount(2);  // four slots
+  ASSERT_EQ(window->draft().slots.size(), 4u);
+  Apply(0, "4022");
+  Apply(2, "43105RC");
+  Save("12.6", 4);
+  EXPECT_FALSE(window);  // closed without a question
+  EXPECT_TRUE(app.messages.asked.empty());
+  EXPECT_TRUE(app.window().isEnabled());
+  const DeviceModel& model = app.session().model;
+  EXPECT_TRUE(model.configurationLoaded);
+  EXPECT_EQ(model.nodeId, 13);
+  EXPECT_EQ(model.baudCode, 4);
+  for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(model.slots[2].channelSetting[static_cast<std::size_t>(ch)], 0x0D);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  const std::array<bool, 4> shown = {true, false, true, false};
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(app.window().deviceView()->slotButton(slot)->isVisible(), shown[static_cast<std::size_t>(slot)]);
+  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "13");  // the stored value, not the typed text
+  EXPECT_EQ(app.Find<QLineEdit>("CANBaud")->text(), "  250   Kbps");
+  EXPECT_EQ(app.Find<QLineEdit>("FirmwareVer")->text(), "Unknow");
+  EXPECT_TRUE(app.Find<QGroupBox>("ModuleInfo")->isVisible());
+  EXPECT_FALSE(app.Find<QComboBox>("ComPort")->isEnabled());
+}
+
+TEST_F(OfflineWindowTest, channel_panel_works_on_an_offline_configuration) {
+  Apply(0, "43105RC");
+  Save("5", 3);
+  app.PressSlot(0);
+  auto* list = app.Find<QComboBox>("ChannelValue_0");
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_TRUE(list->isEnabled());
+  app.Choose(0, 2);
+  auto* set = app.Find<QPushButton>("SettingParameter");
+  ASSERT_TRUE(set->isVisible());
+  ASSERT_TRUE(set->isEnabled());
+  QTest::mouseClick(set, Qt::LeftButton);
+  EXPECT_EQ(app.Status(), "Setting Ok");
+  EXPECT_EQ(app.session().model.slots[0].channelSetting[0], 0x1A);
+}
+
+TEST_F(OfflineWindowTest, opening_a_slot_resets_the_list_and_apply_at_once_empties_it) {
+  Apply(0, "4030");
+  EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+  PressSlot(0);
+  EXPECT_EQ(Get<QComboBox>("ModuleSelect")->currentText(), "None");
+  EXPECT_TRUE(Get<QComboBox>("ModuleSelect")->isVisible());
+  QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  EXPECT_TRUE(window->draft().slots[0].modelName.empty());
+  EXPECT_EQ(window->deviceView()->modelLabel(0)->text(), "None");
+}
+
+TEST_F(OfflineWindowTest, a_model_over_another_starts_from_an_empty_record) {
+  Apply(0, "4012H16");
+  Apply(0, "4030");
+  EXPECT_EQ(window->draft().slots[0].channelMode, 0);
+  EXPECT_EQ(window->draft().slots[0].channelSetting[12], 0);
+}
+
+TEST_F(OfflineWindowTest, slot_count_change_empties_every_slot_and_ends_editing) {
+  SlotCount(2);
+  Apply(0, "4030");
+  Apply(3, "43101");
+  PressSlot(1);  // editing slot 1
+  SlotCount(1);  // two slots
+  EXPECT_EQ(window->editSlot(), 8);
+  EXPECT_FALSE(Get<QComboBox>("ModuleSelect")->isVisible());
+  ASSERT_EQ(window->draft().slots.size(), 2u);
+  EXPECT_TRUE(window->draft().slots[0].modelName.empty());
+  EXPECT_TRUE(Get<QWidget>("T4000_2")->isVisible());
+  QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);  // nothing is being edited
+  EXPECT_TRUE(window->draft().slots[1].modelName.empty());
+}
+
+TEST_F(OfflineWindowTest, right_click_then_apply_changes_nothing) {
+  Apply(0, "4030");
+  PressSlot(0, Qt::RightButton);
+  auto* list = Get<QComboBox>("ModuleSelect");
+  list->setCurrentIndex(list->findText("4013"));
+  QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+}
+
+TEST_F(OfflineWindowTest, typed_text_that_is_not_a_model_is_refused) {
+  Apply(0, "4030");
+  PressSlot(0);
+  Get<QComboBox>("ModuleSelect")->setEditText("4099x");
+  QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "\"4099x\" is not a module model. Choose one from the list.");
+  EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+}
+
+TEST_F(OfflineWindowTest, closing_unsaved_asks_and_cancel_keeps_the_window) {
+  app.messages.answers = {false};
+  window->close();
+  QApplication::processEvents();
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].title, "Warn");
+  EXPECT_EQ(app.messages.asked[0].text, "Off-line parameters do not save, are you sure to exit?");
+  EXPECT_TRUE(window && window->isVisible());
+  EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_1")->isChecked());
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
