@@ -9,14 +9,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <cstdio>
 
+#include "ntb/canopen/pdo_definitions.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/module_viewer.h"
+#include "ntb/ui/object_viewer.h"
 #include "ntb/ui/offline_window.h"
+#include "ntb/ui/pdo_viewer.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ui_test_support.h"
 
@@ -31,6 +37,42 @@ bool Save(QWidget& window, const QDir& folder, const QString& name) {
   }
   std::printf("%s\n", qPrintable(path));
   return true;
+}
+
+// A rich four-slot configuration for the viewers: digital in and out, the mixed
+// 43104 with an analog output error value, counters and pulse outputs.
+ntb::DeviceModel RichFourSlotModel() {
+  ntb::DeviceModel model;
+  model.ResetSlots(4);
+  const char* names[] = {"4022", "43104", "4044", "4047"};
+  for (std::size_t i = 0; i < 4; ++i) ntb::SetUpRecordFromModelName(model.slots[i], names[i]);
+  ntb::SaveOfflineSetting(model, 32, 5);
+  model.slots[1].aoErrorValue[0] = 2000;
+  return model;
+}
+
+// An analog-heavy configuration: more sub-indices than the window shows at once.
+ntb::DeviceModel AnalogFourSlotModel() {
+  ntb::DeviceModel model;
+  model.ResetSlots(4);
+  const char* names[] = {"4012H16", "4013", "43111C", "43109"};
+  for (std::size_t i = 0; i < 4; ++i) ntb::SetUpRecordFromModelName(model.slots[i], names[i]);
+  ntb::SaveOfflineSetting(model, 32, 5);
+  model.slots[1].aoErrorValue[0] = 0x8000;
+  model.slots[1].aoErrorValue[1] = 0x4000;
+  model.slots[2].aoErrorValue[0] = 0x800;
+  return model;
+}
+
+// Saves each tab of a viewer's tab strip.
+bool SaveTabs(QWidget& window, const char* tabStrip, const QDir& folder, const QString& name) {
+  bool ok = true;
+  auto* tabs = window.findChild<QTabBar*>(tabStrip);
+  for (int t = 0; tabs && t < tabs->count(); ++t) {
+    tabs->setCurrentIndex(t);
+    ok &= Save(window, folder, name + "-" + QString::number(t + 1));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -102,6 +144,33 @@ int main(int argc, char** argv) {
     ntb::ui::SplashWindow splash;
     splash.show();
     ok &= Save(splash, folder, "splash");
+  }
+  {
+    const ntb::DeviceModel model = RichFourSlotModel();
+    auto* pdo = new ntb::ui::PdoViewer(ntb::RebuildPdoTables(model));
+    pdo->show();
+    ok &= SaveTabs(*pdo, "PDOParaTableTag", folder, "pdo-viewer");
+    pdo->close();
+    auto* objects = new ntb::ui::ObjectViewer(model);
+    objects->show();
+    ok &= SaveTabs(*objects, "DeviceObjectTab", folder, "object-viewer");
+    objects->close();
+    auto* modules = new ntb::ui::ModuleViewer(model);
+    modules->show();
+    ok &= Save(*modules, folder, "module-viewer");
+    modules->close();
+  }
+  {
+    const ntb::DeviceModel model = AnalogFourSlotModel();
+    auto* pdo = new ntb::ui::PdoViewer(ntb::RebuildPdoTables(model));
+    pdo->show();
+    ok &= SaveTabs(*pdo, "PDOParaTableTag", folder, "pdo-viewer-analog");
+    pdo->close();
+    auto* objects = new ntb::ui::ObjectViewer(model);
+    objects->show();
+    objects->findChild<QTabBar*>("DeviceObjectTab")->setCurrentIndex(1);
+    ok &= Save(*objects, folder, "object-viewer-analog-2");
+    objects->close();
   }
   return ok ? 0 : 1;
 }

@@ -1,0 +1,115 @@
+#include "ntb/ui/object_viewer.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "ntb/ui/ui_texts.h"
+#include "viewer_grid.h"
+
+namespace ntb::ui {
+namespace {
+
+constexpr int kIndexRow = 0;
+constexpr int kDescriptionRow = 1;
+constexpr int kEntryCountRow = 2;
+// Body rows the window shows without scrolling at most; more scroll.
+constexpr int kMaximumVisibleRows = 16;
+
+int ScaledWidth(int base, double factor) { return static_cast<int>(std::lround(base * factor)); }
+
+// Words of a text, for cells that may wrap at blanks.
+QStringList Words(const std::string& text) { return ToQString(text).split(u' ', Qt::SkipEmptyParts); }
+
+}  // namespace
+
+ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("ShowErrorSetting");
+  setWindowTitle("Device Object Information");
+  setAttribute(Qt::WA_DeleteOnClose);
+  for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
+
+  auto* frame = new QGroupBox("Setting Result", this);
+  frame->setObjectName("SettingResultFrame");
+  tabs_ = new QTabBar(frame);
+  tabs_->setObjectName("DeviceObjectTab");
+  tabs_->setExpanding(false);
+  for (std::string_view caption : kObjectTabCaptions) tabs_->addTab(ToQString(caption));
+  grid_ = NewReadOnlyGrid("DeviceObjectRecord", frame);
+  grid_->setWordWrap(true);
+
+  // The base column width: the smallest with which every text of every tab
+  // fits its column on one line, the object names (which wrap) word by word.
+  int base = 1;
+  for (const ObjectGrid& g : grids_) {
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+      for (std::size_t c = 0; c < g.columnCount(); ++c) {
+        const bool heading = r <= kEntryCountRow || c == 0;
+        const QStringList pieces = r == kDescriptionRow ? Words(g.cell(r, c)) : QStringList{ToQString(g.cell(r, c))};
+        for (const QString& piece : pieces) {
+          const int needed = CellWidthFor(*grid_, piece, heading);
+          base = std::max(base, static_cast<int>(std::ceil(needed / g.widthFactors[c])));
+        }
+      }
+    }
+  }
+  baseColumnWidth_ = base;
+
+  // Wide enough for the widest tab, high enough for the frame rows, a row of
+  // wrapped names and up to kMaximumVisibleRows sub-indices.
+  int widest = 0;
+  std::size_t mostRows = 0;
+  for (const ObjectGrid& g : grids_) {
+    int width = 0;
+    for (double factor : g.widthFactors) width += ScaledWidth(base, factor);
+    widest = std::max(widest, width);
+    mostRows = std::max(mostRows, g.rows.size());
+  }
+  const int rowHeight = grid_->verticalHeader()->defaultSectionSize();
+  const int shownRows = static_cast<int>(std::min<std::size_t>(mostRows, kMaximumVisibleRows + 3)) + 1;
+  const int scrollBar = mostRows > kMaximumVisibleRows + 3 ? grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  grid_->setMinimumSize(widest + 2 * grid_->frameWidth() + scrollBar,
+                        GridFrameHeight(*grid_) + shownRows * rowHeight);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  auto* frameLayout = new QVBoxLayout(frame);
+  frameLayout->setSpacing(0);
+  frameLayout->addWidget(tabs_);
+  frameLayout->addWidget(grid_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame);
+
+  connect(tabs_, &QTabBar::currentChanged, this, &ObjectViewer::Fill);
+  tabs_->setCurrentIndex(0);
+  Fill(0);
+  adjustSize();
+}
+
+void ObjectViewer::Fill(int tab) {
+  if (tab < 0 || tab >= static_cast<int>(grids_.size())) return;
+  const ObjectGrid& g = grids_[static_cast<std::size_t>(tab)];
+  grid_->clearContents();
+  grid_->setColumnCount(static_cast<int>(g.columnCount()));
+  for (std::size_t c = 0; c < g.columnCount(); ++c)
+    grid_->setColumnWidth(static_cast<int>(c), ScaledWidth(baseColumnWidth_, g.widthFactors[c]));
+  grid_->setRowCount(static_cast<int>(g.rows.size()));
+  for (std::size_t r = 0; r < g.rows.size(); ++r) {
+    for (std::size_t c = 0; c < g.columnCount(); ++c) {
+      const bool heading = r <= kEntryCountRow || c == 0;
+      const Qt::Alignment alignment = c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+      SetCell(*grid_, static_cast<int>(r), static_cast<int>(c), ToQString(g.cell(r, c)), heading, alignment);
+    }
+  }
+  // Object names may wrap onto a second line; the row never gets lower than the others.
+  grid_->resizeRowToContents(kDescriptionRow);
+  grid_->setRowHeight(kDescriptionRow, std::max(grid_->rowHeight(kDescriptionRow),
+                                                grid_->verticalHeader()->defaultSectionSize()));
+  grid_->setCurrentCell(-1, -1);
+}
+
+}  // namespace ntb::ui

@@ -1,0 +1,113 @@
+#include "ntb/ui/pdo_viewer.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "ntb/model/text.h"
+#include "ntb/ui/ui_texts.h"
+#include "viewer_grid.h"
+
+namespace ntb::ui {
+namespace {
+
+constexpr std::array<std::string_view, 13> kColumnHeadings = {
+    "PDO NO.",   "COB-ID (Hex)", "Transmission Type", "Inhibit Time", "Event Timer", "Mapping 0", "Mapping 1",
+    "Mapping 2", "Mapping 3",    "Mapping 4",         "Mapping 5",    "Mapping 6",   "Mapping 7"};
+constexpr int kFirstMappingColumn = 5;
+constexpr int kReceiveTab = 0;
+constexpr int kMinimumVisibleRows = 4;
+
+// The 13 cell texts of PDO `index` (0-based) of a table.
+std::array<QString, kColumnHeadings.size()> RowTexts(const PdoTables& tables, const PdoDefinition& pdo, int index) {
+  std::array<QString, kColumnHeadings.size()> texts;
+  texts[0] = QString::number(index + 1);
+  texts[1] = ToQString(FormatCobIdHex(pdo));
+  if (pdo.transmissionTypeIndex < tables.transmissionTypeNames.size())
+    texts[2] = ToQString(tables.transmissionTypeNames[pdo.transmissionTypeIndex]);
+  texts[3] = ToQString(Dec(pdo.inhibitTime));
+  texts[4] = ToQString(Dec(pdo.eventTimer));
+  for (std::size_t k = 0; k < kMappingSlotsPerPdo; ++k)
+    texts[kFirstMappingColumn + k] = ToQString(MappingCellText(pdo, k));
+  return texts;
+}
+
+int UsedCount(const PdoTables& tables, PdoDirection direction) {
+  return std::min<int>(tables.count(direction), static_cast<int>(kPdosPerDirection));
+}
+
+}  // namespace
+
+PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QWidget(parent, Qt::Window), tables_(tables) {
+  setObjectName("ShowPDO");
+  setWindowTitle("PDO Setting Result");
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto* frame = new QGroupBox("Setting Result", this);
+  frame->setObjectName("Frame6");
+  tabs_ = new QTabBar(frame);
+  tabs_->setObjectName("PDOParaTableTag");
+  tabs_->setExpanding(false);
+  tabs_->setTabData(tabs_->addTab("Receive PDO"), QStringLiteral("R"));
+  tabs_->setTabData(tabs_->addTab("Transmit PDO"), QStringLiteral("T"));
+
+  grid_ = NewReadOnlyGrid("PDOParaRecord", frame);
+  grid_->setColumnCount(static_cast<int>(kColumnHeadings.size()));
+  QStringList headings;
+  for (std::string_view h : kColumnHeadings) headings << ToQString(h);
+  grid_->setHorizontalHeaderLabels(headings);
+  grid_->horizontalHeader()->setVisible(true);
+  grid_->horizontalHeader()->setHighlightSections(false);
+
+  // Each column as wide as its heading or its widest text in either direction
+  // needs; the COB-ID and transmission type columns a tenth wider.
+  int tableWidth = 2 * grid_->frameWidth();
+  for (int c = 0; c < grid_->columnCount(); ++c) {
+    int width = CellWidthFor(*grid_, headings[c], true);
+    for (PdoDirection d : {PdoDirection::Receive, PdoDirection::Transmit}) {
+      for (int i = 0; i < UsedCount(tables_, d); ++i)
+        width = std::max(width, CellWidthFor(*grid_, RowTexts(tables_, tables_.pdos(d)[i], i)[c]));
+    }
+    if (c == 1 || c == 2) width = (width * 11 + 9) / 10;
+    grid_->setColumnWidth(c, width);
+    tableWidth += width;
+  }
+  // Room for every PDO of the longer direction without scrolling.
+  const int rows = std::max({kMinimumVisibleRows, UsedCount(tables_, PdoDirection::Receive),
+                             UsedCount(tables_, PdoDirection::Transmit)});
+  grid_->setMinimumSize(tableWidth, GridFrameHeight(*grid_) + rows * grid_->verticalHeader()->defaultSectionSize());
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  auto* frameLayout = new QVBoxLayout(frame);
+  frameLayout->setSpacing(0);
+  frameLayout->addWidget(tabs_);
+  frameLayout->addWidget(grid_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame);
+
+  connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
+  tabs_->setCurrentIndex(kReceiveTab);
+  Fill(kReceiveTab);
+  adjustSize();
+}
+
+void PdoViewer::Fill(int tab) {
+  if (tab < 0) return;
+  const PdoDirection direction = tab == kReceiveTab ? PdoDirection::Receive : PdoDirection::Transmit;
+  grid_->clearContents();
+  const int count = UsedCount(tables_, direction);
+  grid_->setRowCount(count);
+  for (int i = 0; i < count; ++i) {
+    const auto texts = RowTexts(tables_, tables_.pdos(direction)[i], i);
+    for (int c = 0; c < static_cast<int>(texts.size()); ++c)
+      SetCell(*grid_, i, c, texts[c], false, c == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  grid_->setCurrentCell(-1, -1);
+}
+
+}  // namespace ntb::ui
