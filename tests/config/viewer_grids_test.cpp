@@ -68,6 +68,19 @@ TEST(ObjectGrid, ShortGroupNamesItsLastChannelAndFollowsDirectly) {
                                     "S_1 43125_DI 0~ DI 3"}));
 }
 
+TEST(ObjectGrid, EntriesBeyondTheCountedSubIndicesGetRowsOfTheirOwn) {
+  // Totals that disagree with the records: no label is lost.
+  DeviceModel model;
+  model.ResetSlots(1);
+  model.slots[0].modelName = "4023";
+  model.slots[0].diChannels = 16;
+  model.totals.digitalInputBytes = 1;
+  const ObjectGrid grid = BuildObjectGrid(ObjectTab::DigitalIo, model);
+  ASSERT_EQ(grid.rows.size(), 5u);
+  EXPECT_EQ(grid.rows[2], (Texts{"Sub-Index 0", "1", "0", "0", "0"}));
+  EXPECT_EQ(grid.rows[4], (Texts{"Sub-Index 2", "S_0 4023_DI 8~ DI F", "", "", ""}));
+}
+
 TEST(ObjectGrid, AnalogTabShowsChannelsModesAndPhysicalErrorValues) {
   DeviceModel model = Offline({"4013", "43104", "43109C", "4012H8"});
   SlotRecord& ao = model.slots[0];  // range -10 V to +10 V
@@ -189,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AoCase{"43109", 0xC000, 20, -10, 0, "-5 V"}, AoCase{"43109", 10000, 20, -10, 0, "3.052 V"},
                       AoCase{"43109C", 0x1FFF, 10, 0, 0, "10 V"}, AoCase{"43111C", 2048, 20, 0, 1, "10.002 mA"},
                       AoCase{"43108", 4095, 16, 4, 1, "20 mA"}, AoCase{"43110", 16383, 10, 0, 0, "5 V"},
-                      AoCase{"43111", 4095, 20, 0, 1, "4095"}, AoCase{"43104", 300, 10, 0, 0, "300"}));
+                      AoCase{"43111", 4095, 20, 0, 1, "4095"}, AoCase{"43104", 300, 10, 0, 0, "300"}),
+    [](const ::testing::TestParamInfo<AoCase>& param) {
+      return std::string("m") + param.param.model + "_" + std::to_string(param.index);
+    });
 
 TEST(FormatPhysicalValue, KeepsAtMostThreeDecimals) {
   EXPECT_EQ(FormatPhysicalValue(10), "10");
