@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -795,8 +796,20 @@ void MainWindow::OnBuildEds() {
     SetStatus(ToQString(kConnectFirstStatus));
     return;
   }
-  Q_EMIT buildEdsRequested();
+  if (wizard_) return;
+  auto* wizard = new CommWizard(session_, onlineMode());
+  wizard_ = wizard;
+  connect(wizard, &CommWizard::statusChanged, this, &MainWindow::SetStatus);
+  connect(wizard, &CommWizard::edsWritten, this,
+          [this](const QString& path) { statusBar()->showMessage(QStringLiteral("EDS file written: ") + path); });
+  // The main window comes back when the wizard closes, by whatever road.
+  connect(wizard, &QObject::destroyed, this, [this] { show(); });
+  hide();
+  wizard->show();
+  CentreOnScreen(*wizard);
 }
+
+CommWizard* MainWindow::wizard() const { return wizard_; }
 
 void MainWindow::OpenTimeOutDialog() {
   if (session_.runner.busy() || timeOutDialog_) return;

@@ -319,13 +319,13 @@ TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
 
 TEST(ModeSwitchTest, build_eds_without_a_configuration_asks_to_connect_first) {
   AppUnderTest app;
-  QSignalSpy requested(&app.window(), &MainWindow::buildEdsRequested);
   app.Click("WriteEDS");
   EXPECT_EQ(app.Status(), "Connect to T-4000 first");
-  EXPECT_EQ(requested.count(), 0);
+  EXPECT_EQ(app.window().wizard(), nullptr);
   app.ConnectAndWait();
   app.Click("WriteEDS");
-  EXPECT_EQ(requested.count(), 1);
+  ASSERT_NE(app.window().wizard(), nullptr);
+  app.window().wizard()->close();
 }
 
 TEST(ExitTest, no_keeps_everything_and_yes_closes) {

@@ -13,6 +13,7 @@
 
 #include "ntb/config/channel_panel.h"
 #include "ntb/link/connect.h"
+#include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/device_view.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
@@ -55,13 +56,12 @@ class MainWindow : public QMainWindow {
   int selectedSlot() const { return selectedSlot_; }
   int hoverSlot() const { return hoverSlot_; }
   OfflineWindow* offlineWindow() const;
+  CommWizard* wizard() const;
   bool onlineMode() const;
   DeviceView* deviceView() const { return view_; }
   QMenu* fileMenu() const { return fileMenu_; }
 
  Q_SIGNALS:
-  // "Build EDS File" with a configuration loaded.
-  void buildEdsRequested();
   // The switch chose "Off-line Setting" / "On-line Setting".
   void offlineModeChosen();
   void onlineModeChosen();
@@ -132,6 +132,7 @@ class MainWindow : public QMainWindow {
   std::optional<ConnectReport> shownReport_;
   QPointer<TimeOutDialog> timeOutDialog_;
   QPointer<OfflineWindow> offlineWindow_;
+  QPointer<CommWizard> wizard_;
 
   QMenu* fileMenu_ = nullptr;
   QAction* exitAction_ = nullptr;

@@ -4,8 +4,11 @@
 // operations and the message interface. The application owns one; windows
 // hold a reference.
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "ntb/canopen/eds_writer.h"
 #include "ntb/link/console_link.h"
 #include "ntb/link/device_image.h"
 #include "ntb/model/device_model.h"
@@ -26,6 +29,11 @@ struct Session {
   MessageBoxes& messages;
   // The port of the last successful connect (a download goes there).
   std::string connectedPort;
+  // The wizard's header texts and choices of its last Finish (EdsTextFields,
+  // CommOptionFlags), and the folder the EDS file goes to.
+  EdsTextFields edsTexts;
+  std::uint8_t commOptionFlags = 0;
+  std::filesystem::path edsFolder;
 };
 
 }  // namespace ntb::ui

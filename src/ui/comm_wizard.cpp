@@ -1,0 +1,351 @@
+#include "ntb/ui/comm_wizard.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "ntb/canopen/eds_file.h"
+#include "ntb/canopen/eds_writer.h"
+#include "ntb/link/download.h"
+#include "ntb/model/text.h"
+#include "ntb/ui/about_window.h"
+#include "ntb/ui/module_viewer.h"
+#include "ntb/ui/object_viewer.h"
+#include "ntb/ui/pdo_viewer.h"
+#include "ntb/ui/session.h"
+#include "ntb/ui/ui_texts.h"
+
+namespace ntb::ui {
+namespace {
+
+bool WithinRange(std::string_view text, double largest) {
+  const double value = LeadingNumber(text);
+  return value >= 0 && value <= largest;
+}
+
+QLineEdit* NumberBox(const char* objectName, QWidget* parent) {
+  auto* box = new QLineEdit("0", parent);
+  box->setObjectName(objectName);
+  return box;
+}
+
+// A caption label made the buddy of its field, with the object name the window gives it.
+QLabel* Caption(const char* objectName, const char* text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  label->setBuddy(field);
+  return label;
+}
+
+template <typename Viewer, typename Data>
+void Reopen(QPointer<QWidget>& slot, const Data& data) {
+  // An open viewer is replaced by a new one on the current data.
+  if (slot) slot->close();
+  auto* viewer = new Viewer(data);
+  slot = viewer;
+  viewer->show();
+  CentreOnScreen(*viewer);
+}
+
+}  // namespace
+
+std::optional<std::string> CheckWizardEntries(const WizardEntries& entries) {
+  if (entries.heartbeat) {
+    if (!WithinRange(entries.heartbeatTime, 65535)) return "Consumer Heartbeat Time is overflow";
+  } else {
+    if (!WithinRange(entries.guardTime, 65535)) return "Guard Time is overflow";
+    if (!WithinRange(entries.lifeFactor, 255)) return "Life factor is overflow";
+  }
+  if (!WithinRange(entries.syncWindow, 4294967295.0)) return "Synchronous Window Length is overflow";
+  // The header texts become lines of the EDS file.
+  if (auto bad = CheckEdsHeaderText("Description", entries.description); !bad) return bad.error();
+  if (auto bad = CheckEdsHeaderText("Created By", entries.createdBy); !bad) return bad.error();
+  return std::nullopt;
+}
+
+std::filesystem::path DefaultEdsFolder() {
+  const QString program = QCoreApplication::applicationDirPath();
+  if (QFileInfo(program).isWritable()) return program.toStdString();
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  return documents.toStdString();
+}
+
+CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), online_(online) {
+  setObjectName("COPEDS_F");
+  setWindowTitle("EDS File Information");
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto* edsRegion = new QGroupBox("EDS File Information", this);
+  edsRegion->setObjectName("EDSRegion");
+  auto* edsForm = new QFormLayout(edsRegion);
+  for (int i = 0; i < 2; ++i) {
+    edsInfo_[static_cast<std::size_t>(i)] = new QLineEdit(edsRegion);
+    edsInfo_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("EDSInfo_%1").arg(i));
+  }
+  edsForm->addRow(Caption("Label6", "&Description:", edsInfo_[0], edsRegion), edsInfo_[0]);
+  edsForm->addRow(Caption("Label5", "Created &By:", edsInfo_[1], edsRegion), edsInfo_[1]);
+
+  auto* syncFrame = new QGroupBox("SYNC Protocol", this);
+  syncFrame->setObjectName("Frame2");
+  sync_ = NumberBox("SYNC_t", syncFrame);
+  auto* syncForm = new QFormLayout(syncFrame);
+  syncForm->addRow(Caption("Label3", "&Synchronous Window Length (1us)", sync_, syncFrame), sync_);
+
+  auto* timeFrame = new QGroupBox("Time Protocol", this);
+  timeFrame->setObjectName("Frame3");
+  timeStamp_ = new QButtonGroup(this);
+  auto* timeLayout = new QVBoxLayout(timeFrame);
+  const std::array<const char*, 2> timeCaptions = {"&None (default)", "&Time Stamp Protocol"};
+  for (int i = 0; i < 2; ++i) {
+    auto* option = new QRadioButton(timeCaptions[static_cast<std::size_t>(i)], timeFrame);
+    option->setObjectName(QStringLiteral("TimeStamp_%1").arg(i));
+    timeStamp_->addButton(option, i);
+    timeLayout->addWidget(option);
+  }
+  connect(timeStamp_, &QButtonGroup::idClicked, this, [this](int index) {
+    commOptionFlags_ = static_cast<std::uint8_t>(index == 1 ? commOptionFlags_ | CommOptionFlags::TimeStamp
+                                                            : commOptionFlags_ & ~CommOptionFlags::TimeStamp);
+  });
+
+  auto* errorFrame = new QGroupBox("Error Control Protocol", this);
+  errorFrame->setObjectName("Frame1");
+  errorControl_ = new QButtonGroup(this);
+  auto* errorLayout = new QVBoxLayout(errorFrame);
+  auto* optionRow = new QHBoxLayout;
+  const std::array<const char*, 2> errorCaptions = {"Node &Guarding Protocol", "&Heartbeat Protocol"};
+  for (int i = 0; i < 2; ++i) {
+    auto* option = new QRadioButton(errorCaptions[static_cast<std::size_t>(i)], errorFrame);
+    option->setObjectName(QStringLiteral("ErrControl_%1").arg(i));
+    errorControl_->addButton(option, i);
+    optionRow->addWidget(option);
+  }
+  optionRow->addStretch();
+  errorLayout->addLayout(optionRow);
+  for (int i = 0; i < 2; ++i) {
+    auto* frame = new QGroupBox("Parameter Setting", errorFrame);
+    frame->setObjectName(QStringLiteral("ParameterSetting_frame_%1").arg(i));
+    parameterFrames_[static_cast<std::size_t>(i)] = frame;
+    errorLayout->addWidget(frame);
+  }
+  guardTime_[0] = NumberBox("GuardTime_T_0", parameterFrames_[0]);
+  guardTime_[1] = NumberBox("GuardTime_T_1", parameterFrames_[0]);
+  auto* guardForm = new QFormLayout(parameterFrames_[0]);
+  guardForm->addRow(Caption("Label1", "Guard T&ime (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
+  guardForm->addRow(Caption("Label2", "&Life factor", guardTime_[1], parameterFrames_[0]), guardTime_[1]);
+  heartbeat_ = NumberBox("Heartbeat_T", parameterFrames_[1]);
+  auto* heartbeatForm = new QFormLayout(parameterFrames_[1]);
+  heartbeatForm->addRow(
+      Caption("Label4", "&Consumer Heartbeat Time (1ms)", heartbeat_, parameterFrames_[1]), heartbeat_);
+  connect(errorControl_, &QButtonGroup::idClicked, this, &CommWizard::OnErrorControl);
+
+  auto* fileFrame = new QGroupBox("EDS File", this);
+  fileFrame->setObjectName("EdsFileRegion");
+  folder_ = new QLineEdit(fileFrame);
+  folder_->setObjectName("EdsFolder");
+  folder_->setReadOnly(true);
+  chooseFolder_ = new QPushButton("Ch&oose...", fileFrame);
+  chooseFolder_->setObjectName("ChooseEdsFolder");
+  connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
+  auto* fileRow = new QHBoxLayout(fileFrame);
+  fileRow->addWidget(Caption("EdsFolderLabel", "&Folder:", folder_, fileFrame));
+  fileRow->addWidget(folder_, 1);
+  fileRow->addWidget(chooseFolder_);
+
+  auto* pdoButton = new QPushButton("&PDO Information", this);
+  pdoButton->setObjectName("ShowSettingResult");
+  connect(pdoButton, &QPushButton::clicked, this, [this] { Reopen<PdoViewer>(pdoViewer_, pdos_); });
+  auto* objectButton = new QPushButton("Device &Information", this);
+  objectButton->setObjectName("ShowObjDictionary");
+  connect(objectButton, &QPushButton::clicked, this, [this] { Reopen<ObjectViewer>(objectViewer_, session_.model); });
+  auto* moduleButton = new QPushButton("Slot &module Information", this);
+  moduleButton->setObjectName("ShowVsio");
+  connect(moduleButton, &QPushButton::clicked, this, [this] { Reopen<ModuleViewer>(moduleViewer_, session_.model); });
+
+  back_ = new QPushButton("Bac&k", this);
+  back_->setObjectName("BackButton");
+  connect(back_, &QPushButton::clicked, this, &QWidget::close);
+  finish_ = new QPushButton("&Finish", this);
+  finish_->setObjectName("FinishButton");
+  finish_->setDefault(true);
+  connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("LinkProgress");
+  progress_->setRange(0, 100);
+  progress_->setAccessibleName("Progress");
+  phase_ = new QLabel(this);
+  phase_->setObjectName("LinkPhase");
+  for (QWidget* widget : std::initializer_list<QWidget*>{progress_, phase_}) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+    widget->hide();
+  }
+  connect(&session_.runner, &LinkRunner::progressed, this, [this](const QString& phase, int percent) {
+    progress_->setValue(percent);
+    phase_->setText(phase);
+  });
+
+  auto* protocols = new QHBoxLayout;
+  protocols->addWidget(syncFrame, 1);
+  protocols->addWidget(timeFrame);
+  auto* viewers = new QHBoxLayout;
+  viewers->addWidget(pdoButton);
+  viewers->addWidget(objectButton);
+  viewers->addWidget(moduleButton);
+  viewers->addStretch();
+  auto* ending = new QHBoxLayout;
+  ending->addWidget(progress_, 1);
+  ending->addWidget(phase_, 1);
+  ending->addWidget(back_);
+  ending->addWidget(finish_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(edsRegion);
+  layout->addLayout(protocols);
+  layout->addWidget(errorFrame);
+  layout->addWidget(fileFrame);
+  layout->addLayout(viewers);
+  layout->addLayout(ending);
+
+  // Opening: every control from its initial value, the PDO set rebuilt from the model.
+  pdos_ = RebuildPdoTables(session_.model);
+  commOptionFlags_ = 0;
+  errorControl_->button(0)->setChecked(true);
+  OnErrorControl(0);
+  timeStamp_->button(0)->setChecked(true);
+  if (session_.edsFolder.empty()) session_.edsFolder = DefaultEdsFolder();
+  SetEdsFolder(session_.edsFolder);
+}
+
+CommWizard::~CommWizard() = default;
+
+void CommWizard::SetEdsFolder(const std::filesystem::path& folder) {
+  session_.edsFolder = folder;
+  folder_->setText(QString::fromStdString(folder.string()));
+  folder_->setToolTip(QString::fromStdString((folder / EdsFileName(session_.model.nodeId)).string()));
+}
+
+void CommWizard::ChooseFolder() {
+  const QString chosen = QFileDialog::getExistingDirectory(this, "Folder for the EDS file", folder_->text());
+  if (!chosen.isEmpty()) SetEdsFolder(chosen.toStdString());
+}
+
+void CommWizard::OnErrorControl(int index) {
+  parameterFrames_[0]->setVisible(index == 0);
+  parameterFrames_[1]->setVisible(index == 1);
+  commOptionFlags_ = static_cast<std::uint8_t>(index == 1 ? commOptionFlags_ | CommOptionFlags::Heartbeat
+                                                          : commOptionFlags_ & ~CommOptionFlags::Heartbeat);
+}
+
+WizardEntries CommWizard::Entries() const {
+  WizardEntries entries;
+  entries.heartbeat = (commOptionFlags_ & CommOptionFlags::Heartbeat) != 0;
+  entries.syncWindow = sync_->text().toStdString();
+  entries.guardTime = guardTime_[0]->text().toStdString();
+  entries.lifeFactor = guardTime_[1]->text().toStdString();
+  entries.heartbeatTime = heartbeat_->text().toStdString();
+  entries.description = edsInfo_[0]->text().toStdString();
+  entries.createdBy = edsInfo_[1]->text().toStdString();
+  return entries;
+}
+
+void CommWizard::OnFinish() {
+  if (finishing_ || session_.runner.busy()) return;
+  const WizardEntries entries = Entries();
+  if (const auto problem = CheckWizardEntries(entries)) {
+    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(*problem));
+    return;
+  }
+  session_.edsTexts = {entries.description, entries.createdBy};
+  session_.commOptionFlags = commOptionFlags_;
+  if (!online_) {
+    if (WriteEds()) Q_EMIT statusChanged(ToQString(kOfflineEdsDoneStatus));
+    finishing_ = true;
+    close();
+    return;
+  }
+  // On-line: the download runs on the link thread; Finish cannot run twice
+  // and the wizard cannot close before it has ended.
+  finishing_ = true;
+  downloading_ = true;
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(false);
+  progress_->setValue(0);
+  progress_->show();
+  phase_->show();
+  session_.link.SelectPort(session_.connectedPort);
+  QPointer<CommWizard> wizard(this);
+  Session* session = &session_;
+  session_.runner.Start(
+      [session, wizard, model = session_.model, image = session_.image](const LinkProgress& progress) mutable {
+        auto result = DownloadConfiguration(session->link, model, image, CurrentLocalStamp(), progress);
+        return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
+          session->image = std::move(image);
+          if (wizard) wizard->DownloadEnded(result);
+        };
+      },
+      [wizard](const std::string& description) {
+        if (wizard) wizard->DownloadEnded(std::unexpected(LinkFailure{LinkOutcome::Timeout, description, "", false}));
+      });
+}
+
+void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
+  downloading_ = false;
+  if (result) {
+    if (WriteEds()) Q_EMIT statusChanged(ToQString(kDownloadDoneStatus));
+  } else {
+    const LinkFailure& failure = result.error();
+    session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
+                           ToQString(failure.message));
+    if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
+  }
+  close();
+}
+
+bool CommWizard::WriteEds() {
+  EdsWriterInputs inputs;
+  inputs.texts = session_.edsTexts;
+  inputs.commOptionFlags = session_.commOptionFlags;
+  inputs.online = online_;
+  inputs.now = CurrentLocalDateTime();
+  const std::string text = EdsWriter(session_.model, pdos_, inputs);
+  const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
+  if (!written) {
+    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(written.error()));
+    Q_EMIT statusChanged(ToQString(kEdsNotWrittenStatus));
+    return false;
+  }
+  Q_EMIT edsWritten(QString::fromStdString(written->string()));
+  return true;
+}
+
+void CommWizard::CloseViewers() {
+  for (QPointer<QWidget>* viewer : {&pdoViewer_, &objectViewer_, &moduleViewer_})
+    if (*viewer) (*viewer)->close();
+}
+
+void CommWizard::closeEvent(QCloseEvent* event) {
+  // While the download runs the wizard stays; it closes itself when it has ended.
+  if (downloading_) {
+    event->ignore();
+    return;
+  }
+  CloseViewers();
+  event->accept();
+}
+
+}  // namespace ntb::ui

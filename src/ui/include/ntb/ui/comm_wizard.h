@@ -1,0 +1,111 @@
+#pragma once
+// "EDS File Information" (COPEDS_F): the last step of a configuration. The
+// user enters the EDS header texts and the communication choices; Finish
+// checks them, then on-line downloads the configuration into the device (on
+// the link thread) and writes the EDS file, off-line writes the EDS file
+// only. The wizard also opens the PDO, object dictionary and module viewers.
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ntb/canopen/pdo_definitions.h"
+#include "ntb/link/link_outcome.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace ntb::ui {
+
+struct Session;
+
+// What Finish checks, as typed.
+struct WizardEntries {
+  bool heartbeat = false;
+  std::string syncWindow = "0";
+  std::string guardTime = "0";
+  std::string lifeFactor = "0";
+  std::string heartbeatTime = "0";
+  std::string description;
+  std::string createdBy;
+};
+
+// The checks of Finish in their order; the first failure's message, or
+// nothing when all pass. Numbers are read as the number a text begins with
+// (blanks ignored, fractions allowed, no number is 0).
+std::optional<std::string> CheckWizardEntries(const WizardEntries& entries);
+
+// Where the EDS file goes unless the user chooses: the program's folder when
+// it is writable, otherwise the user's documents folder.
+std::filesystem::path DefaultEdsFolder();
+
+inline constexpr std::string_view kEdsNotWrittenStatus = "EDS file not written";
+
+class CommWizard : public QWidget {
+  Q_OBJECT
+
+ public:
+  CommWizard(Session& session, bool online, QWidget* parent = nullptr);
+  ~CommWizard() override;
+
+  void SetEdsFolder(const std::filesystem::path& folder);
+  const PdoTables& pdoTables() const { return pdos_; }
+  // The viewers this wizard opened and that are still open.
+  QWidget* pdoViewer() const { return pdoViewer_; }
+  QWidget* objectViewer() const { return objectViewer_; }
+  QWidget* moduleViewer() const { return moduleViewer_; }
+
+ Q_SIGNALS:
+  // A new status text for the main window.
+  void statusChanged(const QString& text);
+  // The EDS file was written at `path`.
+  void edsWritten(const QString& path);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnFinish();
+  void OnErrorControl(int index);
+  void DownloadEnded(const std::expected<void, LinkFailure>& result);
+  // Writes the EDS file; reports the outcome through the status and, on a
+  // failure, a message. True when written.
+  bool WriteEds();
+  void ChooseFolder();
+  void CloseViewers();
+  WizardEntries Entries() const;
+
+  Session& session_;
+  bool online_;
+  bool finishing_ = false;
+  bool downloading_ = false;
+  PdoTables pdos_;
+  std::uint8_t commOptionFlags_ = 0;
+
+  std::array<QLineEdit*, 2> edsInfo_{};
+  QLineEdit* sync_ = nullptr;
+  QButtonGroup* timeStamp_ = nullptr;
+  QButtonGroup* errorControl_ = nullptr;
+  std::array<QGroupBox*, 2> parameterFrames_{};
+  std::array<QLineEdit*, 2> guardTime_{};
+  QLineEdit* heartbeat_ = nullptr;
+  QLineEdit* folder_ = nullptr;
+  QPushButton* chooseFolder_ = nullptr;
+  QPushButton* finish_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* phase_ = nullptr;
+  QPointer<QWidget> pdoViewer_;
+  QPointer<QWidget> objectViewer_;
+  QPointer<QWidget> moduleViewer_;
+};
+
+}  // namespace ntb::ui

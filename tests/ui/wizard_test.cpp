@@ -1,0 +1,287 @@
+// The communication wizard: its checks, and the whole road from the main
+// window to the EDS file, on-line (with the download) and off-line.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ntb/config/configuration.h"
+#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/offline_window.h"
+#include "run_process.h"
+#include "simulator_process.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The EDS text without the lines that carry the time it was written.
+std::string WithoutTimeLines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string kept;
+  while (std::getline(in, line))
+    if (!line.starts_with("Creation") && !line.starts_with("Modification")) kept += line + "\n";
+  return kept;
+}
+
+struct CheckCase {
+  const char* name;
+  WizardEntries entries;
+  const char* message;  // nullptr: passes
+};
+
+WizardEntries Guarding(const char* guard, const char* life, const char* sync = "0") {
+  WizardEntries entries;
+  entries.guardTime = guard;
+  entries.lifeFactor = life;
+  entries.syncWindow = sync;
+  return entries;
+}
+
+WizardEntries Heartbeat(const char* time, const char* sync = "0", const char* guard = "0") {
+  WizardEntries entries = Guarding(guard, "0", sync);
+  entries.heartbeat = true;
+  entries.heartbeatTime = time;
+  return entries;
+}
+
+class WizardChecks : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(WizardChecks, stop_at_the_first_failure) {
+  const auto problem = CheckWizardEntries(GetParam().entries);
+  if (GetParam().message == nullptr)
+    EXPECT_EQ(problem, std::nullopt) << *problem;
+  else
+    EXPECT_EQ(problem, std::optional<std::string>(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, WizardChecks,
+    testing::Values(
+        CheckCase{"all_zero", Guarding("0", "0"), nullptr},
+        CheckCase{"guard_65535", Guarding("65535", "255"), nullptr},
+        CheckCase{"guard_65536", Guarding("65536", "0"), "Guard Time is overflow"},
+        CheckCase{"guard_fraction_above", Guarding("65535.5", "0"), "Guard Time is overflow"},
+        CheckCase{"life_256", Guarding("1", "256"), "Life factor is overflow"},
+        CheckCase{"negative_guard", Guarding("-1", "0"), "Guard Time is overflow"},
+        CheckCase{"text_counts_as_0", Guarding("abc", " x"), nullptr},
+        CheckCase{"heartbeat_70000_before_sync", Heartbeat("70000", "-5"), "Consumer Heartbeat Time is overflow"},
+        CheckCase{"heartbeat_ignores_guard_time", Heartbeat("65535", "0", "99999"), nullptr},
+        CheckCase{"guarding_ignores_heartbeat", [] { auto e = Guarding("0", "0"); e.heartbeatTime = "70000"; return e; }(),
+                  nullptr},
+        CheckCase{"sync_largest", Guarding("0", "0", "4294967295"), nullptr},
+        CheckCase{"sync_beyond", Guarding("0", "0", "4294967296"), "Synchronous Window Length is overflow"},
+        CheckCase{"negative_sync", Guarding("0", "0", "-1"), "Synchronous Window Length is overflow"},
+        CheckCase{"description_with_a_line_break",
+                  [] { auto e = Guarding("0", "0"); e.description = "two\nlines"; return e; }(),
+                  "Description contains the control character 0x0A at position 4; only printable ASCII is allowed"}),
+    [](const testing::TestParamInfo<CheckCase>& param) { return param.param.name; });
+
+class WizardRoadTest : public testing::Test {
+ protected:
+  CommWizard* OpenWizard() {
+    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+    CommWizard* wizard = app.window().wizard();
+    if (wizard) {
+      (void)QTest::qWaitForWindowExposed(wizard);
+      wizard->SetEdsFolder(folder.path());
+    }
+    return wizard;
+  }
+  template <typename T>
+  static T* In(QWidget* window, const char* name) {
+    return window->findChild<T*>(name);
+  }
+  void Finish(CommWizard* wizard) {
+    QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
+    app.WaitUntilIdle();
+    QApplication::processEvents();
+  }
+  fs::path EdsPath(int nodeId) const { return folder.path() / ("COPn" + std::to_string(nodeId) + ".eds"); }
+
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+};
+
+TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
+  app.ConnectAndWait();
+  QPointer<CommWizard> wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  EXPECT_EQ(wizard->windowTitle(), "EDS File Information");
+  EXPECT_FALSE(app.window().isVisible());
+  for (const char* box : {"SYNC_t", "GuardTime_T_0", "GuardTime_T_1", "Heartbeat_T"})
+    EXPECT_EQ(In<QLineEdit>(wizard, box)->text(), "0") << box;
+  EXPECT_TRUE(In<QLineEdit>(wizard, "EDSInfo_0")->text().isEmpty());
+  EXPECT_TRUE(In<QRadioButton>(wizard, "ErrControl_0")->isChecked());
+  EXPECT_TRUE(In<QRadioButton>(wizard, "TimeStamp_0")->isChecked());
+  EXPECT_TRUE(In<QGroupBox>(wizard, "ParameterSetting_frame_0")->isVisible());
+  EXPECT_FALSE(In<QGroupBox>(wizard, "ParameterSetting_frame_1")->isVisible());
+  QTest::mouseClick(In<QRadioButton>(wizard, "ErrControl_1"), Qt::LeftButton, {}, QPoint(6, 6));
+  EXPECT_FALSE(In<QGroupBox>(wizard, "ParameterSetting_frame_0")->isVisible());
+  EXPECT_TRUE(In<QGroupBox>(wizard, "ParameterSetting_frame_1")->isVisible());
+
+  // Back closes the viewers and the wizard and writes nothing.
+  QTest::mouseClick(In<QPushButton>(wizard, "ShowSettingResult"), Qt::LeftButton);
+  QPointer<QWidget> viewer = wizard->pdoViewer();
+  ASSERT_TRUE(viewer);
+  QTest::mouseClick(In<QPushButton>(wizard, "ShowSettingResult"), Qt::LeftButton);  // replaced
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(viewer);
+  viewer = wizard->pdoViewer();
+  QTest::mouseClick(In<QPushButton>(wizard, "BackButton"), Qt::LeftButton);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(wizard);
+  EXPECT_FALSE(viewer);
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_FALSE(fs::exists(EdsPath(32)));
+}
+
+TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  CommWizard* wizard = OpenWizard();
+  const std::size_t commands = app.port->commands().size();
+  In<QLineEdit>(wizard, "GuardTime_T_0")->setText("65536");
+  QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Guard Time is overflow");
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_EQ(app.port->commands().size(), commands);
+  EXPECT_FALSE(fs::exists(EdsPath(32)));
+}
+
+// Connect, change a setting, Finish: the device stores it and the EDS file
+// is the one ntbctl writes for the same configuration.
+TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
+  app.ConnectAndWait();
+  app.PressSlot(1);  // 43105RC
+  app.Choose(0, 2);  // "1A: 0mA ~ +20mA  " on every channel
+  QTest::mouseClick(app.Find<QPushButton>("SettingParameter"), Qt::LeftButton);
+  CommWizard* wizard = OpenWizard();
+  In<QLineEdit>(wizard, "EDSInfo_0")->setText("Line 3 station");
+  In<QLineEdit>(wizard, "EDSInfo_1")->setText("Test bench");
+  QTest::mouseClick(In<QRadioButton>(wizard, "ErrControl_1"), Qt::LeftButton, {}, QPoint(6, 6));
+  QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
+  // While the download runs, Finish, Back and the close box do nothing.
+  EXPECT_FALSE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
+  EXPECT_FALSE(In<QPushButton>(wizard, "BackButton")->isEnabled());
+  ASSERT_TRUE(app.session().runner.busy());  // its result waits for the event loop
+  wizard->close();
+  EXPECT_TRUE(wizard->isVisible());
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+
+  EXPECT_EQ(app.Status(), "Produce .EDS file is OK");
+  EXPECT_EQ(app.window().statusBar()->currentMessage(),
+            QString::fromStdString("EDS file written: " + EdsPath(32).string()));
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_EQ(app.window().wizard(), nullptr);
+  EXPECT_FALSE(app.port->isOpen());
+  ASSERT_TRUE(fs::exists(EdsPath(32)));
+
+  // The device holds the new setting: a new connect restores it.
+  app.messages.shown.clear();
+  app.ConnectAndWait();
+  EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_EQ(app.session().model.slots[1].channelSetting[0], 0x1A);
+  EXPECT_EQ(app.session().model.slots[1].channelSetting[7], 0x1A);
+
+  const std::string eds = ReadFile(EdsPath(32));
+  EXPECT_NE(eds.find("\r\nDescription=Line 3 station\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("\r\nCreatedBy=Test bench\r\n"), std::string::npos);
+  EXPECT_NE(eds.find("[2005sub1]\r\nParameterName=Type Code of Channel 0\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
+                     "AccessType=rw\r\nDefaultValue=0x1A\r\n"),
+            std::string::npos);
+}
+
+TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  // The connect edited block 4 once; the download's edit is the second.
+  app.device->options().faults.stopOnBlock = 4;
+  app.device->options().faults.stopOnBlockEdit = 2;
+  CommWizard* wizard = OpenWizard();
+  Finish(wizard);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_EQ(app.Status(), "Timeout");
+  EXPECT_FALSE(fs::exists(EdsPath(32)));
+  EXPECT_FALSE(app.port->isOpen());
+  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_EQ(app.window().wizard(), nullptr);
+  EXPECT_TRUE(app.window().isVisible());
+}
+
+TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_download) {
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  CommWizard* wizard = OpenWizard();
+  const fs::path missing = folder.path() / "missing";
+  wizard->SetEdsFolder(missing);
+  Finish(wizard);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_TRUE(app.messages.shown[0].text.startsWith(QString::fromStdString(
+      "Cannot write the EDS file " + (missing / "COPn32.eds").string())))
+      << app.messages.shown[0].text.toStdString();
+  EXPECT_EQ(app.Status(), "EDS file not written");
+  EXPECT_FALSE(app.port->isOpen());
+  EXPECT_FALSE(app.session().runner.busy());
+}
+
+TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  OfflineWindow* offline = app.window().offlineWindow();
+  ASSERT_NE(offline, nullptr);
+  (void)QTest::qWaitForWindowExposed(offline);
+  QTest::mouseClick(offline->deviceView()->slotButton(0), Qt::LeftButton);
+  auto* list = offline->findChild<QComboBox*>("ModuleSelect");
+  list->setCurrentIndex(list->findText("4047"));
+  QTest::mouseClick(offline->findChild<QPushButton*>("SettingParameter"), Qt::LeftButton);
+  offline->findChild<QLineEdit*>("CANNodeId")->setText("9");
+  offline->findChild<QComboBox*>("CANBaudrate")->setCurrentIndex(5);
+  QTest::mouseClick(offline->findChild<QPushButton*>("SetExit"), Qt::LeftButton);
+  QApplication::processEvents();
+  const std::size_t commands = app.port->commands().size();
+
+  CommWizard* wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  Finish(wizard);
+  EXPECT_EQ(app.Status(), "Produce EDS file is OK");
+  ASSERT_TRUE(fs::exists(EdsPath(9)));
+  EXPECT_NE(ReadFile(EdsPath(9)).find("NTB-3160"), std::string::npos);
+  EXPECT_EQ(app.port->commands().size(), commands);  // no serial traffic at all
+
+  // The same file as ntbctl writes for the same configuration, time lines aside.
+  const fs::path configPath = folder.path() / "config.json";
+  ASSERT_TRUE(SaveConfigurationFile(configPath, ConfigurationFromModel(app.session().model)).has_value());
+  const fs::path cliFolder = folder.path() / "cli";
+  fs::create_directory(cliFolder);
+  const auto cli = ntb::test::RunProcess({NTBCTL_PATH, "eds", configPath.string(), "--out-dir", cliFolder.string()});
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  const bool same = WithoutTimeLines(ReadFile(EdsPath(9))) == WithoutTimeLines(ReadFile(cliFolder / "COPn9.eds"));
+  EXPECT_TRUE(same);
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
