@@ -25,7 +25,8 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
   CLI::App app{"Simulated NTB-3x60 device: serves the device console on a pseudo-terminal.\n"
-               "Prints the pty path as the first line on stdout, then serves until SIGINT or SIGTERM."};
+               "Prints the pty path as the first line on stdout, then serves until SIGINT or SIGTERM.",
+               "ntbsim"};
 
   std::string devicePath;
   std::string eepromPath;

@@ -118,4 +118,11 @@ std::string EntryMeaning(const ModelOptions& options, std::uint8_t settingScope)
   return "one entry per channel, channels 0 to " + std::to_string(channels - 1) + " (entry n is channel n)";
 }
 
+std::vector<std::string> ConfigurationWarnings(const Configuration& config) {
+  std::vector<std::string> warnings;
+  if (config.nodeId == 0)
+    warnings.push_back("nodeId 0: the device accepts it, but CANopen slaves use node IDs 1 to 127");
+  return warnings;
+}
+
 }  // namespace ntb

@@ -233,7 +233,7 @@ TEST_F(E2e, port_that_does_not_exist) {
   const auto r = Ntbctl({"probe", "--port", "/dev/ttyNTB-none"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none!\n");
+  EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none! (No such file or directory)\n");
 }
 
 TEST_F(E2e, port_held_by_another_program) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ntb/config/channel_panel.h"
+#include "ntb/config/configuration.h"
 
 namespace ntb {
 
@@ -41,5 +42,9 @@ std::string AllowedValuesText(const ModelOptions& options);
 // channel, channels 0 to 7", "one entry for all 8 channels", or the 4022's
 // direction bit maps.
 std::string EntryMeaning(const ModelOptions& options, std::uint8_t settingScope);
+
+// Values a configuration may hold but that deserve a word: node ID 0 (the
+// device accepts it, but CANopen slaves use 1 to 127).
+std::vector<std::string> ConfigurationWarnings(const Configuration& config);
 
 }  // namespace ntb
