@@ -24,13 +24,12 @@ std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& 
 void AddShowCommand(CLI::App& app, Context& context) {
   struct Options {
     std::string path;
-    bool json = false;
     bool pdo = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* show = app.add_subcommand("show", "Show the device model a configuration file describes");
   show->add_option("config", options->path, "Configuration file (JSON)")->required();
-  show->add_flag("--json", options->json, "Print the whole model (and the PDO tables) as JSON");
+  show->add_flag("--json", context.json, "Print the whole model (and the PDO tables), or the failure, as JSON");
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->footer("Example: ntbctl show line2.json --pdo");
   show->callback([options, &context] {
@@ -38,7 +37,7 @@ void AddShowCommand(CLI::App& app, Context& context) {
     if (!offline) return;
     const DeviceModel& model = offline->model;
     const PdoTables pdos = RebuildPdoTables(model);
-    if (options->json) {
+    if (context.json) {
       auto j = ModelToJson(model);
       AddPdoTablesJson(j, pdos);
       std::cout << j.dump(2) << "\n";
