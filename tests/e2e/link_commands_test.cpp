@@ -623,5 +623,34 @@ TEST_F(E2e, verbose_shows_the_console_exchanges) {
   EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: Module Arrangement has benn changed!\n")) << r.err;
 }
 
+TEST_F(E2e, interrupts_during_a_reset) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  ASSERT_EQ(Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(), "--out-dir",
+                    folder.path().string()})
+                .exitCode,
+            0);
+  // The connect before the reset edits address 40 once; the second time is the reset clearing it.
+  const auto atClearing = [](const std::string& err) { return Occurrences(err, "] -> el 40\n") >= 2; };
+  {
+    RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes"});
+    ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 130) << run.err;
+    EXPECT_TRUE(run.err.ends_with("ntbctl: stopped on request after the reset finished\n")) << run.err;
+    EXPECT_EQ(EepromFile(Eeprom()).word(0, 92), 0u);  // cleared to the end
+  }
+  {
+    RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes"});
+    ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+    run.Signal(SIGINT);
+    ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.err;
+    EXPECT_TRUE(run.err.ends_with(
+        "ntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n"))
+        << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace ntb
