@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "eds_checker.h"
 #include "ntb/link/qt_serial_port.h"
 #include "run_process.h"
 #include "simulator_process.h"
@@ -194,9 +195,10 @@ TEST_F(E2e, download_stores_the_configuration_and_writes_the_eds_file) {
   EXPECT_EQ(r.out, eds.string() + "\n");
   EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nProduce .EDS file is OK\n");
   ASSERT_TRUE(std::filesystem::exists(eds));
-  std::ifstream edsFile(eds);
+  std::ifstream edsFile(eds, std::ios::binary);
   const std::string edsText((std::istreambuf_iterator<char>(edsFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(edsText.find("Line 2, station 7"), std::string::npos);
+  EXPECT_EQ(test::CheckEds(edsText), std::vector<std::string>{});
 
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.word(0, 252), 1u);                                      // locked
@@ -532,9 +534,10 @@ TEST_F(E2e, download_json_reports_the_result) {
   EXPECT_EQ(j["edsFile"], (folder.path() / "COPn32.eds").string());
   EXPECT_EQ(j["status"], "Produce .EDS file is OK");
   EXPECT_EQ(j["verified"], true);
-  std::ifstream in(folder.path() / "COPn32.eds");
+  std::ifstream in(folder.path() / "COPn32.eds", std::ios::binary);
   const std::string eds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(eds.find("ProductNumber="), std::string::npos);  // strict
+  EXPECT_EQ(test::CheckEds(eds, test::EdsFlavour::StrictCiA306), std::vector<std::string>{});
 }
 
 TEST_F(E2e, port_the_user_may_not_open) {
