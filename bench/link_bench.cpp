@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
 
   std::vector<Figures> connects;
   std::vector<Figures> downloads;
+  std::vector<Figures> unverified;
   ntb::RunOnLinkThread([&] {
     ntb::QtSerialPort serial;
     CountingPort port(serial);
@@ -177,8 +178,14 @@ int main(int argc, char** argv) {
     ntb::DeviceImage image;
     for (int run = 0; run < runs; ++run) {
       connects.push_back(Measure(port, [&] { return ConnectDevice(link, model, image).has_value(); }));
+      // With verify (the default): the written blocks are read back too.
       downloads.push_back(Measure(port, [&] {
         return DownloadConfiguration(link, model, image, ntb::CurrentLocalStamp()).has_value();
+      }));
+      ntb::DownloadOptions writesOnly;
+      writesOnly.verify = false;
+      unverified.push_back(Measure(port, [&] {
+        return DownloadConfiguration(link, model, image, ntb::CurrentLocalStamp(), {}, writesOnly).has_value();
       }));
     }
   });
@@ -191,5 +198,6 @@ int main(int argc, char** argv) {
               sim.pty.c_str(), runs);
   Print("connect", connects);
   Print("download", downloads);
+  Print("no-verify", unverified);
   return EXIT_SUCCESS;
 }

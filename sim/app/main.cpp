@@ -7,16 +7,26 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "ntbsim/description.h"
 #include "ntbsim/device.h"
 #include "ntbsim/eeprom_store.h"
+#include "ntb/version.h"
 #include "pty_server.h"
+
+namespace {
+// Exit codes, as ntbctl uses them.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Simulated NTB-3x60 device: serves the device console on a pseudo-terminal.\n"
-               "Prints the pty path as the first line on stdout, then serves until SIGINT or SIGTERM."};
+               "Prints the pty path as the first line on stdout, then serves until SIGINT or SIGTERM.",
+               "ntbsim"};
 
   std::string devicePath;
   std::string eepromPath;
@@ -49,13 +59,25 @@ int main(int argc, char** argv) {
                  "(a connect reads each block once)")
       ->check(CLI::Range(1, 1000000))
       ->needs(stopOnBlockOption);
+  std::string dropWrite;
+  app.add_option("--fault-drop-write", dropWrite,
+                 "Answer stores into the word at BLOCK:ADDRESS as usual but never keep them (e.g. 3:12)");
   app.add_flag("--fault-no-first-name", options.faults.noFirstName, "No answer at all to the first \"$00M\"");
   app.add_flag("--lowercase-hex", options.faults.lowercaseHex, "Registers answer in lower-case hexadecimal");
   app.add_option("--junk-rate", options.faults.junkRate, "Probability of junk characters at line ends of replies")
       ->check(CLI::Range(0.0, 1.0));
   app.add_option("--seed", options.faults.seed, "Seed of the junk characters");
 
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("ntbsim ") + std::string(ntb::kVersion));
+  app.footer("Example: ntbsim --device sim/devices/ntb3260.json --eeprom /tmp/eeprom.bin --link /tmp/ntb-port\n\n"
+             "Exit codes: 0 stopped by SIGINT or SIGTERM (or --help, --version), 1 the pseudo-terminal could not be\n"
+             "served, 2 usage error or a bad device description or EEPROM file.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? kExitOk : kExitUsage;
+  }
 
   try {
     serve.latency = std::chrono::milliseconds(latencyMs);
@@ -64,13 +86,26 @@ int main(int argc, char** argv) {
     options.repairSlotCount = !noRepair;
     if (stopAfterOption->count() > 0) options.faults.stopAfterCommands = stopAfter;
     if (stopOnBlockOption->count() > 0) options.faults.stopOnBlock = stopOnBlock;
+    if (!dropWrite.empty()) {
+      int block = -1;
+      int address = -1;
+      char colon = 0;
+      std::istringstream in(dropWrite);
+      if (!(in >> block >> colon >> address) || colon != ':' || !in.eof() || block < 0 || block > 7 || address < 0 ||
+          address > 252 || address % 4 != 0) {
+        std::cerr << "ntbsim: --fault-drop-write: " << dropWrite
+                  << " is not BLOCK:ADDRESS (block 0..7, address a multiple of 4 from 0 to 252)\n";
+        return kExitUsage;
+      }
+      options.faults.dropWrite = std::pair{block, address};
+    }
 
     auto description = ntbsim::DefaultDescription();
     if (!devicePath.empty()) {
       auto loaded = ntbsim::LoadDescription(devicePath);
       if (!loaded) {
         std::cerr << "ntbsim: " << loaded.error() << '\n';
-        return EXIT_FAILURE;
+        return kExitUsage;
       }
       description = std::move(*loaded);
     }
@@ -80,7 +115,7 @@ int main(int argc, char** argv) {
       auto opened = ntbsim::EepromStore::OpenFile(eepromPath);
       if (!opened) {
         std::cerr << "ntbsim: " << opened.error() << '\n';
-        return EXIT_FAILURE;
+        return kExitUsage;
       }
       eeprom = std::move(*opened);
     }
@@ -89,6 +124,6 @@ int main(int argc, char** argv) {
     return ntbsim::Serve(device, serve, std::cout);
   } catch (const std::exception& error) {
     std::cerr << "ntbsim: " << error.what() << '\n';
-    return EXIT_FAILURE;
+    return kExitFailure;
   }
 }

@@ -133,7 +133,7 @@ void WriteChannelObject(EdsText& out, const DeviceModel& model, std::uint16_t in
 
 }  // namespace
 
-void WriteManufacturerObjects(EdsText& out, const DeviceModel& model) {
+void WriteManufacturerObjects(EdsText& out, const DeviceModel& model, bool strict) {
   out.Section("ManufacturerObjects");
   if (model.slotCount == 0) {
     out.Line("SupportedObjects=0");
@@ -151,8 +151,8 @@ void WriteManufacturerObjects(EdsText& out, const DeviceModel& model) {
     for (std::size_t e = 0; e < kPulseObjects.size(); ++e)
       objects.push_back(static_cast<std::uint16_t>(kFirstPulseObject + e));
 
-  // This list writes its count in hexadecimal.
-  out.Key("SupportedObjects", "0x" + Hex(objects.size()));
+  // The device's flavour writes this count in hexadecimal; strict CiA 306 in decimal.
+  out.Key("SupportedObjects", strict ? Dec(static_cast<std::int64_t>(objects.size())) : "0x" + Hex(objects.size()));
   int number = 0;
   for (const std::uint16_t index : objects) out.Key(Dec(++number), "0x" + ObjectName(index));
   out.Empty();

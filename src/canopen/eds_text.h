@@ -77,6 +77,7 @@ std::string SubName(std::uint16_t index, unsigned subIndex);
 // The device profile objects that the file describes, in list and file order.
 std::vector<std::uint16_t> DeviceProfileObjectList(const DeviceModel& model);
 void WriteDeviceProfileObjects(EdsText& out, const DeviceModel& model, bool online);
-void WriteManufacturerObjects(EdsText& out, const DeviceModel& model);
+// `strict`: the object count in decimal, as CiA 306 has it.
+void WriteManufacturerObjects(EdsText& out, const DeviceModel& model, bool strict = false);
 
 }  // namespace ntb::eds

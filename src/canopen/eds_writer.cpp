@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -241,13 +242,13 @@ void WriteFileInfo(EdsText& out, const DeviceModel& model, const EdsWriterInputs
   out.Empty();
 }
 
-void WriteDeviceInfo(EdsText& out, const DeviceModel& model) {
+void WriteDeviceInfo(EdsText& out, const DeviceModel& model, bool strict) {
   out.Section("DeviceInfo");
   out.Line("VendorName=OMBRIX CO. LTd.");
   out.Line("VendorNumber=0x00000A6B");
   if (const auto product = ProductName(model.slotCount)) {
     out.Line("ProductName=OMBRIX CANopen Slave Device");
-    out.Key("ProductNumber", *product);
+    if (!strict) out.Key("ProductNumber", *product);
     out.Line("RevisionNumber=0");
     out.Key("OrderCode", *product);
   }
@@ -327,13 +328,13 @@ std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const Eds
   EdsText out;
   const bool heartbeat = (inputs.commOptionFlags & CommOptionFlags::Heartbeat) != 0;
   WriteFileInfo(out, model, inputs);
-  WriteDeviceInfo(out, model);
+  WriteDeviceInfo(out, model, inputs.strictCiA306);
   WriteDummyUsage(out);
   WriteMandatoryObjects(out, model);
   WriteOptionalObjects(out, model, pdos, heartbeat);
   eds::WriteDeviceProfileObjects(out, model, inputs.online);
   out.Empty();
-  eds::WriteManufacturerObjects(out, model);
+  eds::WriteManufacturerObjects(out, model, inputs.strictCiA306);
   out.Empty();
   out.Section("Comments");
   out.Line("Lines=0");
@@ -359,6 +360,21 @@ LocalDateTime CurrentLocalDateTime() {
   std::tm local{};
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+std::expected<LocalDateTime, std::string> HeaderDateTime(const char* sourceDateEpoch) {
+  if (sourceDateEpoch == nullptr || *sourceDateEpoch == '\0') return CurrentLocalDateTime();
+  const std::string_view text = sourceDateEpoch;
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds < 0)
+    return std::unexpected("SOURCE_DATE_EPOCH: \"" + std::string(text) +
+                           "\" is not a whole number of seconds since 1970-01-01 00:00:00 UTC");
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&time, &utc) == nullptr || utc.tm_year + 1900 > 9999)
+    return std::unexpected("SOURCE_DATE_EPOCH: " + std::string(text) + " is beyond the year 9999");
+  return LocalDateTime{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min};
 }
 
 std::expected<void, std::string> CheckEdsHeaderText(std::string_view fieldName, std::string_view text) {

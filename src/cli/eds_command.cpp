@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -6,17 +7,21 @@
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
+#include "ntb/model/replace_file.h"
 
 namespace ntb::cli {
 
-EdsWriterInputs EdsInputsFor(const Configuration& config, bool online) {
+std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict) {
   EdsWriterInputs inputs;
   inputs.texts = {config.description, config.createdBy};
   inputs.commOptionFlags = static_cast<std::uint8_t>(
       (config.errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
       (config.timeStamp ? CommOptionFlags::TimeStamp : 0));
   inputs.online = online;
-  inputs.now = CurrentLocalDateTime();
+  inputs.strictCiA306 = strict;
+  auto now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"));
+  if (!now) return std::unexpected(now.error());
+  inputs.now = *now;
   return inputs;
 }
 
@@ -25,36 +30,82 @@ void WarnAboutUnmapped(const PdoTables& pdos) {
     for (const UnmappedChannels& u : *list) std::cerr << "ntbctl: warning: " << DescribeUnmapped(u) << "\n";
 }
 
-std::expected<std::filesystem::path, std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config,
-                                                              bool online, const std::filesystem::path& folder) {
+std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
+                                       const EdsTarget& target, Context& context) {
+  const auto inputs = EdsInputsFor(config, online, strict);
+  if (!inputs) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+    return std::nullopt;
+  }
   const PdoTables pdos = RebuildPdoTables(model);
   WarnAboutUnmapped(pdos);
-  const std::string text = EdsWriter(model, pdos, EdsInputsFor(config, online));
-  return WriteEdsFile(folder, text, model.nodeId);
+  const std::string text = EdsWriter(model, pdos, *inputs);
+  if (target.file == "-") {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    if (!std::cout) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file to standard output");
+      return std::nullopt;
+    }
+    return "-";
+  }
+  if (target.file) {
+    if (auto written = ReplaceFile(*target.file, text); !written) {
+      ReportError(context, kExitFileError, kFileErrorOutcome,
+                  "Cannot write the EDS file " + *target.file + ": " + written.error());
+      return std::nullopt;
+    }
+    return *target.file;
+  }
+  const auto written = WriteEdsFile(target.folder, text, model.nodeId);
+  if (!written) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, written.error());
+    return std::nullopt;
+  }
+  return written->string();
+}
+
+// -o FILE and --out-dir D on a command that writes an EDS file.
+void AddEdsTargetOptions(CLI::App& command, EdsTarget& target, bool& strict) {
+  auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)");
+  command.add_option("--out-dir", target.folder, "Folder for COPn<node>.eds (default: current folder)")
+      ->excludes(file);
+  command.add_flag("--strict", strict,
+                   "Write the strict CiA 306 flavour generic CANopen libraries accept (no ProductNumber line, "
+                   "decimal object counts)");
 }
 
 void AddEdsCommand(CLI::App& app, Context& context) {
   struct Options {
     std::string path;
-    std::string outDir = ".";
+    EdsTarget target;
+    bool strict = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* eds = app.add_subcommand("eds", "Write the EDS file of an off-line configuration");
   eds->add_option("config", options->path, "Configuration file (JSON)")->required();
-  eds->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
+  AddEdsTargetOptions(*eds, options->target, options->strict);
+  eds->add_flag("--json", context.json, "Print the result or the failure as JSON");
+  eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"
+              "         SOURCE_DATE_EPOCH=1700000000 ntbctl eds line2.json --strict -o - > line2.eds");
   eds->callback([options, &context] {
-    const auto offline = LoadOfflineConfiguration(options->path, context);
-    if (!offline) return;
-    const Configuration& config = offline->config;
-    const DeviceModel& model = offline->model;
-    const auto written = WriteEdsFor(model, config, /*online=*/false, options->outDir);
-    if (!written) {
-      std::cerr << "ntbctl: " << written.error() << "\n";
-      context.exitCode = kExitLinkFailure;
+    if (context.json && options->target.file == "-") {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+                  "--json and -o - both write to standard output; choose one");
       return;
     }
+    const auto offline = LoadOfflineConfiguration(options->path, context);
+    if (!offline) return;
+    const auto written = WriteEdsFor(offline->model, offline->config, /*online=*/false, options->strict,
+                                     options->target, context);
+    if (!written) return;
     std::cerr << "Produce EDS file is OK\n";
-    std::cout << written->string() << "\n";
+    if (context.json) {
+      PrintJsonResult({{"edsFile", *written}, {"status", "Produce EDS file is OK"}});
+    } else if (*written != "-") {
+      std::cout << *written << "\n";
+    }
+    context.exitCode = kExitOk;
   });
 }
 

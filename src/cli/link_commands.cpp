@@ -1,12 +1,18 @@
 // The link commands of ntbctl: ports, probe, download, reset and pull. Each
 // runs its link operations on a link thread over the production serial port
-// and leaves 0, 1 (link or device failure) or 2 (usage or configuration
-// error) as the exit code.
+// and leaves 0, 1 (link or device failure), 2 (usage or configuration error),
+// 3 (a file could not be written) or 130 (stopped by Ctrl-C) as the exit code.
+// While a download or reset writes the EEPROM, the first Ctrl-C (SIGINT or
+// SIGTERM) lets the writes finish; only a second one stops at once.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +22,7 @@
 
 #include "commands.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
 #include "ntb/link/download.h"
@@ -63,27 +70,157 @@ class ProgressLine {
   bool active_ = false;
 };
 
+// The port with every byte written and read shown on stderr (-v), with the
+// milliseconds since the port was opened.
+class TracingPort final : public SerialPort {
+ public:
+  TracingPort(SerialPort& port, bool enabled) : port_(port), enabled_(enabled) {}
+
+  void setPortName(std::string name) override { port_.setPortName(std::move(name)); }
+  std::string portName() const override { return port_.portName(); }
+  PortOpenResult open() override {
+    start_ = std::chrono::steady_clock::now();
+    const PortOpenResult result = port_.open();
+    if (enabled_) Log("open " + port_.portName() + (result == PortOpenResult::Opened ? "" : ": failed"));
+    return result;
+  }
+  std::string openFailureReason() const override { return port_.openFailureReason(); }
+  bool isOpen() const override { return port_.isOpen(); }
+  void close() override {
+    if (enabled_ && port_.isOpen()) Log("close");
+    port_.close();
+  }
+  std::size_t bytesWaiting() override { return port_.bytesWaiting(); }
+  void clearReceiveBuffer() override { port_.clearReceiveBuffer(); }
+  std::size_t bytesToSend() override { return port_.bytesToSend(); }
+  std::string readAll() override {
+    std::string bytes = port_.readAll();
+    if (enabled_ && !bytes.empty()) Log("<- " + Visible(bytes));
+    return bytes;
+  }
+  bool write(std::string_view bytes) override {
+    if (enabled_) {
+      std::string_view command = bytes;
+      if (command.ends_with('\r')) command.remove_suffix(1);
+      Log("-> " + Visible(command));
+    }
+    return port_.write(bytes);
+  }
+  bool waitForData(std::chrono::microseconds timeout) override { return port_.waitForData(timeout); }
+  std::chrono::nanoseconds characterTime() const override { return port_.characterTime(); }
+
+ private:
+  static std::string Visible(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+      if (c == '\r') text += "\\r";
+      else if (c == '\n') text += "\\n";
+      else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        text += hex;
+      } else text.push_back(c);
+    }
+    return text;
+  }
+  void Log(const std::string& line) const {
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
+    std::fprintf(stderr, "[%10.3f ms] %s\n", elapsed.count(), line.c_str());
+  }
+
+  SerialPort& port_;
+  bool enabled_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 // The link of one command: the production port on the link thread.
 struct Link {
-  explicit Link(const LinkOptions& options) : console(port) {
+  Link(const LinkOptions& options, bool verbose) : traced(port, verbose), console(traced) {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
   QtSerialPort port;
+  TracingPort traced;
   ConsoleLink console;
 };
 
-int ReportFailure(const LinkFailure& failure) {
-  std::cerr << "ntbctl: " << failure.message << "\n";
-  if (failure.statusText && !failure.statusText->empty()) std::cerr << "Status: " << *failure.statusText << "\n";
-  return kExitLinkFailure;
+// Ctrl-C while the EEPROM is written. The handler only counts and writes to
+// stderr (both safe in a signal handler); the download asks the count before
+// every word. Without such a poll (the reset), the second one ends the
+// process at once.
+std::atomic<int> gInterrupts{0};
+std::atomic<bool> gInterruptPolled{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr char kFirstInterrupt[] =
+    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
+    "(Ctrl-C again stops at once)\n";
+constexpr char kResetCut[] =
+    "\nntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n";
+
+extern "C" void OnInterrupt(int) {
+  const int count = gInterrupts.fetch_add(1) + 1;
+  if (count == 1) {
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kFirstInterrupt, sizeof kFirstInterrupt - 1);
+    return;
+  }
+  if (!gInterruptPolled.load()) {
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kResetCut, sizeof kResetCut - 1);
+    ::_exit(130);
+  }
 }
 
-void ReportNotices(const ConnectReport& report) {
-  if (report.arrangementChanged()) std::cerr << "ntbctl: " << kArrangementChangedMessage << "\n";
+// Holds SIGINT and SIGTERM for one EEPROM-writing operation.
+class InterruptGuard {
+ public:
+  explicit InterruptGuard(bool polled) {
+    gInterrupts.store(0);
+    gInterruptPolled.store(polled);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &oldInt_);
+    ::sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~InterruptGuard() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+  static bool StopNow() { return gInterrupts.load() >= 2; }
+  static bool Interrupted() { return gInterrupts.load() >= 1; }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+void ReportFailure(Context& context, const LinkFailure& failure) {
+  const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;
+  ReportError(context, code, OutcomeName(failure.kind), failure.message, failure.statusText);
+}
+
+// The notices of a connect, on stderr; the same texts for the JSON report.
+std::vector<std::string> ReportNotices(const ConnectReport& report) {
+  std::vector<std::string> notices;
+  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
+  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
   for (const std::uint8_t slot : report.mendedSlots)
-    std::cerr << "ntbctl: slot " << +slot
-              << ": the stored counter or pulse values do not fit their fields; the defaults are used\n";
+    notices.push_back("slot " + std::to_string(slot) +
+                      ": the stored counter or pulse values do not fit their fields; the defaults are used");
+  for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
+  return notices;
+}
+
+std::string_view StoredSettingsName(StoredSettings settings) {
+  switch (settings) {
+    case StoredSettings::Restored: return "restored";
+    case StoredSettings::StampInvalid: return "stampInvalid";
+    case StoredSettings::ArrangementChanged: return "arrangementChanged";
+    case StoredSettings::Incomplete: return "incomplete";
+  }
+  return "restored";
 }
 
 std::string LockText(bool lock) { return lock ? "Lock the module setting" : "Unlock"; }
@@ -97,13 +234,22 @@ void PrintMainWindow(const ConnectReport& report, const DeviceModel& model) {
             << ModelSummary(model);
 }
 
-nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel& model, const DeviceImage& image) {
+nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel& model, const DeviceImage& image,
+                                 const std::vector<std::string>& notices) {
   nlohmann::ordered_json j = ModelToJson(model);
   j["firmwareText"] = report.firmwareText;
   j["baudText"] = report.baudText;
+  // Parsed beside the display texts, for programs.
+  const FirmwareInfo& fw = model.firmware;
+  j["firmware"] = {{"major", fw.major}, {"minor", fw.minor}, {"year", fw.year}, {"month", fw.month}, {"day", fw.day}};
+  j["baudRateKbps"] = model.baudCode < kBaudRatesKbps.size() ? nlohmann::ordered_json(kBaudRatesKbps[model.baudCode])
+                                                              : nlohmann::ordered_json();
   j["lockWord"] = image.lockWord;
+  j["lockSelected"] = report.lockSelected;
   j["arrangementMatches"] = image.arrangementMatches;
   j["storedSetupInvalid"] = image.storedSetupInvalid;
+  j["storedSettings"] = StoredSettingsName(report.storedSettings);
+  j["notices"] = notices;
   return j;
 }
 
@@ -114,6 +260,7 @@ struct ConnectedDevice {
   ConnectReport report;
   DeviceModel model;
   DeviceImage image;
+  std::vector<std::string> notices;
 };
 
 // Connects on the command's link; on failure reports it, sets the exit code
@@ -123,10 +270,10 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
   if (!report) {
-    context.exitCode = ReportFailure(report.error());
+    ReportFailure(context, report.error());
     return std::nullopt;
   }
-  ReportNotices(*report);
+  device.notices = ReportNotices(*report);
   device.report = std::move(*report);
   return device;
 }
@@ -181,8 +328,15 @@ std::vector<std::string> MatchDevice(const Configuration& config, DeviceModel& m
 
 void AddPortsCommand(CLI::App& app, Context& context) {
   CLI::App* ports = app.add_subcommand("ports", "List the serial ports of this computer");
+  ports->add_flag("--json", context.json, "Print the list as JSON");
+  ports->footer("Example: ntbctl ports");
   ports->callback([&context] {
-    for (const std::string& port : ListSerialPorts()) std::cout << port << "\n";
+    const std::vector<std::string> found = ListSerialPorts();
+    if (context.json) {
+      PrintJsonResult({{"ports", found}});
+    } else {
+      for (const std::string& port : found) std::cout << port << "\n";
+    }
     context.exitCode = kExitOk;
   });
 }
@@ -190,20 +344,20 @@ void AddPortsCommand(CLI::App& app, Context& context) {
 void AddProbeCommand(CLI::App& app, Context& context) {
   struct Options {
     LinkOptions link;
-    bool json = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* probe = app.add_subcommand("probe", "Connect to the device and show what it reports");
   AddLinkOptions(*probe, options->link);
-  probe->add_flag("--json", options->json, "Print the model and the device texts as JSON");
+  probe->add_flag("--json", context.json, "Print the model and the device texts as JSON");
+  probe->footer("Example: ntbctl probe --port /dev/ttyUSB0 --json");
   probe->callback([options, &context] {
     RunOnLinkThread([&] {
-      Link link(options->link);
+      Link link(options->link, context.verbose);
       ProgressLine progress;
       auto device = Connect(link, progress, context);
       if (!device) return;
-      if (options->json) {
-        std::cout << ProbeJson(device->report, device->model, device->image).dump(2) << "\n";
+      if (context.json) {
+        PrintJsonResult(ProbeJson(device->report, device->model, device->image, device->notices));
       } else {
         PrintMainWindow(device->report, device->model);
       }
@@ -212,11 +366,24 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   });
 }
 
+// Loads the configuration of a download; reports the failure and returns nothing.
+std::optional<Configuration> LoadDownloadConfiguration(const std::string& path, Context& context) {
+  auto config = LoadConfigurationFile(path);
+  if (!config) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
+    return std::nullopt;
+  }
+  for (const std::string& warning : ConfigurationWarnings(*config)) std::cerr << "ntbctl: warning: " << warning << "\n";
+  return std::move(*config);
+}
+
 void AddDownloadCommand(CLI::App& app, Context& context) {
   struct Options {
     LinkOptions link;
     std::string config;
     std::string outDir = ".";
+    bool strict = false;
+    bool noVerify = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* download =
@@ -224,30 +391,35 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   AddLinkOptions(*download, options->link);
   download->add_option("--config", options->config, "Configuration file (JSON)")->required();
   download->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
+  download->add_flag("--strict", options->strict,
+                     "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
+  download->add_flag("--no-verify", options->noVerify, "Do not read the written blocks back to compare them");
+  download->add_flag("--json", context.json, "Print the result or the failure as JSON");
+  download->footer("Example: ntbctl download --port /dev/ttyUSB0 --config line2.json --out-dir eds/ --json");
   download->callback([options, &context] {
-    const auto config = LoadConfigurationFile(options->config);
-    if (!config) {
-      std::cerr << "ntbctl: " << config.error() << "\n";
-      context.exitCode = kExitUsage;
+    const auto config = LoadDownloadConfiguration(options->config, context);
+    if (!config) return;
+    // The EDS file must be writable before anything is stored in the device.
+    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / "COPn.eds"); !writable) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
       return;
     }
     RunOnLinkThread([&] {
-      Link link(options->link);
+      Link link(options->link, context.verbose);
       ProgressLine progress;
       auto device = Connect(link, progress, context);
       if (!device) return;
       DeviceModel& model = device->model;
       DeviceImage& image = device->image;
       if (const auto differences = MatchDevice(*config, model); !differences.empty()) {
-        std::cerr << "ntbctl: " << options->config << " does not match the device on " << options->link.port << ":\n";
-        for (const std::string& difference : differences) std::cerr << "  " << difference << "\n";
-        context.exitCode = kExitUsage;
+        std::string message = options->config + " does not match the device on " + options->link.port + ":";
+        for (const std::string& difference : differences) message += "\n  " + difference;
+        ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
         return;
       }
       for (const auto& [slot, entries] : config->channelSettings) {
         if (auto applied = ApplyChannelSettings(model, static_cast<std::uint8_t>(slot), entries); !applied) {
-          std::cerr << "ntbctl: " << options->config << ": " << applied.error() << "\n";
-          context.exitCode = kExitUsage;
+          ReportError(context, kExitUsage, kConfigurationErrorOutcome, options->config + ": " + applied.error());
           return;
         }
       }
@@ -256,20 +428,41 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                   << +config->nodeId << "; the EDS file uses " << +model.nodeId << "\n";
       if (config->lock) SetLockOption(image, *config->lock);
 
-      const auto downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback());
+      DownloadOptions downloadOptions;
+      downloadOptions.verify = !options->noVerify;
+      downloadOptions.stopNow = &InterruptGuard::StopNow;
+      std::expected<void, LinkFailure> downloaded;
+      bool interrupted = false;
+      {
+        const InterruptGuard guard(/*polled=*/true);
+        downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
+                                           downloadOptions);
+        interrupted = InterruptGuard::Interrupted();
+      }
       progress.Finish();
       if (!downloaded) {
-        context.exitCode = ReportFailure(downloaded.error());
+        ReportFailure(context, downloaded.error());
         return;
       }
-      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->outDir);
-      if (!written) {
-        std::cerr << "ntbctl: " << written.error() << "\n";
-        context.exitCode = kExitLinkFailure;
+      if (interrupted) {
+        ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                    "stopped on request after the download finished: the device holds the whole new "
+                    "configuration; no EDS file was written");
         return;
       }
+      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict,
+                                       EdsTarget{options->outDir, std::nullopt}, context);
+      if (!written) return;
       std::cerr << kDownloadDoneStatus << "\n";
-      std::cout << written->string() << "\n";
+      if (context.json) {
+        PrintJsonResult({{"edsFile", *written},
+                         {"status", kDownloadDoneStatus},
+                         {"verified", downloadOptions.verify},
+                         {"nodeId", model.nodeId},
+                         {"notices", device->notices}});
+      } else {
+        std::cout << *written << "\n";
+      }
       context.exitCode = kExitOk;
     });
   });
@@ -284,14 +477,16 @@ void AddResetCommand(CLI::App& app, Context& context) {
   CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
   AddLinkOptions(*reset, options->link);
   reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
+  reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
+  reset->footer("Example: ntbctl reset --port /dev/ttyUSB0 --yes");
   reset->callback([options, &context] {
     if (!options->yes) {
-      std::cerr << "ntbctl: " << kResetQuestion << "\nntbctl: nothing was sent; add --yes to reset the device\n";
-      context.exitCode = kExitUsage;
+      ReportError(context, kExitUsage, "notConfirmed",
+                  std::string(kResetQuestion) + "\nntbctl: nothing was sent; add --yes to reset the device");
       return;
     }
     RunOnLinkThread([&] {
-      Link link(options->link);
+      Link link(options->link, context.verbose);
       DeviceModel model;
       DeviceImage image;
       ProgressLine progress;
@@ -300,21 +495,37 @@ void AddResetCommand(CLI::App& app, Context& context) {
       progress.Finish();
       if (!before) {
         const LinkOutcome kind = before.error().kind;
-        if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen) {
-          context.exitCode = ReportFailure(before.error());
+        if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen ||
+            kind == LinkOutcome::PermissionDenied) {
+          ReportFailure(context, before.error());
           return;
         }
         std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
                   << "\"; resetting anyway\n";
       }
-      const auto report = ResetEeprom(link.console, model, image, progress.Callback());
+      std::expected<ConnectReport, LinkFailure> report;
+      bool interrupted = false;
+      {
+        const InterruptGuard guard(/*polled=*/false);
+        report = ResetEeprom(link.console, model, image, progress.Callback());
+        interrupted = InterruptGuard::Interrupted();
+      }
       progress.Finish();
       if (!report) {
-        context.exitCode = ReportFailure(report.error());
+        ReportFailure(context, report.error());
         return;
       }
-      ReportNotices(*report);
-      PrintMainWindow(*report, model);
+      const std::vector<std::string> notices = ReportNotices(*report);
+      if (interrupted) {
+        ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                    "stopped on request after the reset finished");
+        return;
+      }
+      if (context.json) {
+        PrintJsonResult(ProbeJson(*report, model, image, notices));
+      } else {
+        PrintMainWindow(*report, model);
+      }
       context.exitCode = kExitOk;
     });
   });
@@ -328,21 +539,45 @@ void AddPullCommand(CLI::App& app, Context& context) {
   auto options = std::make_shared<Options>();
   CLI::App* pull = app.add_subcommand("pull", "Save the connected device's configuration as a configuration file");
   AddLinkOptions(*pull, options->link);
-  pull->add_option("-o,--output", options->output, "Configuration file to write (JSON)")->required();
+  pull->add_option("-o,--output", options->output, "Configuration file to write (JSON; \"-\": standard output)")
+      ->required();
+  pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
+  pull->footer("Example: ntbctl pull --port /dev/ttyUSB0 -o line2.json");
   pull->callback([options, &context] {
+    const bool toStdout = options->output == "-";
+    if (toStdout && context.json) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+                  "--json and -o - both write to standard output; choose one");
+      return;
+    }
+    // Find out before talking to the device that the file can be written.
+    if (!toStdout) {
+      if (auto writable = CheckWritable(options->output); !writable) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write " + options->output + ": " + writable.error());
+        return;
+      }
+    }
     RunOnLinkThread([&] {
-      Link link(options->link);
+      Link link(options->link, context.verbose);
       ProgressLine progress;
       auto device = Connect(link, progress, context);
       if (!device) return;
       Configuration config = ConfigurationFromModel(device->model);
       config.lock = device->report.lockSelected;
-      if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
-        std::cerr << "ntbctl: " << saved.error() << "\n";
-        context.exitCode = kExitLinkFailure;
+      if (toStdout) {
+        std::cout << ConfigurationToJsonText(config) << std::flush;
+        context.exitCode = kExitOk;
         return;
       }
-      std::cout << options->output << "\n";
+      if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
+        return;
+      }
+      if (context.json) {
+        PrintJsonResult({{"file", options->output}, {"notices", device->notices}});
+      } else {
+        std::cout << options->output << "\n";
+      }
       context.exitCode = kExitOk;
     });
   });

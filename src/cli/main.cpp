@@ -3,19 +3,96 @@
 
 #include <exception>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "ntb/version.h"
+
+namespace {
+
+// The subcommand name closest to a mistyped one (edit distance at most 2).
+std::string ClosestSubcommand(const CLI::App& app, const std::string& typed) {
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string& name = sub->get_name();
+    std::vector<std::size_t> row(name.size() + 1);
+    for (std::size_t j = 0; j <= name.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= typed.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= name.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (typed[i - 1] == name[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (row[name.size()] < bestDistance) {
+      bestDistance = row[name.size()];
+      best = name;
+    }
+  }
+  return best;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices"};
+  CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices", "ntbctl"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show help for all subcommands");
+  app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion));
   ntb::cli::Context context;
+  app.add_flag("-v,--verbose", context.verbose, "Show the console exchanges (sent, received, times) on stderr");
+  app.footer(
+      "Examples:\n"
+      "  ntbctl models                                   # the module models a configuration may name\n"
+      "  ntbctl init --slots 2 --modules 4012H8,43105RC -o line2.json\n"
+      "  ntbctl download --port /dev/ttyUSB0 --config line2.json --json\n"
+      "\n"
+      "Exit codes: 0 success, 1 link or device failure, 2 usage or configuration error,\n"
+      "3 a file could not be written, 130 stopped by Ctrl-C.");
   ntb::cli::AddShowCommand(app, context);
   ntb::cli::AddEdsCommand(app, context);
+  ntb::cli::AddModelsCommands(app, context);
 #ifdef NTB_CLI_HAS_LINK
   ntb::cli::AddLinkCommands(app, context);
 #endif
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", "Show the help of ntbctl or of one command");
+  help->add_option("command", helpTopic, "A command, e.g. download");
+  help->footer("Example: ntbctl help download");
+  std::map<std::string, std::string> helpTexts;
+  help->callback([&] {
+    if (const auto text = helpTexts.find(helpTopic); text != helpTexts.end()) {
+      std::cout << text->second;
+    } else {
+      std::cerr << "ntbctl: help: unknown command \"" << helpTopic << "\"\n";
+      context.exitCode = ntb::cli::kExitUsage;
+      return;
+    }
+    context.exitCode = ntb::cli::kExitOk;
+  });
+
+  // The texts of "ntbctl help", made before parsing selects a command.
+  helpTexts[""] = app.help();
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    helpTexts[sub->get_name()] = sub->help("ntbctl");
+
+  // A mistyped command gets a suggestion rather than a list of what was not expected.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string typed = argv[1];
+    const auto known = app.get_subcommands([&](const CLI::App* s) { return s->get_name() == typed; });
+    if (known.empty()) {
+      std::cerr << "ntbctl: unknown command \"" << typed << "\"";
+      if (const std::string closest = ClosestSubcommand(app, typed); !closest.empty())
+        std::cerr << "; did you mean \"" << closest << "\"?";
+      std::cerr << " (\"ntbctl help\" lists the commands)\n";
+      return ntb::cli::kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

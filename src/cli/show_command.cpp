@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/setting_values.h"
 #include "pdo_output.h"
 
 namespace ntb::cli {
@@ -12,10 +13,10 @@ std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& 
   // A configuration that loads always builds: loading checks it on the same road.
   auto config = LoadConfigurationFile(path);
   if (!config) {
-    std::cerr << "ntbctl: " << config.error() << "\n";
-    context.exitCode = kExitUsage;
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
     return std::nullopt;
   }
+  for (const std::string& warning : ConfigurationWarnings(*config)) std::cerr << "ntbctl: warning: " << warning << "\n";
   auto model = BuildOfflineModel(*config);
   return OfflineConfiguration{std::move(*config), std::move(model.value())};
 }
@@ -23,20 +24,20 @@ std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& 
 void AddShowCommand(CLI::App& app, Context& context) {
   struct Options {
     std::string path;
-    bool json = false;
     bool pdo = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* show = app.add_subcommand("show", "Show the device model a configuration file describes");
   show->add_option("config", options->path, "Configuration file (JSON)")->required();
-  show->add_flag("--json", options->json, "Print the whole model (and the PDO tables) as JSON");
+  show->add_flag("--json", context.json, "Print the whole model (and the PDO tables), or the failure, as JSON");
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
+  show->footer("Example: ntbctl show line2.json --pdo");
   show->callback([options, &context] {
     const auto offline = LoadOfflineConfiguration(options->path, context);
     if (!offline) return;
     const DeviceModel& model = offline->model;
     const PdoTables pdos = RebuildPdoTables(model);
-    if (options->json) {
+    if (context.json) {
       auto j = ModelToJson(model);
       AddPdoTablesJson(j, pdos);
       std::cout << j.dump(2) << "\n";

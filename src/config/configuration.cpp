@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "ntb/config/channel_panel.h"
 #include "ntb/config/offline_setup.h"
+#include "ntb/config/setting_values.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 #include "ntb/model/replace_file.h"
@@ -24,15 +26,6 @@ using Error = std::unexpected<std::string>;
 constexpr std::array<std::string_view, 10> kFields = {
     "slotCount", "nodeId", "baudRate", "modules", "channelSettings",
     "description", "createdBy", "errorControl", "timeStamp", "lock"};
-
-std::string Join(const std::vector<int>& values) {
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += std::to_string(values[i]);
-  }
-  return text;
-}
 
 std::string SlotText(int slot) { return "channelSettings slot " + std::to_string(slot); }
 
@@ -56,7 +49,7 @@ std::expected<std::array<std::uint8_t, 17>, std::string> CheckedEntries(const Sl
   const std::vector<int> offered = OfferedValues(*options);
   for (std::size_t ch = 0; ch < entries.size(); ++ch) {
     if (std::ranges::find(offered, entries[ch]) != offered.end()) continue;
-    const std::string allowed = directions ? "a bit map from 0 to 255 (bit set = input)" : "one of " + Join(offered);
+    const std::string allowed = AllowedValuesText(*options);
     return Error(SlotText(slot) + (directions ? " entry " : " channel ") + std::to_string(ch) + ": " +
                  std::to_string(entries[ch]) + " is not offered by " + rec.modelName + "; allowed: " + allowed);
   }
@@ -82,6 +75,15 @@ std::expected<std::array<std::uint8_t, 17>, std::string> CheckedEntries(const Sl
     }
   }
   return result;
+}
+
+// A setting entry written as text of two hexadecimal digits ("1A", "0d").
+std::optional<int> HexCodeEntry(const json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() != 2 || !std::ranges::all_of(text, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return std::stoi(text, nullptr, 16);
 }
 
 std::expected<int, std::string> IntegerField(const json& doc, std::string_view key, int low, int high) {
@@ -150,10 +152,13 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
       config.modules.emplace_back(std::nullopt);
       continue;
     }
-    if (!m.is_string() || !IsOfflineModel(m.get<std::string>()))
-      return Error("modules slot " + std::to_string(i) + ": " + m.dump() +
-                   " is not a known model; use \"None\", null, or a model of the off-line module list "
+    if (!m.is_string() || !IsOfflineModel(m.get<std::string>())) {
+      const auto closest = m.is_string() ? ClosestModelName(m.get<std::string>()) : std::nullopt;
+      return Error("modules slot " + std::to_string(i) + ": " + m.dump() + " is not a known model; " +
+                   (closest ? "did you mean \"" + std::string(*closest) + "\"? Otherwise " : std::string()) +
+                   "use \"None\", null, or a model of the off-line module list "
                    "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")");
+    }
     config.modules.emplace_back(m.get<std::string>());
   }
 
@@ -172,9 +177,14 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
       if (!value.is_array()) return Error(SlotText(slot) + ": must be a list of whole numbers");
       std::vector<int> entries;
       for (std::size_t ch = 0; ch < value.size(); ++ch) {
+        // A range code may be written as the two hexadecimal digits the lists show ("1A").
+        if (const auto code = HexCodeEntry(value[ch])) {
+          entries.push_back(*code);
+          continue;
+        }
         if (!value[ch].is_number_integer() || value[ch].get<long long>() < 0 || value[ch].get<long long>() > 255)
           return Error(SlotText(slot) + " entry " + std::to_string(ch) + ": " + value[ch].dump() +
-                       " is not a whole number from 0 to 255");
+                       " is not a whole number from 0 to 255 or two hexadecimal digits in quotes (\"1A\")");
         entries.push_back(value[ch].get<int>());
       }
       config.channelSettings[slot] = std::move(entries);

@@ -224,9 +224,12 @@ void Connect::SettleSettings(ConnectReport& report) {
 
   const int slotCount = model_.slotCount;
   if (image_.storedSetupInvalid) {
+    const ConfigStamp stored = image_.configStamp;
     image_.configStamp = {};
     for (int s = 0; s < slotCount; ++s) ApplyDefaults(model_.slots.at(static_cast<std::size_t>(s)), s, image_);
-    report.storedSettings = StoredSettings::StampInvalid;
+    // A download that stopped before its last step left its mark in the stamp.
+    report.storedSettings = StampMarksIncompleteDownload(stored) ? StoredSettings::Incomplete
+                                                                              : StoredSettings::StampInvalid;
   } else if (image_.arrangementMatches) {
     for (int s = 0; s < slotCount; ++s) {
       SlotRecord& rec = model_.slots.at(static_cast<std::size_t>(s));

@@ -143,10 +143,13 @@ std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion&
   return {};
 }
 
-std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region) {
+std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region,
+                                                  const std::function<bool()>& stopNow) {
   const int start = region.start;
+  if (stopNow && stopNow()) return std::unexpected(LinkOutcome::Interrupted);
   if (!StartEdit(link, start)) return std::unexpected(LinkOutcome::Timeout);
   for (std::size_t k = 1; k <= region.wordCount(); ++k) {
+    if (stopNow && stopNow()) return std::unexpected(LinkOutcome::Interrupted);
     if (!link.SendAndReadValue(SignedLongText(region.words.at(k - 1)), EditKey(start + 4 * static_cast<int>(k))))
       return std::unexpected(LinkOutcome::Timeout);
   }
@@ -246,6 +249,17 @@ std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model) {
     }
   }
   return std::nullopt;
+}
+
+bool StampMarksIncompleteDownload(const ConfigStamp& stamp) {
+  return stamp.month == kIncompleteDownloadMonth && stamp.year <= 32767;
+}
+
+ImageRegion HeaderMarkedIncomplete(const ImageRegion& header) {
+  ImageRegion marked = header;
+  marked.bytes.at(HeaderByte::StampMonth) = kIncompleteDownloadMonth;
+  marked.PackWord(HeaderByte::StampMonth / 4);
+  return marked;
 }
 
 void BuildImageFromModel(const DeviceModel& model, const ConfigStamp& stamp, DeviceImage& image) {

@@ -1,5 +1,7 @@
 #include "ntb/link/download.h"
 
+#include <array>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -9,37 +11,127 @@
 namespace ntb {
 namespace {
 
-constexpr std::size_t kUsualExchanges = 104;
+// Exchanges of a download without verify, and what verify adds.
+constexpr std::size_t kUsualExchanges = 107;
+constexpr std::size_t kVerifyExchanges = 116;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
 
-std::expected<void, LinkFailure> WriteRegions(ConsoleLink& link, const DeviceImage& image,
-                                              const detail::ProgressTracker& progress) {
-  const auto expect = [&link](std::string_view command, std::string_view prompt) {
-    return link.SendAndExpect(command, prompt);
-  };
-  // Console to its main prompt; only the last exchange must succeed.
-  expect("exit", kMainPrompt);
-  expect(".", kEepromPrompt);
-  if (!expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!expect("use eeprom", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+std::string Hex8(std::uint32_t word) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(word));
+  return buffer;
+}
 
-  // Blocks 0, 1, 3, 4, 5, then the lock word: the order devices in the field
-  // have always been written in.
-  for (const ImageRegion* region : {&image.header, &image.output, &image.arrangement, &image.setting, &image.pulse}) {
-    progress.Report("Writing block " + std::to_string(region->block));
-    if (!expect("block " + std::to_string(region->block), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-    if (auto written = WriteImageRegion(link, *region); !written) return Fail(written.error());
+std::unexpected<LinkFailure> VerifyFailure(int block, int address, std::uint32_t holds, std::uint32_t written) {
+  return std::unexpected(DescribeFailure(LinkOutcome::VerifyFailed, {},
+                                         "block " + std::to_string(block) + ", word " + std::to_string(address) +
+                                             " holds " + Hex8(holds) + ", written " + Hex8(written)));
+}
+
+class Download {
+ public:
+  Download(ConsoleLink& link, const DeviceImage& image, const detail::ProgressTracker& progress,
+           const DownloadOptions& options)
+      : link_(link), image_(image), progress_(progress), options_(options) {}
+
+  std::expected<void, LinkFailure> Run();
+
+ private:
+  bool Expect(std::string_view command, std::string_view prompt) { return link_.SendAndExpect(command, prompt); }
+  bool StopRequested() const { return options_.stopNow && options_.stopNow(); }
+  std::expected<void, LinkFailure> SelectBlock(int block);
+  std::expected<void, LinkFailure> VerifyRegion(const ImageRegion& written);
+  std::expected<void, LinkFailure> VerifyWord(int address, std::uint32_t written);
+  std::expected<void, LinkFailure> WriteFinalStep();
+
+  ConsoleLink& link_;
+  const DeviceImage& image_;
+  const detail::ProgressTracker& progress_;
+  const DownloadOptions& options_;
+};
+
+std::expected<void, LinkFailure> Download::SelectBlock(int block) {
+  if (!Expect("block " + std::to_string(block), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  return {};
+}
+
+std::expected<void, LinkFailure> Download::VerifyRegion(const ImageRegion& written) {
+  // Read as the connect reads: every word is stored back as it is found, so a
+  // wrong word stays wrong and is reported.
+  ImageRegion found = written;
+  if (auto read = ReadImageRegion(link_, found); !read) return Fail(read.error());
+  for (std::size_t k = 0; k < written.wordCount(); ++k) {
+    if (found.words.at(k) != written.words.at(k))
+      return VerifyFailure(written.block, written.start + 4 * static_cast<int>(k), found.words.at(k),
+                           written.words.at(k));
+  }
+  return {};
+}
+
+std::expected<void, LinkFailure> Download::VerifyWord(int address, std::uint32_t written) {
+  const auto value = StartEdit(link_, address);
+  if (!value) return Fail(LinkOutcome::Timeout);
+  const auto word = WordFromConsoleValue(*value);
+  if (!word) return Fail(LinkOutcome::IllegalData);
+  // "." leaves the editor without storing.
+  if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  if (*word != written) return VerifyFailure(0, address, *word, written);
+  return {};
+}
+
+std::expected<void, LinkFailure> Download::WriteFinalStep() {
+  // The real stamp makes the stored configuration valid; the lock word after it.
+  const std::uint32_t stampWord = image_.header.words.at((kStampDateAddress - image_.header.start) / 4);
+  if (!StartEdit(link_, kStampDateAddress)) return Fail(LinkOutcome::Timeout);
+  if (!link_.SendAndReadValue(SignedLongText(stampWord), EditKey(kStampDateAddress + 4)))
+    return Fail(LinkOutcome::Timeout);
+  if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  if (!StartEdit(link_, kLockWordAddress)) return Fail(LinkOutcome::Timeout);
+  // The last word of the block: storing it leaves the editor.
+  if (!Expect(Dec(image_.lockWord), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  if (options_.verify) {
+    if (auto checked = VerifyWord(kStampDateAddress, stampWord); !checked) return checked;
+    if (auto checked = VerifyWord(kLockWordAddress, static_cast<std::uint32_t>(image_.lockWord)); !checked)
+      return checked;
+  }
+  return {};
+}
+
+std::expected<void, LinkFailure> Download::Run() {
+  // Console to its main prompt; only the last exchange must succeed.
+  Expect("exit", kMainPrompt);
+  Expect(".", kEepromPrompt);
+  if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
+  if (!Expect("use eeprom", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+
+  // Blocks 0, 1, 3, 4, 5, then block 0 again: the order devices in the field
+  // have always been written in. Block 0 carries the incomplete mark until the
+  // final visit.
+  const ImageRegion markedHeader = HeaderMarkedIncomplete(image_.header);
+  const std::array<const ImageRegion*, 5> regions = {&markedHeader, &image_.output, &image_.arrangement,
+                                                     &image_.setting, &image_.pulse};
+  for (const ImageRegion* region : regions) {
+    if (StopRequested()) return Fail(LinkOutcome::Interrupted);
+    progress_.Report("Writing block " + std::to_string(region->block));
+    if (auto selected = SelectBlock(region->block); !selected) return selected;
+    if (auto written = WriteImageRegion(link_, *region, options_.stopNow); !written) return Fail(written.error());
+  }
+  if (options_.verify) {
+    for (const ImageRegion* region : regions) {
+      if (StopRequested()) return Fail(LinkOutcome::Interrupted);
+      progress_.Report("Verifying block " + std::to_string(region->block));
+      if (auto selected = SelectBlock(region->block); !selected) return selected;
+      if (auto checked = VerifyRegion(*region); !checked) return checked;
+    }
   }
 
-  progress.Report("Writing lock word");
-  if (!expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!StartEdit(link, kLockWordAddress))
-    return Fail(LinkOutcome::Timeout);
-  // The last word of the block: storing it leaves the editor.
-  if (!expect(Dec(image.lockWord), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
+  if (StopRequested()) return Fail(LinkOutcome::Interrupted);
+  progress_.Report("Writing stamp and lock word");
+  if (auto selected = SelectBlock(0); !selected) return selected;
+  if (auto final = WriteFinalStep(); !final) return final;
+  if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
   return {};
 }
 
@@ -60,7 +152,8 @@ ConfigStamp CurrentLocalStamp() {
 }
 
 std::expected<void, LinkFailure> DownloadConfiguration(ConsoleLink& link, const DeviceModel& model, DeviceImage& image,
-                                                       const ConfigStamp& stamp, const LinkProgress& progress) {
+                                                       const ConfigStamp& stamp, const LinkProgress& progress,
+                                                       const DownloadOptions& options) {
   LinkBusyGuard busy(link);
   if (!busy.acquired()) return Fail(LinkOutcome::Busy);
   // The regions hold words the model does not rebuild; without a connect
@@ -73,8 +166,9 @@ std::expected<void, LinkFailure> DownloadConfiguration(ConsoleLink& link, const 
   if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
   BuildImageFromModel(model, stamp, image);
 
-  const detail::ProgressTracker tracker(link, progress, kUsualExchanges);
-  if (auto written = WriteRegions(link, image, tracker); !written) return written;
+  const detail::ProgressTracker tracker(link, progress,
+                                        kUsualExchanges + (options.verify ? kVerifyExchanges : 0));
+  if (auto written = Download(link, image, tracker, options).Run(); !written) return written;
   tracker.Done("Downloaded");
   return {};
 }

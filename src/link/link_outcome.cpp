@@ -16,22 +16,26 @@ struct FailureText {
   Status status;
   std::string_view statusText;
   bool warningTitle;
+  std::string_view name;
 };
 
 // clang-format off
 constexpr std::array kFailureTexts = std::to_array<FailureText>({
-  {LinkOutcome::Busy,             "Another device operation is still running", false, "", Status::Unchanged, "", false},
-  {LinkOutcome::NoPortChosen,     "No serial port is selected!",               false, "", Status::Text, "No serial port", true},
-  {LinkOutcome::CannotOpen,       "Can't open ",                               true,  "!", Status::Unchanged, "", true},
-  {LinkOutcome::Occupied,         "",                                          true,  " has been occupied", Status::SameAsMessage, "", false},
-  {LinkOutcome::Timeout,          "Timeout",                                   false, "", Status::Text, "Timeout", false},
-  {LinkOutcome::HardwareError,    "Hardware Error",                            false, "", Status::Text, "NodeID or Hardware error", false},
-  {LinkOutcome::IllegalData,      "Received data is illegal",                  false, "", Status::Text, "Received data is illegal", false},
-  {LinkOutcome::BaudRateError,    "BaudRate Error",                            false, "", Status::Text, "BaudRate error", false},
-  {LinkOutcome::VersionError,     "Version Error",                             false, "", Status::Text, "Firmware is old version or damaged", false},
-  {LinkOutcome::ApplicationError, "Application Error",                         false, "", Status::Text, "Not the CANopen Slave Device (NTB-3x60)", false},
-  {LinkOutcome::NotConnected,     "Connect to the device before downloading",  false, "", Status::Unchanged, "", false},
-  {LinkOutcome::ValueDoesNotFit,  "The configuration cannot be stored: ",      false, "", Status::Emptied, "", false},
+  {LinkOutcome::Busy,             "Another device operation is still running", false, "", Status::Unchanged, "", false, "busy"},
+  {LinkOutcome::NoPortChosen,     "No serial port is selected!",               false, "", Status::Text, "No serial port", true, "noPortChosen"},
+  {LinkOutcome::CannotOpen,       "Can't open ",                               true,  "!", Status::Unchanged, "", true, "cannotOpen"},
+  {LinkOutcome::Occupied,         "",                                          true,  " has been occupied", Status::SameAsMessage, "", false, "occupied"},
+  {LinkOutcome::Timeout,          "Timeout",                                   false, "", Status::Text, "Timeout", false, "timeout"},
+  {LinkOutcome::HardwareError,    "Hardware Error",                            false, "", Status::Text, "NodeID or Hardware error", false, "hardwareError"},
+  {LinkOutcome::IllegalData,      "Received data is illegal",                  false, "", Status::Text, "Received data is illegal", false, "illegalData"},
+  {LinkOutcome::BaudRateError,    "BaudRate Error",                            false, "", Status::Text, "BaudRate error", false, "baudRateError"},
+  {LinkOutcome::VersionError,     "Version Error",                             false, "", Status::Text, "Firmware is old version or damaged", false, "versionError"},
+  {LinkOutcome::ApplicationError, "Application Error",                         false, "", Status::Text, "Not the CANopen Slave Device (NTB-3x60)", false, "applicationError"},
+  {LinkOutcome::NotConnected,     "Connect to the device before downloading",  false, "", Status::Unchanged, "", false, "notConnected"},
+  {LinkOutcome::ValueDoesNotFit,  "The configuration cannot be stored: ",      false, "", Status::Emptied, "", false, "valueDoesNotFit"},
+  {LinkOutcome::PermissionDenied, "Permission denied opening ",                true,  ": add your user to the dialout group, then log in again", Status::Text, "Permission denied", true, "permissionDenied"},
+  {LinkOutcome::Interrupted,      "Download interrupted: the device holds a partial configuration. Run the download again.", false, "", Status::Text, "Download interrupted", false, "interrupted"},
+  {LinkOutcome::VerifyFailed,     "Verify failed: ",                           false, "", Status::Text, "Verify failed", false, "verifyFailed"},
 });
 // clang-format on
 
@@ -51,7 +55,11 @@ LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName, std::st
   failure.message = std::string(row.beforePort);
   if (row.namesPort) failure.message += portName;
   failure.message += row.afterPort;
-  failure.message += detail;
+  if (kind == LinkOutcome::CannotOpen) {
+    if (!detail.empty()) failure.message += " (" + std::string(detail) + ")";
+  } else {
+    failure.message += detail;
+  }
   failure.warningTitle = row.warningTitle;
   switch (row.status) {
     case Status::Unchanged:
@@ -68,5 +76,7 @@ LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName, std::st
   }
   return failure;
 }
+
+std::string_view OutcomeName(LinkOutcome kind) { return kFailureTexts.at(static_cast<std::size_t>(kind)).name; }
 
 }  // namespace ntb

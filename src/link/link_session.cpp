@@ -16,9 +16,11 @@ std::expected<void, LinkFailure> PortSession::Open() {
         break;
       case PortOpenResult::Occupied:
         return std::unexpected(DescribeFailure(LinkOutcome::Occupied, name));
+      case PortOpenResult::PermissionDenied:
+        return std::unexpected(DescribeFailure(LinkOutcome::PermissionDenied, name));
       case PortOpenResult::NoSuchPort:
       case PortOpenResult::Failed:
-        return std::unexpected(DescribeFailure(LinkOutcome::CannotOpen, name));
+        return std::unexpected(DescribeFailure(LinkOutcome::CannotOpen, name, port.openFailureReason()));
     }
   }
   // Whatever the device sent before this operation is no answer to it.

@@ -56,7 +56,7 @@ bool Writable(std::string_view access) { return access == "wo" || access == "rw"
 
 class Checker {
  public:
-  explicit Checker(std::string_view text) : text_(text), eds_(ParseEds(text)) {}
+  Checker(std::string_view text, EdsFlavour flavour) : text_(text), eds_(ParseEds(text)), flavour_(flavour) {}
 
   std::vector<std::string> Run() {
     CheckBytes();
@@ -64,11 +64,28 @@ class Checker {
     CheckObjectLists();
     CheckObjects();
     CheckMappings();
+    if (flavour_ == EdsFlavour::StrictCiA306) CheckStrict();
     return problems_;
   }
 
  private:
   void Problem(std::string text) { problems_.push_back(std::move(text)); }
+
+  // What generic CANopen libraries refuse: a ProductNumber that is not a
+  // number, and object counts written in hexadecimal.
+  void CheckStrict() {
+    if (const EdsSection* info = eds_.Find("DeviceInfo")) {
+      if (const std::string* product = info->Find("ProductNumber"); product && !ParseEdsNumber(*product))
+        Problem("[DeviceInfo] ProductNumber=" + *product + " is not a number");
+    }
+    for (const std::string_view listName : kObjectLists) {
+      const EdsSection* list = eds_.Find(listName);
+      if (list == nullptr) continue;
+      const std::string count = list->Get("SupportedObjects");
+      if (count.starts_with("0x") || count.starts_with("0X"))
+        Problem("[" + std::string(listName) + "] SupportedObjects=" + count + " is not decimal");
+    }
+  }
 
   void CheckBytes() {
     if (!text_.empty() && !text_.ends_with("\r\n")) Problem("the last line does not end in CR LF");
@@ -215,6 +232,7 @@ class Checker {
 
   std::string_view text_;
   ParsedEds eds_;
+  EdsFlavour flavour_ = EdsFlavour::Device;
   std::set<std::string> listed_;
   std::map<std::string, unsigned> mappedBits_;
   std::vector<std::string> problems_;
@@ -303,6 +321,6 @@ std::optional<unsigned long long> ParseEdsNumber(std::string_view text) {
   return value;
 }
 
-std::vector<std::string> CheckEds(std::string_view text) { return Checker(text).Run(); }
+std::vector<std::string> CheckEds(std::string_view text, EdsFlavour flavour) { return Checker(text, flavour).Run(); }
 
 }  // namespace ntb::test

@@ -35,8 +35,13 @@ struct ParsedEds {
 // Splits the text into sections and keys (lines may end in CR LF or LF).
 ParsedEds ParseEds(std::string_view text);
 
+// The two flavours of EDS we write: the device's own (the default) and strict
+// CiA 306, which must also have no ProductNumber that is not a number and
+// every SupportedObjects in decimal.
+enum class EdsFlavour { Device, StrictCiA306 };
+
 // Every problem found, one text each; empty when the file passes.
-std::vector<std::string> CheckEds(std::string_view text);
+std::vector<std::string> CheckEds(std::string_view text, EdsFlavour flavour = EdsFlavour::Device);
 
 // A number as the EDS writes it: decimal, or hexadecimal after "0x".
 std::optional<unsigned long long> ParseEdsNumber(std::string_view text);

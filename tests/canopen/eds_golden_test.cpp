@@ -153,6 +153,38 @@ TEST_P(GoldenEds, GeneratedFilePassesTheChecker) {
   EXPECT_EQ(test::CheckEds(Generate(GetParam())), std::vector<std::string>{});
 }
 
+// The strict CiA 306 flavour passes the strict check and differs from the
+// device's flavour in two lines only: no ProductNumber, and the manufacturer
+// object count in decimal.
+TEST_P(GoldenEds, StrictFlavourPassesTheStrictCheckAndDiffersInTwoLinesOnly) {
+  GoldenCase strict = GetParam();
+  strict.inputs.strictCiA306 = true;
+  const std::string strictText = Generate(strict);
+  EXPECT_EQ(test::CheckEds(strictText, test::EdsFlavour::StrictCiA306), std::vector<std::string>{});
+  EXPECT_EQ(test::CheckEds(strictText), std::vector<std::string>{});
+
+  std::vector<std::string> expected;
+  bool inManufacturerObjects = false;
+  for (const std::string& line : Lines(Generate(GetParam()))) {
+    if (line.starts_with("[")) inManufacturerObjects = line == "[ManufacturerObjects]\r\n";
+    if (line.starts_with("ProductNumber=")) continue;
+    if (inManufacturerObjects && line.starts_with("SupportedObjects=0x")) {
+      expected.push_back("SupportedObjects=" + std::to_string(std::stoul(line.substr(19), nullptr, 16)) + "\r\n");
+      continue;
+    }
+    expected.push_back(line);
+  }
+  EXPECT_EQ(Lines(strictText), expected);
+}
+
+TEST(GoldenEdsFiles, DeviceFlavourFailsTheStrictCheck) {
+  const auto problems = test::CheckEds(ReadFile(kGoldenDir / (std::string(Cases().front().name) + ".eds")),
+                                       test::EdsFlavour::StrictCiA306);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(problems[0].starts_with("[DeviceInfo] ProductNumber=NTB-3")) << problems[0];
+  EXPECT_TRUE(problems[1].starts_with("[ManufacturerObjects] SupportedObjects=0x")) << problems[1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Configurations, GoldenEds, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.name); });
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 
 #include "eds_checker.h"
@@ -543,6 +545,37 @@ TEST(EdsWriter, ModelWithoutSlotsWritesAnEmptyManufacturerList) {
   EXPECT_NE(text.find("\r\n\r\n[ManufacturerObjects]\r\nSupportedObjects=0\r\n\r\n[Comments]\r\nLines=0\r\n\r\n"),
             std::string::npos);
   EXPECT_EQ(test::CheckEds(text), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ntb
+
+namespace ntb {
+namespace {
+
+TEST(HeaderDateTimeTest, source_date_epoch_gives_the_utc_date_and_time) {
+  struct Case {
+    const char* epoch;
+    int year, month, day, hour, minute;
+  };
+  const Case cases[] = {{"0", 1970, 1, 1, 0, 0}, {"1700000000", 2023, 11, 14, 22, 13}, {"951782400", 2000, 2, 29, 0, 0}};
+  for (const Case& c : cases) {
+    const auto t = HeaderDateTime(c.epoch);
+    ASSERT_TRUE(t.has_value()) << c.epoch;
+    EXPECT_EQ((std::array{t->year, t->month, t->day, t->hour, t->minute}),
+              (std::array{c.year, c.month, c.day, c.hour, c.minute}))
+        << c.epoch;
+  }
+}
+
+TEST(HeaderDateTimeTest, a_text_that_is_not_whole_seconds_is_refused) {
+  for (const char* bad : {"yesterday", "-5", "12.5", "17e8"}) {
+    const auto t = HeaderDateTime(bad);
+    ASSERT_FALSE(t.has_value()) << bad;
+    EXPECT_EQ(t.error(), std::string("SOURCE_DATE_EPOCH: \"") + bad +
+                             "\" is not a whole number of seconds since 1970-01-01 00:00:00 UTC");
+  }
+  EXPECT_TRUE(HeaderDateTime(nullptr).has_value());  // unset: the clock
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(NtbctlEds, AFolderThatCannotBeWrittenFailsAndKeepsNothingHalfWritten) {
   std::ofstream(notAFolder) << "x";
   const auto r = RunProcess({NTBCTL_PATH, "eds", (kExamples / "mixed-4slot.json").string(), "--out-dir",
                              (notAFolder / "sub").string()});
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 3);  // a file could not be written
   EXPECT_NE(r.err.find((notAFolder / "sub").string()), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);

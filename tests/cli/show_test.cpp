@@ -66,7 +66,9 @@ TEST(NtbctlShow, BadFilesAndUsageExitWithTwo) {
       {{"show", bad}, "ntbctl: " + bad + ": channelSettings slot 1 channels 0 and 1:"},
       {{"show", (kData / "missing.json").string()}, "ntbctl: cannot read "},
       {{"show"}, "config is required"},
-      {{"frobnicate"}, "A subcommand is required"},
+      {{"frobnicate"}, "ntbctl: unknown command \"frobnicate\" (\"ntbctl help\" lists the commands)\n"},
+      {{"dowload"}, "ntbctl: unknown command \"dowload\"; did you mean \"download\"? (\"ntbctl help\" lists the commands)\n"},
+      {{"--verbose"}, "A subcommand is required"},
   };
   for (const BadFile& c : cases) {
     std::vector<std::string> argv{NTBCTL_PATH};

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ntb/config/configuration.h"
+#include "ntb/config/setting_values.h"
 
 namespace ntb {
 namespace {
@@ -59,6 +60,39 @@ TEST(Configuration, CommonSettingTakesOneValueForAllChannels) {
   EXPECT_FLOAT_EQ(model->slots[0].rangeSpan[3], 5);
 }
 
+TEST(Configuration, RangeCodesMayBeWrittenAsTheirTwoHexadecimalDigits) {
+  const Configuration config = Load(
+      R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": ["43106Z"], "channelSettings": {"0": ["1A", "0e", 6]}})");
+  EXPECT_EQ(config.channelSettings.at(0), (std::vector<int>{0x1A, 0x0E, 6}));
+}
+
+TEST(SettingValues, ClosestModelNameIgnoresCaseAndRefusesFarNames) {
+  EXPECT_EQ(ClosestModelName("4012h8"), "4012H8");
+  EXPECT_EQ(ClosestModelName("4012H9"), "4012H8");
+  EXPECT_EQ(ClosestModelName("43105Rc"), "43105RC");
+  EXPECT_EQ(ClosestModelName("thermo"), std::nullopt);
+  const auto names = ConfigurationModelNames();
+  EXPECT_EQ(names.front(), "4012H8");
+  for (const std::string_view extra : {"4011H8", "4011H16", "4012C", "43111", "43131"})
+    EXPECT_NE(std::ranges::find(names, extra), names.end()) << extra;
+  EXPECT_EQ(std::ranges::find(names, "None"), names.end());
+}
+
+TEST(SettingValues, MeaningsAsThePanelShowsThem) {
+  const auto rc = SettingValues(*FindModelOptions(ModuleFamily::Serial, "43105RC"));
+  ASSERT_EQ(rc.size(), 3u);
+  EXPECT_EQ(rc[2].value, 0x1A);
+  EXPECT_EQ(rc[2].text, "1A: 0mA ~ +20mA");
+  const auto h8 = SettingValues(*FindModelOptions(ModuleFamily::Parallel, "4012H8"));
+  ASSERT_EQ(h8.size(), 5u);
+  EXPECT_EQ(h8[0].text, "0: -10.00 V ~ +10.00 V");
+  EXPECT_TRUE(SettingValues(*FindModelOptions(ModuleFamily::Parallel, "4022")).empty());
+  EXPECT_EQ(EntryMeaning(*FindModelOptions(ModuleFamily::Parallel, "4012H8"), 2),
+            "one entry per channel, channels 0 to 7 (entry n is channel n)");
+  EXPECT_EQ(EntryMeaning(*FindModelOptions(ModuleFamily::Serial, "43109"), 1),
+            "one setting for all 4 channels: give one entry (or equal entries)");
+}
+
 struct BadCase {
   const char* json;
   const char* error;
@@ -86,11 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"slotCount": 2, )" BASE R"("modules": [null]})",
                 "modules: must be a list with one entry per slot (2), each a model name, \"None\" or null"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H"]})",
-                "modules slot 0: \"4012H\" is not a known model; use \"None\", null, or a model of the off-line "
+                "modules slot 0: \"4012H\" is not a known model; did you mean \"4012H8\"? Otherwise use \"None\", "
+                "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
+                "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105rc"]})",
+                "modules slot 0: \"43105rc\" is not a known model; did you mean \"43105RC\"? Otherwise use \"None\", "
+                "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
+                "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["PT100"]})",
+                "modules slot 0: \"PT100\" is not a known model; use \"None\", null, or a model of the off-line "
                 "module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", "
                 "\"43111\", \"43131\")"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": [13, 8]}})",
-                "channelSettings slot 0 channel 1: 8 is not offered by 43105RC; allowed: one of 7, 13, 26"},
+                "channelSettings slot 0 channel 1: 8 is not offered by 43105RC; allowed: \"07\" (+4mA ~ +20mA), "
+                "\"0D\" (-20mA ~ +20mA), \"1A\" (0mA ~ +20mA)"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [5]}})",
+                "channelSettings slot 0 channel 0: 5 is not offered by 4012H8; allowed: 0 (-10.00 V ~ +10.00 V), "
+                "1 (- 5.00 V ~ + 5.00 V), 2 (- 2.50 V ~ + 2.50 V), 3 (- 1.25 V ~ + 1.25 V), 4 (-20.00mA ~ +20.00mA)"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43108"], "channelSettings": {"0": [3]}})",
+                "channelSettings slot 0 channel 0: 3 is not offered by 43108; allowed: 0 (0.00mA ~ +20.00 mA), "
+                "1 (4.00mA ~ +20.00 mA), 2 (0.00 V ~ +10.00 V)"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": ["1G"]}})",
+                "channelSettings slot 0 entry 0: \"1G\" is not a whole number from 0 to 255 or two hexadecimal "
+                "digits in quotes (\"1A\")"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43102"], "channelSettings": {"0": [32, 33]}})",
                 "channelSettings slot 0: one setting applies to all channels of 43102; give one value or equal "
                 "values"},
@@ -111,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4022"], "channelSettings": {"0": [1, 2, 3]}})",
                 "channelSettings slot 0: 4022 takes at most 2 direction bit maps, got 3"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [-1]}})",
-                "channelSettings slot 0 entry 0: -1 is not a whole number from 0 to 255"},
+                "channelSettings slot 0 entry 0: -1 is not a whole number from 0 to 255 or two hexadecimal digits "
+                "in quotes (\"1A\")"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "description": "a\nb"})",
                 "description: contains the control character 0x0A at position 2; only printable ASCII "
                 "characters are allowed"},

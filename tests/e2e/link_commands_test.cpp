@@ -2,16 +2,31 @@
 // over a pseudo-terminal; the tests check exit codes, the texts on stdout and
 // stderr, the EDS file and the simulator's EEPROM image.
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <array>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "eds_checker.h"
 #include "ntb/link/qt_serial_port.h"
 #include "run_process.h"
 #include "simulator_process.h"
+
+extern char** environ;
 
 namespace ntb {
 namespace {
@@ -31,6 +46,93 @@ constexpr const char* kMainWindowOfFreshDevice =
     "EEPROM Status: Unlock\n"
     "Status: Waiting for configuration\n"
     "Device: NTB-3460 (4 slots), node ID 32, baud rate 125 kbit/s\n";
+
+// ntbctl running in the background: its stderr is read as it comes, so a test
+// can act (send a signal) when a given text has appeared.
+class RunningNtbctl {
+ public:
+  explicit RunningNtbctl(const std::vector<std::string>& arguments) {
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argv = {NTBCTL_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (rc != 0) throw std::runtime_error("cannot start ntbctl");
+    fds_ = {outPipe[0], errPipe[0]};
+  }
+  ~RunningNtbctl() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (const int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+
+  // Reads until `done(err)` holds or both pipes closed; false in the latter case.
+  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
+    while (!done(err)) {
+      if (!ReadSome()) return done(err);
+    }
+    return true;
+  }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // Reads to the end and returns the exit code (128 + signal when killed).
+  int Wait() {
+    while (ReadSome()) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out;
+  std::string err;
+
+ private:
+  bool ReadSome() {
+    std::array<pollfd, 2> polls{{{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}}};
+    if (fds_[0] < 0 && fds_[1] < 0) return false;
+    if (::poll(polls.data(), polls.size(), -1) < 0) return true;
+    std::array<std::string*, 2> sinks{&out, &err};
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (fds_[i] < 0 || polls[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds_[i]);
+        fds_[i] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  std::array<int, 2> fds_{-1, -1};
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 struct E2e : testing::Test {
   std::filesystem::path Eeprom() const { return folder.path() / "device.eep"; }
@@ -93,9 +195,10 @@ TEST_F(E2e, download_stores_the_configuration_and_writes_the_eds_file) {
   EXPECT_EQ(r.out, eds.string() + "\n");
   EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nProduce .EDS file is OK\n");
   ASSERT_TRUE(std::filesystem::exists(eds));
-  std::ifstream edsFile(eds);
+  std::ifstream edsFile(eds, std::ios::binary);
   const std::string edsText((std::istreambuf_iterator<char>(edsFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(edsText.find("Line 2, station 7"), std::string::npos);
+  EXPECT_EQ(test::CheckEds(edsText), std::vector<std::string>{});
 
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.word(0, 252), 1u);                                      // locked
@@ -233,7 +336,7 @@ TEST_F(E2e, port_that_does_not_exist) {
   const auto r = Ntbctl({"probe", "--port", "/dev/ttyNTB-none"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none!\n");
+  EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none! (No such file or directory)\n");
 }
 
 TEST_F(E2e, port_held_by_another_program) {
@@ -316,6 +419,240 @@ TEST_F(E2e, ports_lists_paths) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
+}
+
+TEST_F(E2e, download_cut_in_block_4_is_reported_incomplete_by_the_next_probe) {
+  {
+    SimulatorProcess sim(Eeprom(), {"--fault-stop-on-block", "4", "--fault-block-edit", "2"});
+    const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
+                           (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+  }
+  SimulatorProcess sim(Eeprom());  // the device restarted, without the fault
+  const auto probe = Ntbctl({"probe", "--port", sim.pty()});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(probe.err,
+            "ntbctl: The stored configuration is incomplete: the last download did not finish. Download it again.\n");
+  const auto json = Ntbctl({"probe", "--port", sim.pty(), "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["storedSettings"], "incomplete");
+  EXPECT_EQ(j["notices"][0],
+            "The stored configuration is incomplete: the last download did not finish. Download it again.");
+  EXPECT_EQ(j["storedSetupInvalid"], true);
+  EXPECT_EQ(j["slots"][0]["channelSetting"][4], 0);  // defaults, not the half-written 4
+}
+
+TEST_F(E2e, probe_json_has_parsed_fields_beside_the_display_texts) {
+  SimulatorProcess sim(Eeprom());
+  const auto r = Ntbctl({"probe", "--port", sim.pty(), "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["firmware"], nlohmann::json::parse(R"({"major": 1, "minor": 5, "year": 2009, "month": 4, "day": 15})"));
+  EXPECT_EQ(j["baudRateKbps"], 125);
+  EXPECT_EQ(j["storedSettings"], "arrangementChanged");
+  EXPECT_EQ(j["notices"], nlohmann::json::parse(R"(["Module Arrangement has benn changed!"])"));
+  EXPECT_EQ(j["lockSelected"], false);
+}
+
+TEST_F(E2e, one_interrupt_lets_the_download_finish_then_stops) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  RunningNtbctl run({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                     "--out-dir", folder.path().string()});
+  // The connect reads block 1 once; the second time is the download writing it.
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return Occurrences(err, "] -> block 1\n") >= 2; })) << run.err;
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  EXPECT_NE(run.err.find("ntbctl: interrupted: stopping after the current operation, so that the EEPROM stays "
+                         "consistent (Ctrl-C again stops at once)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("ntbctl: stopped on request after the download finished: the device holds the whole "
+                                "new configuration; no EDS file was written\n"))
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
+
+  const EepromFile eeprom(Eeprom());
+  EXPECT_EQ(eeprom.word(0, 252), 1u);                           // lock word written
+  EXPECT_LE(eeprom.byte(0, 54), 12);                            // the real stamp, not the mark
+  EXPECT_EQ(eeprom.word(4, 16), 0x1A1A1A1Au);                   // block 4 whole
+  const auto probe = Ntbctl({"probe", "--port", sim.pty(), "--json"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(nlohmann::json::parse(probe.out)["storedSettings"], "restored");
+}
+
+TEST_F(E2e, two_interrupts_stop_at_once_and_say_the_device_holds_a_partial_configuration) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  RunningNtbctl run({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                     "--out-dir", folder.path().string(), "--json"});
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return Occurrences(err, "] -> block 1\n") >= 2; })) << run.err;
+  run.Signal(SIGINT);
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  EXPECT_TRUE(run.err.ends_with("ntbctl: Download interrupted: the device holds a partial configuration. Run the "
+                                "download again.\nStatus: Download interrupted\n"))
+      << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["outcome"], "interrupted");
+  EXPECT_EQ(j["exitCode"], 130);
+  EXPECT_EQ(EepromFile(Eeprom()).word(0, 252), 0u);  // the lock word was not reached
+
+  const auto probe = Ntbctl({"probe", "--port", sim.pty()});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(probe.err,
+            "ntbctl: The stored configuration is incomplete: the last download did not finish. Download it again.\n");
+}
+
+TEST_F(E2e, verify_catches_a_write_the_device_drops) {
+  SimulatorProcess sim(Eeprom(), {"--fault-drop-write", "3:0"});
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string(), "--json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\n"
+                   "ntbctl: Verify failed: block 3, word 0 holds 0x00000000, written 0x00030C01\n"
+                   "Status: Verify failed\n");
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["outcome"], "verifyFailed");
+  EXPECT_EQ(j["statusText"], "Verify failed");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
+
+  // Without verify the same download reports success: what verify is for.
+  const auto unchecked = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                                 "--out-dir", folder.path().string(), "--no-verify"});
+  EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err;
+}
+
+TEST_F(E2e, download_json_reports_the_result) {
+  SimulatorProcess sim(Eeprom());
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string(), "--json", "--strict"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["edsFile"], (folder.path() / "COPn32.eds").string());
+  EXPECT_EQ(j["status"], "Produce .EDS file is OK");
+  EXPECT_EQ(j["verified"], true);
+  std::ifstream in(folder.path() / "COPn32.eds", std::ios::binary);
+  const std::string eds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(eds.find("ProductNumber="), std::string::npos);  // strict
+  EXPECT_EQ(test::CheckEds(eds, test::EdsFlavour::StrictCiA306), std::vector<std::string>{});
+}
+
+TEST_F(E2e, port_the_user_may_not_open) {
+  SimulatorProcess sim(Eeprom());
+  const std::string pty = std::filesystem::canonical(sim.pty()).string();
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(pty.c_str(), root ? 0600 : 0000), 0);
+  std::string err;
+  int exitCode = -1;
+  if (!root) {
+    const auto r = Ntbctl({"probe", "--port", pty});
+    err = r.err;
+    exitCode = r.exitCode;
+  } else {
+    // Root may open anything: run ntbctl as nobody.
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(errPipe[1], 2);
+      ::close(errPipe[0]);
+      const int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 1);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+      ::execl(NTBCTL_PATH, NTBCTL_PATH, "probe", "--port", pty.c_str(), static_cast<char*>(nullptr));
+      ::_exit(78);
+    }
+    ::close(errPipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode == 77 || exitCode == 78) GTEST_SKIP() << "cannot run ntbctl without root rights here";
+  }
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(err, "ntbctl: Permission denied opening " + pty +
+                     ": add your user to the dialout group, then log in again\nStatus: Permission denied\n");
+}
+
+TEST_F(E2e, json_failure_objects_parse) {
+  const auto r = Ntbctl({"probe", "--port", "/dev/ttyNTB-none", "--json"});
+  EXPECT_EQ(r.exitCode, 1);
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["ok"], false);
+  EXPECT_EQ(j["outcome"], "cannotOpen");
+  EXPECT_EQ(j["message"], "Can't open /dev/ttyNTB-none! (No such file or directory)");
+  EXPECT_EQ(j["statusText"], nullptr);
+  EXPECT_EQ(j["exitCode"], 1);
+
+  SimulatorProcess sim(Eeprom(), {"--fault-stop-after", "0"});
+  const auto silent = Ntbctl({"download", "--port", sim.pty(), "--timeout", "50", "--config",
+                              (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string(), "--json"});
+  EXPECT_EQ(silent.exitCode, 1);
+  const auto k = nlohmann::json::parse(silent.out);
+  EXPECT_EQ(k["outcome"], "timeout");
+  EXPECT_EQ(k["statusText"], "Timeout");
+}
+
+TEST_F(E2e, pull_checks_its_file_first_and_writes_to_standard_output) {
+  // A folder that does not exist: refused before the port is even opened.
+  const auto refused = Ntbctl({"pull", "--port", "/dev/ttyNTB-none", "-o", (folder.path() / "no" / "c.json").string()});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(refused.err, "ntbctl: cannot write " + (folder.path() / "no" / "c.json").string() + ": the folder " +
+                             (folder.path() / "no").string() + " does not exist\n");
+
+  SimulatorProcess sim(Eeprom());
+  const auto r = Ntbctl({"pull", "--port", sim.pty(), "-o", "-"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["slotCount"], 4);
+  EXPECT_EQ(j["modules"][1], "43105RC");
+}
+
+TEST_F(E2e, verbose_shows_the_console_exchanges) {
+  SimulatorProcess sim(Eeprom());
+  const auto r = Ntbctl({"-v", "probe", "--port", sim.pty()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(" ms] open " + sim.pty() + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" ms] -> use eeprom\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" ms] <- "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[EEPROM:]"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: Module Arrangement has benn changed!\n")) << r.err;
+}
+
+TEST_F(E2e, interrupts_during_a_reset) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  ASSERT_EQ(Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(), "--out-dir",
+                    folder.path().string()})
+                .exitCode,
+            0);
+  // The connect before the reset edits address 40 once; the second time is the reset clearing it.
+  const auto atClearing = [](const std::string& err) { return Occurrences(err, "] -> el 40\n") >= 2; };
+  {
+    RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes"});
+    ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 130) << run.err;
+    EXPECT_TRUE(run.err.ends_with("ntbctl: stopped on request after the reset finished\n")) << run.err;
+    EXPECT_EQ(EepromFile(Eeprom()).word(0, 92), 0u);  // cleared to the end
+  }
+  {
+    RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes"});
+    ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+    run.Signal(SIGINT);
+    ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.err;
+    EXPECT_TRUE(run.err.ends_with(
+        "ntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n"))
+        << run.err;
+  }
 }
 
 }  // namespace

@@ -227,12 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"port_held_by_another_program", kNoArrange,
                     [](SimDevice& sim) { sim.link->SelectPort(test::PieceLine::kOccupiedName); },
                     Failure(LinkOutcome::Occupied, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied")},
+        FailureCase{"port_the_user_may_not_open", kNoArrange,
+                    [](SimDevice& sim) { sim.link->SelectPort(test::PieceLine::kDeniedName); },
+                    LinkFailure{LinkOutcome::PermissionDenied,
+                                "Permission denied opening /dev/ttyDENIED: add your user to the dialout group, "
+                                "then log in again",
+                                "Permission denied", true}},
+        FailureCase{"port_that_fails_with_a_system_reason", kNoArrange,
+                    [](SimDevice& sim) { sim.link->SelectPort(test::PieceLine::kBrokenName); },
+                    LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyBROKEN! (Input/output error)",
+                                std::nullopt, true}},
         FailureCase{"no_port_chosen", kNoArrange, [](SimDevice& sim) { sim.link->SelectPort(""); },
                     LinkFailure{LinkOutcome::NoPortChosen, "No serial port is selected!", "No serial port", true}}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(ConnectTest, port_failures_send_nothing) {
-  for (const std::string port : {"", "/dev/ttyNOPE", test::PieceLine::kOccupiedName}) {
+  for (const std::string port : {"", "/dev/ttyNOPE", test::PieceLine::kOccupiedName, test::PieceLine::kDeniedName}) {
     SimDevice sim(test::FourSlotMixed());
     sim.link->SelectPort(port);
     ASSERT_FALSE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
@@ -379,6 +389,38 @@ TEST(ConnectTest, stamp_out_of_range_gives_defaults_and_a_zero_stamp) {
   EXPECT_TRUE(image.storedSetupInvalid);
   EXPECT_EQ(image.configStamp, ConfigStamp{});
   EXPECT_EQ(model.slots[0].channelSetting[0], 0);
+}
+
+TEST(ConnectTest, mark_of_an_unfinished_download_gives_defaults_and_the_incomplete_notice) {
+  struct Case {
+    const char* what;
+    std::uint32_t word52;  // year, month, day
+    StoredSettings expected;
+  };
+  const Case cases[] = {
+      {"download mark in the month", 2024u + (255u << 16) + (30u << 24), StoredSettings::Incomplete},
+      {"erased header: year 65535, month 255", 0xFFFFFFFFu, StoredSettings::StampInvalid},
+      {"month 13", 2024u + (13u << 16) + (30u << 24), StoredSettings::StampInvalid},
+  };
+  for (const Case& c : cases) {
+    SimDevice sim(test::FourSlotMixed());
+    ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+    sim.model.slots[0].channelSetting[0] = 3;
+    ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+    sim.eeprom.storeWord(0, 52, c.word52);
+
+    DeviceModel model;
+    DeviceImage image;
+    const auto report = ConnectDevice(*sim.link, model, image);
+    ASSERT_TRUE(report.has_value()) << c.what;
+    EXPECT_EQ(report->storedSettings, c.expected) << c.what;
+    EXPECT_EQ(report->downloadIncomplete(), c.expected == StoredSettings::Incomplete) << c.what;
+    EXPECT_TRUE(image.storedSetupInvalid) << c.what;
+    EXPECT_EQ(image.configStamp, ConfigStamp{}) << c.what;
+    EXPECT_EQ(model.slots[0].channelSetting[0], 0) << c.what;
+  }
+  EXPECT_EQ(kIncompleteDownloadMessage,
+            "The stored configuration is incomplete: the last download did not finish. Download it again.");
 }
 
 TEST(ConnectTest, defaults_go_into_the_image_on_line) {

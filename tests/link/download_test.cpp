@@ -41,12 +41,19 @@ TEST(DownloadTest, writes_blocks_0_1_3_4_5_and_then_the_lock_word) {
   std::ranges::copy_if(sent, std::back_inserter(steps), [](const std::string& c) {
     return c.starts_with("block") || c.starts_with("el ") || c == "exit" || c == "use eeprom";
   });
+  // Write 0, 1, 3, 4, 5; read them back; block 0 again for the real stamp and the
+  // lock word, both read back.
   EXPECT_EQ(steps, (std::vector<std::string>{"exit", "exit", "use eeprom", "block 0", "el 40", "block 1", "el 0",
-                                             "block 3", "el 0", "block 4", "el 0", "block 5", "el 0", "block 0",
+                                             "block 3", "el 0", "block 4", "el 0", "block 5", "el 0",
+                                             "block 0", "el 40", "block 1", "el 0", "block 3", "el 0", "block 4",
+                                             "el 0", "block 5", "el 0", "block 0", "el 52", "el 252", "el 52",
                                              "el 252", "exit"}));
   // Console reset 3, "use eeprom", 5 block selections, the regions (header 1 + 7 + 1, block 1
-  // 1 + 32 + 1, block 3 1 + 4 + 1, block 4 1 + 16 + 1, block 5 1 + 32 + 1), lock word 4, "exit".
-  EXPECT_EQ(sent.size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 5u);
+  // 1 + 32 + 1, block 3 1 + 4 + 1, block 4 1 + 16 + 1, block 5 1 + 32 + 1), the same again to
+  // read them back, block 0 with the stamp (3) and the lock word (3), both read back (2 each),
+  // "exit".
+  EXPECT_EQ(sent.size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 5u + 9u + 34u + 6u + 18u + 34u + 1u + 3u + 3u +
+                             4u + 1u);
   EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 6u + 16777216u * 30u);
   EXPECT_EQ(sim.eeprom.word(0, 56), 23u + 256u * 59u + 65536u * 58u + 16777216u * 4u);
   EXPECT_EQ(sim.eeprom.word(0, 60), 2u * 256u + 32u * 65536u + 16777216u * 1u);
@@ -109,7 +116,8 @@ TEST(DownloadTest, device_that_stops_in_block_4_keeps_what_was_stored_before) {
   const auto result = DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), (LinkFailure{LinkOutcome::Timeout, "Timeout", "Timeout", false}));
-  EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 6u + 16777216u * 30u);  // block 0 stored
+  // Block 0 stored, with the month that marks an unfinished download.
+  EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 255u + 16777216u * 30u);
   EXPECT_EQ(sim.eeprom.byte(1, 32 * 2 + 24), 255);                            // block 1 stored
   EXPECT_EQ(sim.eeprom.byte(3, 4 * 3 + 2), 100);                              // block 3 stored
   EXPECT_EQ(sim.eeprom.word(4, 0), 2u);                                       // block 4 partly
@@ -119,6 +127,65 @@ TEST(DownloadTest, device_that_stops_in_block_4_keeps_what_was_stored_before) {
   EXPECT_EQ(sim.eeprom.word(0, 252), 0u);          // lock word not
   EXPECT_FALSE(sim.port->isOpen());
   EXPECT_FALSE(sim.link->LinkBusy());
+
+  // The next connect (the device restarted) does not take the mix of old and new words as valid.
+  sim.Replace(WithPulseModule());
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Incomplete);
+  EXPECT_EQ(model.slots[0].channelSetting[0], 0);  // defaults, not the half-written 2
+}
+
+TEST(DownloadTest, without_verify_only_the_writes_are_sent) {
+  Connected sim;
+  DownloadOptions options;
+  options.verify = false;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp, {}, options).has_value());
+  EXPECT_EQ(sim.DownloadCommands().size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 1u + 3u + 3u + 1u);
+  EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 6u + 16777216u * 30u);
+}
+
+TEST(DownloadTest, verify_names_the_word_that_did_not_keep_its_value) {
+  Connected sim;
+  // Slot 3's arrangement word (4047) is answered but not kept.
+  sim.device->options().faults.dropWrite = std::pair{3, 12};
+  const auto result = DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), (LinkFailure{LinkOutcome::VerifyFailed,
+                                         "Verify failed: block 3, word 12 holds 0x00000000, written 0x00642F01",
+                                         "Verify failed", false}));
+  EXPECT_EQ(sim.eeprom.byte(0, 54), 255);  // still marked: the final step was not taken
+  EXPECT_FALSE(sim.port->isOpen());
+
+  sim.device->options().faults.dropWrite.reset();
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Incomplete);
+}
+
+TEST(DownloadTest, stop_request_ends_at_once_and_leaves_the_mark) {
+  Connected sim;
+  int asked = 0;
+  DownloadOptions options;
+  options.stopNow = [&asked] { return ++asked > 20; };  // somewhere in block 1
+  const auto result = DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp, {}, options);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            (LinkFailure{LinkOutcome::Interrupted,
+                         "Download interrupted: the device holds a partial configuration. Run the download again.",
+                         "Download interrupted", false}));
+  EXPECT_EQ(sim.eeprom.byte(0, 54), 255);
+  EXPECT_FALSE(sim.port->isOpen());
+  EXPECT_FALSE(sim.link->LinkBusy());
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->storedSettings, StoredSettings::Incomplete);
 }
 
 TEST(DownloadTest, lock_keeps_the_stored_bits_and_unlock_stores_0) {

@@ -36,7 +36,7 @@ TEST(QtSerialPortTest, port_that_does_not_exist_cannot_be_opened) {
     DeviceImage image;
     const auto report = ConnectDevice(link, model, image);
     ASSERT_FALSE(report.has_value());
-    EXPECT_EQ(report.error(), (LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyNTB-does-not-exist!",
+    EXPECT_EQ(report.error(), (LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyNTB-does-not-exist! (No such file or directory)",
                                            std::nullopt, true}));
   });
 }

@@ -6,7 +6,13 @@
 namespace ntb::test {
 
 PortOpenResult PieceLine::open() {
+  reason_.clear();
   if (name_ == kOccupiedName) return PortOpenResult::Occupied;
+  if (name_ == kDeniedName) return PortOpenResult::PermissionDenied;
+  if (name_ == kBrokenName) {
+    reason_ = "Input/output error";
+    return PortOpenResult::Failed;
+  }
   if (name_ != kPortName) return PortOpenResult::NoSuchPort;
   open_ = true;
   ++opens_;

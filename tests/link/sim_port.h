@@ -24,10 +24,13 @@ class PieceLine : public SerialPort {
  public:
   static constexpr const char* kPortName = "/dev/ttySIM0";
   static constexpr const char* kOccupiedName = "/dev/ttyHELD";
+  static constexpr const char* kDeniedName = "/dev/ttyDENIED";  // the user lacks the rights
+  static constexpr const char* kBrokenName = "/dev/ttyBROKEN";  // fails with a system reason
 
   void setPortName(std::string name) override { name_ = std::move(name); }
   std::string portName() const override { return name_; }
   PortOpenResult open() override;
+  std::string openFailureReason() const override { return reason_; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
   std::size_t bytesWaiting() override { return arrived_.size(); }
@@ -53,6 +56,7 @@ class PieceLine : public SerialPort {
 
  private:
   std::string name_;
+  std::string reason_;
   bool open_ = false;
   bool stuckTransmit_ = false;
   std::size_t opens_ = 0;

@@ -51,6 +51,21 @@ TEST(StopAfterCommands, EmptyLinesDoNotCount) {
   EXPECT_EQ(console.send("exit"), "");
 }
 
+TEST(DropWrite, TheWordAnswersAsUsualButKeepsItsOldValue) {
+  Faults faults;
+  faults.dropWrite = std::pair{3, 4};
+  SimConsole console(DefaultDescription(), WithFaults(faults));
+  console.send("use eeprom");
+  console.send("block 3");
+  EXPECT_EQ(console.send("el 0"), "Long(0)=          0 -->");
+  EXPECT_EQ(console.send("7"), "Long(4)=          0 -->");
+  EXPECT_EQ(console.send("9"), "Long(8)=          0 -->");
+  console.send(".");
+  EXPECT_EQ(console.store.word(3, 0), 7u);
+  EXPECT_EQ(console.store.word(3, 4), 0u);  // dropped
+  EXPECT_FALSE(console.device.isSilent());
+}
+
 TEST(StopAfterCommands, ZeroIsSilentFromTheStart) {
   Faults faults;
   faults.stopAfterCommands = 0;

@@ -210,7 +210,7 @@ TEST_F(NtbsimProcess, ABadDescriptionEndsWithAnErrorAndNoPty) {
   EXPECT_EQ(sim.restOfOutput(), "");
   const int status = sim.waitForExit();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(NtbsimProcess, AnEepromFileOfTheWrongSizeIsRefused) {
@@ -221,7 +221,7 @@ TEST_F(NtbsimProcess, AnEepromFileOfTheWrongSizeIsRefused) {
   EXPECT_EQ(sim.restOfOutput(), "");
   const int status = sim.waitForExit();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(fileBytes(eeprom).size(), 3u);
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ntbsim/description.h"
 #include "ntbsim/eeprom_store.h"
@@ -39,6 +40,9 @@ struct Faults {
   // name, and never contains a character the console protocol uses.
   double junkRate = 0.0;
   std::uint32_t seed = 1;
+  // A word (block, byte address) whose stores are answered as usual but never
+  // kept, like a worn EEPROM cell: the word keeps its old value.
+  std::optional<std::pair<int, int>> dropWrite;
 };
 
 struct Options {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace ntb {
@@ -27,6 +28,10 @@ int WholeMilliseconds(std::chrono::microseconds time) {
   return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
 }
 
+// The device file a port name stands for: a path as it is, a bare name
+// ("ttyUSB0") under /dev as QSerialPort takes it.
+std::string DeviceFile(const std::string& name) { return name.find('/') == std::string::npos ? "/dev/" + name : name; }
+
 }  // namespace
 
 QtSerialPort::QtSerialPort() = default;
@@ -34,10 +39,20 @@ QtSerialPort::~QtSerialPort() { close(); }
 
 PortOpenResult QtSerialPort::open() {
   close();
+  failureReason_.clear();
+  // QSerialPort reports missing rights and another program's lock file alike;
+  // the file's own permissions tell them apart, without touching the line.
+  if (::access(DeviceFile(name_).c_str(), R_OK | W_OK) != 0) {
+    const int error = errno;
+    failureReason_ = std::strerror(error);
+    if (error == EACCES || error == EPERM) return PortOpenResult::PermissionDenied;
+    if (error == ENOENT || error == ENOTDIR) return PortOpenResult::NoSuchPort;
+  }
   port_ = std::make_unique<QSerialPort>();
   port_->setPortName(QString::fromStdString(name_));
   if (!port_->open(QIODevice::ReadWrite)) {
     const auto error = port_->error();
+    if (failureReason_.empty()) failureReason_ = port_->errorString().toStdString();
     port_.reset();
     switch (error) {
       case QSerialPort::DeviceNotFoundError:
@@ -52,6 +67,7 @@ PortOpenResult QtSerialPort::open() {
                           port_->setParity(QSerialPort::NoParity) && port_->setStopBits(QSerialPort::OneStop) &&
                           port_->setFlowControl(QSerialPort::NoFlowControl);
   if (!configured) {
+    failureReason_ = port_->errorString().toStdString();
     close();
     return PortOpenResult::Failed;
   }

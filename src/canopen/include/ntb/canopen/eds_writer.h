@@ -40,6 +40,11 @@ struct LocalDateTime {
 
 // The current local date and time, for callers that write a real file.
 LocalDateTime CurrentLocalDateTime();
+// The date and time for the header of a file written now: from
+// SOURCE_DATE_EPOCH (seconds since 1970, taken as UTC, as reproducible-build
+// tools expect) when `sourceDateEpoch` holds a whole number, else the current
+// local date and time. A text that is not a whole number gives an error.
+std::expected<LocalDateTime, std::string> HeaderDateTime(const char* sourceDateEpoch);
 
 struct EdsWriterInputs {
   EdsTextFields texts;
@@ -48,6 +53,11 @@ struct EdsWriterInputs {
   // and values; off-line they carry 0xFF and 0x00.
   bool online = false;
   LocalDateTime now;
+  // The flavour generic CANopen libraries accept (strict CiA 306): no
+  // ProductNumber line (CiA 306 wants a number there, not the product name)
+  // and the [ManufacturerObjects] count in decimal. Everything else is the
+  // same as the device's own flavour, which stays the default.
+  bool strictCiA306 = false;
 };
 
 // The whole EDS file text, every line ending in CR LF. The header texts are

@@ -24,6 +24,7 @@ enum class StoredSettings {
   Restored,            // the stored arrangement matched: settings restored
   StampInvalid,        // the stored stamp was out of range: defaults, stamp zeroed
   ArrangementChanged,  // the modules differ from the stored ones: defaults
+  Incomplete,          // the last download did not finish (its mark is stored): defaults, stamp zeroed
 };
 
 struct ConnectReport {
@@ -38,6 +39,8 @@ struct ConnectReport {
 
   // The window shows kArrangementChangedMessage once.
   bool arrangementChanged() const { return storedSettings == StoredSettings::ArrangementChanged; }
+  // The window shows kIncompleteDownloadMessage once.
+  bool downloadIncomplete() const { return storedSettings == StoredSettings::Incomplete; }
 };
 
 // Runs the connect on the port chosen on `link`. On success the model holds

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,13 @@ inline constexpr std::size_t SlotCount = 19;
 
 // Block 0 address of the lock word.
 inline constexpr int kLockWordAddress = 252;
+// Block 0 address of the header word with the stamp's year, month and day.
+inline constexpr int kStampDateAddress = 52;
+
+// A download first stores the header with this month, which the connect's
+// range check refuses; only its last step stores the real stamp. A stored
+// configuration with this month is one whose download did not finish.
+inline constexpr std::uint8_t kIncompleteDownloadMonth = 0xFF;
 
 struct DeviceImage {
   ImageRegion firmware;     // block 0, 0..7: version word, date word (+ the word at 8)
@@ -91,8 +99,10 @@ std::string SignedLongText(std::uint32_t word);
 // each back unchanged; the word after the region is read too. Timeout when an
 // exchange fails, IllegalData when a value is not a 32-bit number.
 std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region);
-// Writes every word of `region` (its block already selected).
-std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region);
+// Writes every word of `region` (its block already selected). `stopNow`, when
+// given, is asked before each word; true ends the write at once (Interrupted).
+std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region,
+                                                  const std::function<bool()>& stopNow = {});
 
 // ConfigStamp from header bytes 12 to 18.
 ConfigStamp LoadConfigStamp(const ImageRegion& header);
@@ -115,6 +125,14 @@ bool LockOptionSelected(const DeviceImage& image);
 // A value of the model that the image cannot store (e.g. an analog error value
 // above 65535, a negative counter word), described with its slot and field.
 std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model);
+
+// True for the stamp a download stores first (kIncompleteDownloadMonth with a
+// year in range): the last download stopped before its final step. An erased
+// header (all bytes 255) is not such a stamp.
+bool StampMarksIncompleteDownload(const ConfigStamp& stamp);
+// The header as a download's first visit to block 0 stores it: the stamp's
+// month replaced by kIncompleteDownloadMonth.
+ImageRegion HeaderMarkedIncomplete(const ImageRegion& header);
 
 // Rebuilds the slots' parts of the regions from the model and sets header
 // words 3 to 6 (stamp, slot count, process-data totals). Words of slots the

@@ -25,6 +25,9 @@ enum class LinkOutcome : std::uint8_t {
   ApplicationError,  // header application byte not 0
   NotConnected,      // download without the image of an earlier connect
   ValueDoesNotFit,   // the model holds a value the image cannot store
+  PermissionDenied,  // the user may not open the port (device file permissions)
+  Interrupted,       // the download was stopped at once on request; the device holds part of it
+  VerifyFailed,      // a word read back after the download differs from the word written
 };
 
 struct LinkFailure {
@@ -37,7 +40,8 @@ struct LinkFailure {
 };
 
 // The failure for `kind`. `portName` fills the texts that name the port;
-// `detail` completes ValueDoesNotFit.
+// `detail` completes ValueDoesNotFit and VerifyFailed, and adds the system's
+// reason to CannotOpen ("Can't open /dev/ttyUSB0! (No such file or directory)").
 LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName = {}, std::string_view detail = {});
 
 // Status texts of the successful endings.
@@ -50,6 +54,14 @@ inline constexpr std::string_view kArrangementChangedMessage = "Module Arrangeme
 // The question before an EEPROM reset.
 inline constexpr std::string_view kResetQuestion =
     "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN";
+
+// Shown when the connect finds the mark of a download that did not finish.
+inline constexpr std::string_view kIncompleteDownloadMessage =
+    "The stored configuration is incomplete: the last download did not finish. Download it again.";
+
+// A short stable name of each outcome ("timeout", "verifyFailed") for
+// machine-readable reports.
+std::string_view OutcomeName(LinkOutcome kind);
 
 // Progress of a long link operation: what it is doing and how far it got (0..100).
 using LinkProgress = std::function<void(std::string_view phase, int percent)>;

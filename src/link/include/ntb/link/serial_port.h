@@ -17,6 +17,7 @@ enum class PortOpenResult {
   NoSuchPort,  // nothing with that name exists
   Occupied,    // held by another program (the port's lock or the driver refuses)
   Failed,      // exists and is free, but could not be opened or configured
+  PermissionDenied,  // the user lacks the rights to read and write the device file
 };
 
 class SerialPort {
@@ -29,6 +30,9 @@ class SerialPort {
   virtual std::string portName() const = 0;
 
   virtual PortOpenResult open() = 0;
+  // The system's words for why the last open() failed ("No such file or
+  // directory", "Input/output error"); empty when unknown.
+  virtual std::string openFailureReason() const { return {}; }
   virtual bool isOpen() const = 0;
   virtual void close() = 0;
 

@@ -29,6 +29,7 @@ class QtSerialPort final : public SerialPort {
   std::string portName() const override { return name_; }
 
   PortOpenResult open() override;
+  std::string openFailureReason() const override { return failureReason_; }
   bool isOpen() const override;
   void close() override;
 
@@ -48,6 +49,7 @@ class QtSerialPort final : public SerialPort {
   int fd_ = -1;             // the open port's descriptor; -1 when closed
   std::size_t unsent_ = 0;  // bytes of the last write the driver did not take
   std::string name_;
+  std::string failureReason_;
 };
 
 // System paths of the serial ports present (e.g. "/dev/ttyUSB0"), in order.
