@@ -1,6 +1,7 @@
 #include "ntb/ui/comm_wizard.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
@@ -161,10 +163,17 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   chooseFolder_ = new QPushButton("Ch&oose...", fileFrame);
   chooseFolder_->setObjectName("ChooseEdsFolder");
   connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
-  auto* fileRow = new QHBoxLayout(fileFrame);
+  strict_ = new QCheckBox("Strict CiA &306", fileFrame);
+  strict_->setObjectName("StrictCiA306");
+  strict_->setToolTip("The flavour generic CANopen libraries accept: no ProductNumber line, "
+                      "object counts in decimal");
+  auto* fileLayout = new QVBoxLayout(fileFrame);
+  auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(Caption("EdsFolderLabel", "&Folder:", folder_, fileFrame));
   fileRow->addWidget(folder_, 1);
   fileRow->addWidget(chooseFolder_);
+  fileLayout->addLayout(fileRow);
+  fileLayout->addWidget(strict_);
 
   auto* pdoButton = new QPushButton("&PDO Information", this);
   pdoButton->setObjectName("ShowSettingResult");
@@ -321,7 +330,9 @@ bool CommWizard::WriteEds() {
   inputs.texts = session_.edsTexts;
   inputs.commOptionFlags = session_.commOptionFlags;
   inputs.online = online_;
-  inputs.now = CurrentLocalDateTime();
+  inputs.strictCiA306 = strict_->isChecked();
+  // SOURCE_DATE_EPOCH gives reproducible header dates, as for the command line.
+  inputs.now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH")).value_or(CurrentLocalDateTime());
   const std::string text = EdsWriter(session_.model, pdos_, inputs);
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {

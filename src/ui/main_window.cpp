@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -19,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "ntb/link/eeprom_reset.h"
+#include "ntb/config/configuration.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
@@ -123,6 +130,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   OnModeToggled(kOnline);
   status_->clear();
   FillPortList(*comPort_);
+  connect(comPort_, &QComboBox::currentTextChanged, this, &MainWindow::OnPortChanged);
+  setAcceptDrops(true);
   SetUpTabOrder();
 }
 
@@ -131,6 +140,29 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildMenus() {
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("File");
+  QAction* open = fileMenu_->addAction("&Open Configuration...");
+  open->setObjectName("OpenConfiguration");
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] {
+    const QString path =
+        QFileDialog::getOpenFileName(this, "Open Configuration", {}, "Configuration files (*.json);;All files (*)");
+    if (!path.isEmpty()) OpenConfiguration(path);
+  });
+  QAction* save = fileMenu_->addAction("&Save Configuration...");
+  save->setObjectName("SaveConfiguration");
+  save->setShortcut(QKeySequence::Save);
+  connect(save, &QAction::triggered, this, [this] {
+    if (!session_.model.configurationLoaded) {
+      session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+      return;
+    }
+    QString path = QFileDialog::getSaveFileName(this, "Save Configuration", "configuration.json",
+                                                "Configuration files (*.json);;All files (*)");
+    if (path.isEmpty()) return;
+    if (!path.endsWith(".json", Qt::CaseInsensitive) && !QFileInfo(path).fileName().contains('.')) path += ".json";
+    SaveConfiguration(path);
+  });
+  fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction("E&xit");
   exitAction_->setObjectName("ExitProgram");
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -391,8 +423,13 @@ void MainWindow::RescanPorts() {
   for (int i = 0; i < comPort_->count(); ++i) kept << comPort_->itemData(i).toString();
   const QString typed = SelectedPortPath(*comPort_);
   if (!typed.isEmpty()) kept << typed;
-  FillPortList(*comPort_, kept);
-  if (!typed.isEmpty()) SelectPortPath(*comPort_, typed);
+  {
+    // Refilling is no choice of the user's: only the final selection counts.
+    const QSignalBlocker block(comPort_);
+    FillPortList(*comPort_, kept);
+    if (!typed.isEmpty()) SelectPortPath(*comPort_, typed);
+  }
+  OnPortChanged();
 }
 
 void MainWindow::StartConnect() {
@@ -493,6 +530,8 @@ void MainWindow::ShowConnectedDevice(const ConnectReport& report) {
 }
 
 void MainWindow::TellConnectNotices(const ConnectReport& report) {
+  if (report.downloadIncomplete())
+    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kIncompleteDownloadMessage));
   if (report.arrangementChanged())
     session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kArrangementChangedMessage));
   for (const std::uint8_t slot : report.mendedSlots)
@@ -720,6 +759,14 @@ void MainWindow::OnSetClicked() {
 
 void MainWindow::OnModeToggled(int index) {
   if (session_.runner.busy()) return;
+  ApplyMode(index, true);
+  if (index == kOnline)
+    Q_EMIT onlineModeChosen();
+  else
+    Q_EMIT offlineModeChosen();
+}
+
+void MainWindow::ApplyMode(int index, bool openOfflineWindow) {
   session_.model.configurationLoaded = false;
   shownReport_.reset();
   HideDevice();
@@ -741,11 +788,76 @@ void MainWindow::OnModeToggled(int index) {
   for (QComboBox* list : channelLists_) list->setEnabled(true);
   if (online) {
     if (offlineWindow_) offlineWindow_->CloseWithoutAsking();
-    Q_EMIT onlineModeChosen();
-  } else {
+  } else if (openOfflineWindow) {
     OpenOfflineWindow();
-    Q_EMIT offlineModeChosen();
   }
+}
+
+void MainWindow::OnPortChanged() {
+  // Another port may mean another device: its image must never be written
+  // into this one. Connect again.
+  if (session_.runner.busy() || !onlineMode() || !session_.model.configurationLoaded) return;
+  if (SelectedPortPath(*comPort_).toStdString() == session_.connectedPort) return;
+  ApplyMode(kOnline, false);
+  SetStatus(ToQString(kPortChangedStatus));
+}
+
+bool MainWindow::OpenConfiguration(const QString& path) {
+  if (session_.runner.busy()) return false;
+  const auto config = LoadConfigurationFile(path.toStdString());
+  const auto model = config ? BuildOfflineModel(*config) : std::unexpected(config.error());
+  if (!model) {
+    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(model.error()));
+    return false;
+  }
+  {
+    // The file is an off-line configuration: off-line mode without the off-line window.
+    const QSignalBlocker block(modeGroup_);
+    modeOptions_[kOffline]->setChecked(true);
+  }
+  ApplyMode(kOffline, false);
+  session_.edsTexts = {config->description, config->createdBy};
+  session_.commOptionFlags = static_cast<std::uint8_t>(
+      (config->errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
+      (config->timeStamp ? CommOptionFlags::TimeStamp : 0));
+  ShowOfflineConfiguration(*model);
+  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
+  return true;
+}
+
+bool MainWindow::SaveConfiguration(const QString& path) {
+  if (session_.runner.busy()) return false;
+  if (!session_.model.configurationLoaded) {
+    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+    return false;
+  }
+  Configuration config = ConfigurationFromModel(session_.model);
+  config.description = session_.edsTexts.description;
+  config.createdBy = session_.edsTexts.createdBy;
+  config.errorControl =
+      (session_.commOptionFlags & CommOptionFlags::Heartbeat) ? ErrorControl::Heartbeat : ErrorControl::NodeGuarding;
+  config.timeStamp = (session_.commOptionFlags & CommOptionFlags::TimeStamp) != 0;
+  if (onlineMode()) config.lock = LockOptionSelected(session_.image);
+  const auto saved = SaveConfigurationFile(path.toStdString(), config);
+  if (!saved) {
+    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + path);
+  return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.front().isLocalFile() && urls.front().toLocalFile().endsWith(".json", Qt::CaseInsensitive))
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenConfiguration(urls.front().toLocalFile());
 }
 
 OfflineWindow* MainWindow::offlineWindow() const { return offlineWindow_; }

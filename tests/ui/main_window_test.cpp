@@ -161,17 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Can't open /dev/ttyNOPE!", "Connecting"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
-TEST(ConnectTest, port_that_cannot_be_opened_keeps_the_device_shown_before) {
+TEST(ConnectTest, another_port_that_cannot_be_opened_leaves_no_device_to_download_to) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.messages.shown.clear();
-  SetPort(app, "/dev/ttyNOPE");
+  SetPort(app, "/dev/ttyNOPE");  // another port: the loaded device is let go at once
   app.ConnectAndWait();
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].text, "Can't open /dev/ttyNOPE!");
-  EXPECT_TRUE(app.session().model.configurationLoaded);
-  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
-  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "32");
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
+  ExpectIdleControls(app);
 }
 
 TEST(ConnectTest, changed_arrangement_is_told_once_and_the_connect_succeeds) {

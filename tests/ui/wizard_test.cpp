@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -281,6 +282,35 @@ TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {
   ASSERT_EQ(cli.exitCode, 0) << cli.err;
   const bool same = WithoutTimeLines(ReadFile(EdsPath(9))) == WithoutTimeLines(ReadFile(cliFolder / "COPn9.eds"));
   EXPECT_TRUE(same);
+  EXPECT_NE(ReadFile(EdsPath(9)).find("\r\nProductNumber="), std::string::npos);
+
+  // "Strict CiA 306": the flavour generic CANopen libraries read, as ntbctl eds --strict writes it.
+  wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  wizard->findChild<QCheckBox*>("StrictCiA306")->setChecked(true);
+  Finish(wizard);
+  const auto strict =
+      ntb::test::RunProcess({NTBCTL_PATH, "eds", configPath.string(), "--strict", "--out-dir", cliFolder.string()});
+  ASSERT_EQ(strict.exitCode, 0) << strict.err;
+  EXPECT_EQ(ReadFile(EdsPath(9)).find("\r\nProductNumber="), std::string::npos);
+  const bool sameStrict = WithoutTimeLines(ReadFile(EdsPath(9))) == WithoutTimeLines(ReadFile(cliFolder / "COPn9.eds"));
+  EXPECT_TRUE(sameStrict);
+}
+
+TEST_F(WizardRoadTest, a_connect_after_a_cut_download_says_it_is_incomplete) {
+  app.ConnectAndWait();
+  app.device->options().faults.stopOnBlock = 4;
+  app.device->options().faults.stopOnBlockEdit = 2;
+  Finish(OpenWizard());
+  // The device answers again (a fresh start of its firmware on the same EEPROM).
+  app.device.emplace(FourSlotMixed(), app.eeprom);
+  app.port->setDevice(*app.device);
+  app.messages.shown.clear();
+  app.ConnectAndWait();
+  ASSERT_FALSE(app.messages.shown.empty());
+  EXPECT_EQ(app.messages.shown[0].text,
+            "The stored configuration is incomplete: the last download did not finish. Download it again.");
+  EXPECT_EQ(app.Status(), "Waiting for configuration");
 }
 
 }  // namespace

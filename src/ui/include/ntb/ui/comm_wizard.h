@@ -17,6 +17,7 @@
 #include "ntb/link/link_outcome.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -97,6 +98,7 @@ class CommWizard : public QWidget {
   std::array<QGroupBox*, 2> parameterFrames_{};
   std::array<QLineEdit*, 2> guardTime_{};
   QLineEdit* heartbeat_ = nullptr;
+  QCheckBox* strict_ = nullptr;
   QLineEdit* folder_ = nullptr;
   QPushButton* chooseFolder_ = nullptr;
   QPushButton* finish_ = nullptr;

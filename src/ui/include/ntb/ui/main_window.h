@@ -53,6 +53,13 @@ class MainWindow : public QMainWindow {
   // "Reset EEPROM": asks, then clears the stored configuration and reconnects.
   void StartEepromReset();
 
+  // File -> "Open Configuration...": loads a configuration file as an
+  // off-line configuration; a bad file is reported and changes nothing.
+  bool OpenConfiguration(const QString& path);
+  // File -> "Save Configuration...": the current configuration with the
+  // wizard's header texts and choices of its last Finish.
+  bool SaveConfiguration(const QString& path);
+
   int selectedSlot() const { return selectedSlot_; }
   int hoverSlot() const { return hoverSlot_; }
   OfflineWindow* offlineWindow() const;
@@ -68,6 +75,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -111,6 +120,9 @@ class MainWindow : public QMainWindow {
 
   // Other controls.
   void OnModeToggled(int index);
+  // The switch's effect on the main window; off-line opens the off-line window when asked.
+  void ApplyMode(int index, bool openOfflineWindow);
+  void OnPortChanged();
   void OpenOfflineWindow();
   // Shows a configuration saved in the off-line window as the loaded one.
   void ShowOfflineConfiguration(const DeviceModel& model);

@@ -18,6 +18,9 @@ inline constexpr std::string_view kExitQuestion = "Are you sure to exit this pro
 inline constexpr std::string_view kNotSupportedMessage = "This module is not supported!";
 inline constexpr std::string_view kConnectFirstStatus = "Connect to T-4000 first";
 inline constexpr std::string_view kSettingOkStatus = "Setting Ok";
+inline constexpr std::string_view kPortChangedStatus = "Another port is chosen: connect again";
+inline constexpr std::string_view kNothingToSaveMessage =
+    "There is no configuration to save. Connect to a device or save an off-line setting first.";
 inline constexpr std::string_view kClosingAfterOperationStatus =
     "Closing when the running device operation has ended...";
 

@@ -1,0 +1,127 @@
+// Configuration files in the desktop app: open, save, drop, and what a
+// changed port does to a loaded configuration.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "ntb/config/configuration.h"
+#include "simulator_process.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+class ConfigurationFileTest : public testing::Test {
+ protected:
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+};
+
+TEST_F(ConfigurationFileTest, open_shows_the_file_as_an_offline_configuration_and_save_round_trips) {
+  const fs::path path = folder.path() / "in.json";
+  WriteText(path, R"({ "slotCount": 4, "nodeId": 5, "baudRate": 250,
+    "modules": ["4022", "43105RC", null, "4012H16"],
+    "channelSettings": { "1": [26] },
+    "description": "Press 4", "createdBy": "Line team", "errorControl": "heartbeat", "timeStamp": true })");
+  ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_1")->isChecked());
+  EXPECT_EQ(app.window().offlineWindow(), nullptr);
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "5");
+  EXPECT_EQ(app.Find<QLineEdit>("CANBaud")->text(), "  250   Kbps");
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  EXPECT_FALSE(app.window().deviceView()->slotButton(2)->isVisible());
+  EXPECT_EQ(app.session().model.slots[1].channelSetting[7], 0x1A);
+  EXPECT_EQ(app.session().edsTexts.description, "Press 4");
+
+  const fs::path out = folder.path() / "out.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(out.string())));
+  const auto reloaded = LoadConfigurationFile(out);
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  EXPECT_EQ(reloaded->nodeId, 5);
+  EXPECT_EQ(reloaded->baudCode, 4);
+  EXPECT_EQ(reloaded->modules[3], std::optional<std::string>("4012H16"));
+  EXPECT_EQ(reloaded->modules[2], std::nullopt);
+  EXPECT_EQ(reloaded->channelSettings.at(1).front(), 0x1A);
+  EXPECT_EQ(reloaded->createdBy, "Line team");
+  EXPECT_EQ(reloaded->errorControl, ErrorControl::Heartbeat);
+  EXPECT_TRUE(reloaded->timeStamp);
+  EXPECT_EQ(reloaded->lock, std::nullopt);  // off-line: no lock choice
+}
+
+TEST_F(ConfigurationFileTest, a_bad_file_is_reported_and_changes_nothing) {
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  const fs::path path = folder.path() / "bad.json";
+  WriteText(path, R"({ "slotCount": 2, "nodeId": 5, "baudRate": 125, "modules": ["4022", "4099"] })");
+  EXPECT_FALSE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_NE(app.messages.shown[0].text.indexOf("4099"), -1) << app.messages.shown[0].text.toStdString();
+  EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "32");
+}
+
+TEST_F(ConfigurationFileTest, dropping_a_json_file_opens_it) {
+  const fs::path path = folder.path() / "dropped.json";
+  WriteText(path, R"({ "slotCount": 1, "nodeId": 7, "baudRate": 500, "modules": ["4030"] })");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&app.window(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&app.window(), &drop);
+  EXPECT_EQ(app.session().model.nodeId, 7);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_3")->isVisible());
+}
+
+TEST_F(ConfigurationFileTest, saving_a_connected_device_keeps_its_lock_choice) {
+  app.eeprom.storeWord(0, 252, 1);
+  app.ConnectAndWait();
+  const fs::path out = folder.path() / "device.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(out.string())));
+  const auto reloaded = LoadConfigurationFile(out);
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  EXPECT_EQ(reloaded->lock, std::optional<bool>(true));
+  EXPECT_EQ(reloaded->nodeId, 32);
+}
+
+TEST_F(ConfigurationFileTest, nothing_loaded_has_nothing_to_save) {
+  EXPECT_FALSE(app.window().SaveConfiguration(QString::fromStdString((folder.path() / "x.json").string())));
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder.path() / "x.json"));
+}
+
+TEST(PortChangeTest, another_port_after_a_connect_clears_the_loaded_configuration) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.window().RescanPorts();  // the same port stays chosen: nothing changes
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyOTHER");
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
+  EXPECT_EQ(app.Status(), "Another port is chosen: connect again");
+  app.Find<QComboBox>("ComPort")->setEditText(ntb::test::PieceLine::kPortName);
+  app.ConnectAndWait();
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
