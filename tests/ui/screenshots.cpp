@@ -19,6 +19,7 @@
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/module_viewer.h"
 #include "ntb/ui/object_viewer.h"
 #include "ntb/ui/offline_window.h"
@@ -97,6 +98,15 @@ int main(int argc, char** argv) {
     app.PressSlot(1);
     app.PressSlot(0);
     ok &= Save(app.window(), folder, "main-connected-4012H");
+    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+    if (ntb::ui::CommWizard* wizard = app.window().wizard()) {
+      wizard->SetEdsFolder("/home/user/Documents");
+      wizard->show();
+      ok &= Save(*wizard, folder, "wizard");
+      wizard->close();
+    } else {
+      ok = false;
+    }
   }
   {
     ntbsim::Options silent;
