@@ -27,20 +27,6 @@
 namespace ntb::ui::test {
 namespace {
 
-ntbsim::SlotDescription Parallel(std::uint8_t typeCode) {
-  ntbsim::SlotDescription slot;
-  slot.kind = ntbsim::SlotKind::kParallel;
-  slot.typeCode = typeCode;
-  return slot;
-}
-
-ntbsim::SlotDescription Serial(std::string name) {
-  ntbsim::SlotDescription slot;
-  slot.kind = ntbsim::SlotKind::kSerial;
-  slot.name = std::move(name);
-  return slot;
-}
-
 ntbsim::DeviceDescription Device(std::vector<ntbsim::SlotDescription> slots) {
   ntbsim::DeviceDescription description;
   description.name = "test device";

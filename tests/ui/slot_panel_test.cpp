@@ -17,20 +17,6 @@
 namespace ntb::ui::test {
 namespace {
 
-ntbsim::SlotDescription Parallel(std::uint8_t typeCode) {
-  ntbsim::SlotDescription slot;
-  slot.kind = ntbsim::SlotKind::kParallel;
-  slot.typeCode = typeCode;
-  return slot;
-}
-
-ntbsim::SlotDescription Serial(std::string name) {
-  ntbsim::SlotDescription slot;
-  slot.kind = ntbsim::SlotKind::kSerial;
-  slot.name = std::move(name);
-  return slot;
-}
-
 // 4012H, 43105RC, 4030, 4045.
 ntbsim::DeviceDescription PanelDevice() {
   ntbsim::DeviceDescription description = FourSlotMixed();

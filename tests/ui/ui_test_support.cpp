@@ -23,6 +23,20 @@ ntbsim::DeviceDescription FourSlotMixed() {
   return description;
 }
 
+ntbsim::SlotDescription Parallel(std::uint8_t typeCode) {
+  ntbsim::SlotDescription slot;
+  slot.kind = ntbsim::SlotKind::kParallel;
+  slot.typeCode = typeCode;
+  return slot;
+}
+
+ntbsim::SlotDescription Serial(std::string name) {
+  ntbsim::SlotDescription slot;
+  slot.kind = ntbsim::SlotKind::kSerial;
+  slot.name = std::move(name);
+  return slot;
+}
+
 AppUnderTest::AppUnderTest(ntbsim::DeviceDescription description, ntbsim::Options options) {
   device.emplace(std::move(description), eeprom, options);
   port.emplace(*device);

@@ -39,6 +39,9 @@ class RecordingMessages final : public MessageBoxes {
 
 // 4012H, 43105RC, 4030, empty, node ID 32.
 ntbsim::DeviceDescription FourSlotMixed();
+// A 4K module by its type code, a 43K module by its name.
+ntbsim::SlotDescription Parallel(std::uint8_t typeCode);
+ntbsim::SlotDescription Serial(std::string name);
 
 // The main window on a simulated device.
 class AppUnderTest {
