@@ -314,6 +314,8 @@ void CommWizard::OnFinish() {
 
 void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
   downloading_ = false;
+  progress_->hide();
+  phase_->hide();
   if (result) {
     if (WriteEds()) Q_EMIT statusChanged(ToQString(kDownloadDoneStatus));
   } else {

@@ -470,6 +470,9 @@ void MainWindow::RunConnectJob(bool reset) {
 }
 
 void MainWindow::ApplyConnectResult(const ConnectResult& result) {
+  // The operation is over: its progress goes before any message is shown.
+  progress_->hide();
+  phase_->hide();
   if (result) {
     ShowConnectedDevice(*result);
     TellConnectNotices(*result);
