@@ -5,7 +5,6 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +27,12 @@ constexpr std::array<std::string_view, 10> kFields = {
     "description", "createdBy", "errorControl", "timeStamp", "lock"};
 
 std::string SlotText(int slot) { return "channelSettings slot " + std::to_string(slot); }
+
+// A value from the file as a message shows it: JSON text, non-ASCII escaped,
+// cut to a short excerpt (a hostile file can hold a megabyte in one value).
+std::string ValueText(const json& value) {
+  return MessageExcerpt(value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace));
+}
 
 bool IsTwoInputMode(int v) { return v == 0 || v == 1 || v == 4; }
 
@@ -92,8 +97,9 @@ std::expected<int, std::string> IntegerField(const json& doc, std::string_view k
     return Error(std::string(key) + ": must be a whole number from " + std::to_string(low) + " to " +
                  std::to_string(high));
   const auto n = value.get<long long>();
-  if (n < low || n > high)
-    return Error(std::string(key) + ": " + std::to_string(n) + " is out of range; allowed " + std::to_string(low) +
+  if (value.is_number_unsigned() ? value.get<unsigned long long>() > static_cast<unsigned long long>(high)
+                                 : (n < low || n > high))
+    return Error(std::string(key) + ": " + ValueText(value) + " is out of range; allowed " + std::to_string(low) +
                  " to " + std::to_string(high));
   return static_cast<int>(n);
 }
@@ -118,7 +124,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
   if (!doc.is_object()) return Error("the configuration must be a JSON object");
   for (const auto& [key, value] : doc.items()) {
     if (std::ranges::find(kFields, key) == kFields.end())
-      return Error("unknown field \"" + key + "\"; known fields: slotCount, nodeId, baudRate, modules, "
+      return Error("unknown field " + ValueText(json(key)) + "; known fields: slotCount, nodeId, baudRate, modules, "
                    "channelSettings, description, createdBy, errorControl, timeStamp, lock");
   }
   for (std::string_view required : {"slotCount", "nodeId", "baudRate", "modules"}) {
@@ -138,7 +144,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
   const json& baud = doc.at("baudRate");
   const auto rate = std::ranges::find(kBaudRatesKbps, baud.is_number_integer() ? baud.get<long long>() : -1);
   if (rate == kBaudRatesKbps.end())
-    return Error("baudRate: " + baud.dump() + " is not a CAN bit rate; allowed (kbit/s) 10, 20, 50, 125, 250, "
+    return Error("baudRate: " + ValueText(baud) + " is not a CAN bit rate; allowed (kbit/s) 10, 20, 50, 125, 250, "
                  "500, 800, 1000");
   config.baudCode = static_cast<std::uint8_t>(rate - kBaudRatesKbps.begin());
 
@@ -154,7 +160,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
     }
     if (!m.is_string() || !IsOfflineModel(m.get<std::string>())) {
       const auto closest = m.is_string() ? ClosestModelName(m.get<std::string>()) : std::nullopt;
-      return Error("modules slot " + std::to_string(i) + ": " + m.dump() + " is not a known model; " +
+      return Error("modules slot " + std::to_string(i) + ": " + ValueText(m) + " is not a known model; " +
                    (closest ? "did you mean \"" + std::string(*closest) + "\"? Otherwise " : std::string()) +
                    "use \"None\", null, or a model of the off-line module list "
                    "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")");
@@ -172,7 +178,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
       });
       const int slot = numeric ? std::stoi(key) : -1;
       if (slot < 0 || slot >= config.slotCount)
-        return Error("channelSettings: \"" + key + "\" is not a slot; allowed \"0\" to \"" +
+        return Error("channelSettings: " + ValueText(json(key)) + " is not a slot; allowed \"0\" to \"" +
                      std::to_string(config.slotCount - 1) + "\"");
       if (!value.is_array()) return Error(SlotText(slot) + ": must be a list of whole numbers");
       std::vector<int> entries;
@@ -183,7 +189,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
           continue;
         }
         if (!value[ch].is_number_integer() || value[ch].get<long long>() < 0 || value[ch].get<long long>() > 255)
-          return Error(SlotText(slot) + " entry " + std::to_string(ch) + ": " + value[ch].dump() +
+          return Error(SlotText(slot) + " entry " + std::to_string(ch) + ": " + ValueText(value[ch]) +
                        " is not a whole number from 0 to 255 or two hexadecimal digits in quotes (\"1A\")");
         entries.push_back(value[ch].get<int>());
       }
@@ -202,7 +208,7 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
     const json& ec = doc.at("errorControl");
     if (ec == "guarding") config.errorControl = ErrorControl::NodeGuarding;
     else if (ec == "heartbeat") config.errorControl = ErrorControl::Heartbeat;
-    else return Error("errorControl: " + ec.dump() + " is not allowed; use \"guarding\" or \"heartbeat\"");
+    else return Error("errorControl: " + ValueText(ec) + " is not allowed; use \"guarding\" or \"heartbeat\"");
   }
   if (doc.contains("timeStamp")) {
     const auto v = BoolField(doc, "timeStamp");
@@ -261,24 +267,94 @@ std::string CompactScalarArrays(const std::string& text) {
   return out;
 }
 
+// Guards on what a file may hold before anything walks it. A configuration is
+// a few hundred bytes; its deepest value is an entry list inside
+// channelSettings inside the top object.
+constexpr std::size_t kMaxConfigurationBytes = 1u << 20;
+constexpr int kMaxNesting = 3;
+
+// "line L, column C" of the byte at `offset` (both from 1).
+std::string PositionText(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const auto line = 1 + std::ranges::count(before, '\n');
+  const auto lastBreak = before.rfind('\n');
+  const std::size_t column = offset - (lastBreak == std::string_view::npos ? 0 : lastBreak + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Finds the first list or object opened deeper than kMaxNesting, skipping
+// strings; its offset, or nothing. Runs before the parser so that no
+// recursive step (destruction, dump, the checks) ever sees a deep value.
+std::optional<std::size_t> FindTooDeepNesting(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser's events into a document, with every parse failure (syntax,
+// number overflow) kept as a value with its position instead of thrown.
+class GuardedDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  explicit GuardedDomParser(json& doc) : json_sax_dom_parser(doc, /*allow_exceptions_=*/false) {}
+  bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
+    errorOffset = position == 0 ? 0 : position - 1;  // the parser counts the byte it stopped at
+    reason = e.what();
+    // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 3: " preamble.
+    if (const auto close = reason.find("] "); reason.starts_with("[json.exception.") && close != std::string::npos)
+      reason.erase(0, close + 2);
+    if (reason.starts_with("parse error")) {
+      if (const auto colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    }
+    return false;
+  }
+  std::size_t errorOffset = 0;
+  std::string reason;
+};
+
+std::string TooLargeText() {
+  return "larger than " + std::to_string(kMaxConfigurationBytes) +
+         " bytes (1 MiB); a configuration file is a few hundred bytes";
+}
+
 }  // namespace
 
 std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText) {
+  if (jsonText.size() > kMaxConfigurationBytes) return Error("the configuration is " + TooLargeText());
+  if (const auto deep = FindTooDeepNesting(jsonText))
+    return Error(PositionText(jsonText, *deep) + ": lists and objects nested deeper than " +
+                 std::to_string(kMaxNesting) + " levels; a configuration needs no more");
   json doc;
-  try {
-    doc = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
-    return Error(std::string("not a valid JSON file: ") + e.what());
-  }
+  GuardedDomParser parser(doc);
+  if (!json::sax_parse(jsonText, &parser))
+    return Error("not a valid JSON file: " + PositionText(jsonText, parser.errorOffset) + ": " +
+                 MessageExcerpt(parser.reason, 200));
   return FromJson(doc);
 }
 
 std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error("cannot read " + path.string() + ": no such file or not readable");
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto config = ParseConfiguration(text.str());
+  // Read one byte past the limit, never the whole of a huge file (or of a device such as /dev/zero).
+  std::string text(kMaxConfigurationBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return Error("cannot read " + path.string() + ": read error");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxConfigurationBytes) return Error(path.string() + ": the file is " + TooLargeText());
+  auto config = ParseConfiguration(text);
   if (!config) return Error(path.string() + ": " + config.error());
   return config;
 }

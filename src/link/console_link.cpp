@@ -10,7 +10,18 @@ namespace ntb {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr char kCommandEnd = '\r';
+
+class SteadyClock final : public LinkClock {
+ public:
+  time_point now() override { return Clock::now(); }
+  void sleepUntil(time_point until) override { std::this_thread::sleep_until(until); }
+};
 }  // namespace
+
+LinkClock& SteadyLinkClock() {
+  static SteadyClock clock;
+  return clock;
+}
 
 bool ConsoleLink::SendCommand(std::string_view command) {
   if (!port_.isOpen()) return false;
@@ -27,12 +38,12 @@ bool ConsoleLink::SendCommand(std::string_view command) {
 
 template <typename SearchReply, typename StillNeeded>
 bool ConsoleLink::CollectReply(std::string& reply, SearchReply search, StillNeeded stillNeeded) {
-  const auto start = Clock::now() + kReplyGracePeriod;
+  const auto start = clock_.now() + kReplyGracePeriod;
   const auto deadline = start + std::chrono::milliseconds(responseTimeout_);
   bool sleptThroughCharacters = false;
   std::size_t rawCount = 0;  // characters received, blanks included
   for (;;) {
-    if (Clock::now() >= deadline) return false;
+    if (clock_.now() >= deadline) return false;
     // A port that failed (and closed itself) will never answer.
     if (!port_.isOpen()) return false;
     // Everything waiting is taken before the search; the first occurrence of
@@ -55,12 +66,12 @@ bool ConsoleLink::CollectReply(std::string& reply, SearchReply search, StillNeed
     // sleep through them but the last instead of waking for each one.
     const std::size_t needed = stillNeeded(reply, rawCount);
     if (!sleptThroughCharacters && needed > 1 && port_.characterTime().count() > 0) {
-      std::this_thread::sleep_until(std::min<Clock::time_point>(
-          deadline, Clock::now() + port_.characterTime() * static_cast<long>(needed - 1)));
+      clock_.sleepUntil(std::min<Clock::time_point>(
+          deadline, clock_.now() + port_.characterTime() * static_cast<long>(needed - 1)));
       sleptThroughCharacters = true;
       continue;
     }
-    port_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
+    port_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_.now()));
   }
 }
 
@@ -124,8 +135,8 @@ std::optional<double> ConsoleLink::SendAndReadValue(std::string_view command, st
 
 void ConsoleLink::WaitMilliseconds(std::int32_t milliseconds) {
   if (milliseconds <= 0) return;
-  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (Clock::now() < end) std::this_thread::sleep_until(end);
+  const auto end = clock_.now() + std::chrono::milliseconds(milliseconds);
+  while (clock_.now() < end) clock_.sleepUntil(end);
 }
 
 double ToUnsigned32(double value) { return value >= 0 ? value : value + 4294967296.0; }

@@ -95,4 +95,27 @@ std::optional<std::string> FindNonPrintableAscii(std::string_view text) {
   return std::nullopt;
 }
 
+std::string MessageExcerpt(std::string_view text, std::size_t maxLength) {
+  std::string out;
+  std::size_t cutAt = 0;  // the longest whole-piece prefix that leaves room for "..."
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    char piece[8] = {ch, '\0'};
+    if (c == '\t') {
+      std::snprintf(piece, sizeof piece, "\\t");
+    } else if (c == '\n') {
+      std::snprintf(piece, sizeof piece, "\\n");
+    } else if (c == '\r') {
+      std::snprintf(piece, sizeof piece, "\\r");
+    } else if (c < 0x20 || c > 0x7E) {
+      std::snprintf(piece, sizeof piece, "\\x%02X", c);
+    }
+    const std::string_view added(piece);
+    if (out.size() + added.size() > maxLength) return out.substr(0, cutAt) + "...";
+    out += added;
+    if (out.size() + 3 <= maxLength) cutAt = out.size();
+  }
+  return out;
+}
+
 }  // namespace ntb

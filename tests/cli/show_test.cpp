@@ -13,6 +13,7 @@ using test::RunProcess;
 
 const std::filesystem::path kData = std::filesystem::path(NTB_TEST_DATA_DIR) / "config";
 const std::filesystem::path kExamples = std::filesystem::path(NTB_EXAMPLES_DIR);
+const std::filesystem::path kCrashes = std::filesystem::path(NTB_FUZZ_CORPUS_DIR) / "config";
 
 TEST(NtbctlShow, EveryExampleShowsASummary) {
   int examples = 0;
@@ -77,6 +78,34 @@ TEST(NtbctlShow, BadFilesAndUsageExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2) << c.args.back();
     EXPECT_NE(r.err.find(c.stderrStart), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+// Inputs that once crashed ntbctl or leaked raw bytes: a configuration error
+// (exit 2) with file and position, on stderr as printable ASCII.
+TEST(NtbctlShow, HostileFilesAreConfigurationErrors) {
+  struct Hostile {
+    std::string file;
+    std::string message;
+  };
+  const std::vector<Hostile> cases = {
+      {"crash-deep-nesting.json",
+       "line 1, column 45: lists and objects nested deeper than 3 levels; a configuration needs no more"},
+      {"crash-number-overflow.json", "not a valid JSON file: line 1, column 16: number overflow parsing '1e400'"},
+      {"crash-utf16.json",
+       "not a valid JSON file: line 1, column 1: syntax error while parsing value - invalid literal; last read: "
+       "'\\xFF'"},
+  };
+  for (const Hostile& c : cases) {
+    const std::string path = (kCrashes / c.file).string();
+    const std::vector<std::vector<std::string>> commands = {{NTBCTL_PATH, "show", path},
+                                                            {NTBCTL_PATH, "eds", path, "--out-dir", testing::TempDir()}};
+    for (const auto& argv : commands) {
+      const auto r = RunProcess(argv);
+      EXPECT_EQ(r.exitCode, 2) << argv[1] << " " << c.file;
+      EXPECT_EQ(r.err, "ntbctl: " + path + ": " + c.message + "\n");
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
   }
 }
 

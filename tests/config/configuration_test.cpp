@@ -184,6 +184,71 @@ TEST(Configuration, MalformedJsonNamesThePosition) {
   EXPECT_NE(config.error().find("line 1"), std::string::npos);
 }
 
+// Files made to hurt the loader: each is refused as a configuration error
+// with its position, and the message carries no raw byte and no long value.
+TEST(Configuration, HostileTextsAreRefusedWithShortSafeMessages) {
+  const std::string prefix = R"({"slotCount": 1, "nodeId": 1, "modules": [null], "baudRate": )";
+  const std::string deep = prefix + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string longValue = prefix + "\"" + std::string(500000, 'A') + "\"}";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {deep, "line 1, column " + std::to_string(prefix.size() + 3) +
+                 ": lists and objects nested deeper than 3 levels; a configuration needs no more"},
+      {R"({"nodeId": 1e400})", "not a valid JSON file: line 1, column 16: number overflow parsing '1e400'"},
+      {"{\"slotCount\": 1,\n  \"nodeId\": -1e999,\n}",
+       "not a valid JSON file: line 2, column 18: number overflow parsing '-1e999'"},
+      {longValue, "baudRate: \"" + std::string(56, 'A') + "... is not a CAN bit rate; allowed (kbit/s) 10, 20, "
+                  "50, 125, 250, 500, 800, 1000"},
+      {std::string("\xFF\xFE{\0\"\0", 6),
+       "not a valid JSON file: line 1, column 1: syntax error while parsing value - invalid literal; last read: "
+       "'\\xFF'"},
+      {"{\"slot\x1b[2J\": 1}",
+       "not a valid JSON file: line 1, column 7: syntax error while parsing object key - invalid string: control "
+       "character U+001B (ESC) must be escaped to \\u001B; last read: '\"slot<U+001B>'; expected string literal"},
+      {R"({"slot\u001b[2JCount": 1})",
+       "unknown field \"slot\\u001b[2JCount\"; known fields: slotCount, nodeId, baudRate, modules, "
+       "channelSettings, description, createdBy, errorControl, timeStamp, lock"},
+      {prefix + "125, \"channelSettings\": {\"\u00e9\": [1]}}",
+       "channelSettings: \"\\u00e9\" is not a slot; allowed \"0\" to \"0\""},
+      {R"({"slotCount": 1, "nodeId": 18446744073709551615, "baudRate": 125, "modules": [null]})",
+       "nodeId: 18446744073709551615 is out of range; allowed 0 to 127"},
+      {std::string(1u << 20, ' ') + "{}",
+       "the configuration is larger than 1048576 bytes (1 MiB); a configuration file is a few hundred bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto config = ParseConfiguration(c.text);
+    ASSERT_FALSE(config.has_value()) << c.error;
+    EXPECT_EQ(config.error(), c.error);
+  }
+}
+
+TEST(Configuration, ListsNestedAsTheFormatNeedsStillLoad) {
+  const auto config = ParseConfiguration(
+      R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": ["4013"], "channelSettings": {"0": [1]},
+          "description": "[[[[{{{{ \" ]]]"})");
+  ASSERT_TRUE(config.has_value()) << config.error();
+  EXPECT_EQ(config->description, "[[[[{{{{ \" ]]]");
+}
+
+TEST(Configuration, FilesOverOneMebibyteAreNotRead) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::temp_directory_path() / ("ntb-big-" + std::to_string(::getpid()) + ".json");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": [null]})";
+    out << std::string((1u << 20) - 60, ' ');
+  }
+  const auto config = LoadConfigurationFile(path);
+  fs::remove(path);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), path.string() +
+                                ": the file is larger than 1048576 bytes (1 MiB); a configuration file is a few "
+                                "hundred bytes");
+}
+
 TEST(Configuration, FilesLoadAndMissingFilesSaySo) {
   EXPECT_TRUE(LoadConfigurationFile(kData / "counters-pulse-2slot.json").has_value());
   const auto missing = LoadConfigurationFile(kData / "nope.json");

@@ -267,6 +267,7 @@ TEST(ConnectTest, unanswered_first_name_request_pauses_and_goes_on) {
   const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
   ASSERT_TRUE(report.has_value()) << report.error().message;
   EXPECT_EQ(sim.model.slots[1].modelName, "43105RC");
+  EXPECT_GE(sim.port->clock().elapsed(), std::chrono::seconds(2));  // the pause, on the simulated clock
   const auto& sent = sim.port->commands();
   const auto first = std::ranges::find(sent, "$00M");
   ASSERT_NE(first, sent.end());

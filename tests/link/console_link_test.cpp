@@ -26,7 +26,7 @@ struct ScriptedLink {
     link.SetResponseTimeout(40);
   }
   ScriptedPort port;
-  ConsoleLink link{port};
+  ConsoleLink link{port, port.clock()};
 };
 
 TEST(ConsoleLinkTest, command_has_blanks_removed_at_both_ends_only) {
@@ -78,6 +78,8 @@ TEST(ConsoleLinkTest, time_out_keeps_all_text_received) {
   ScriptedLink s({"exit\r\nBad command\r\n"}, 4);
   EXPECT_FALSE(s.link.SendAndExpect("exit", "[EEPROM:]"));
   EXPECT_EQ(s.link.ResponseBuffer(), "exit\r\nBad command\r\n");
+  // The wait ran its full time (on the line's simulated clock): grace period and time-out.
+  EXPECT_GE(s.port.clock().elapsed(), ConsoleLink::kReplyGracePeriod + std::chrono::milliseconds(40));
 }
 
 TEST(ConsoleLinkTest, full_transmit_buffer_fails_and_keeps_the_response_buffer) {

@@ -88,7 +88,7 @@ TEST(ImageRegionExchangeTest, a_value_beyond_32_bits_is_illegal_and_not_stored_b
   test::ScriptedPort port({"Long(0)=  99999999999 -->"});
   port.setPortName(test::PieceLine::kPortName);
   port.open();
-  ConsoleLink link(port);
+  ConsoleLink link(port, port.clock());
   link.SetResponseTimeout(30);
   ImageRegion region = ImageRegion::Create(3, 0, 16);
   EXPECT_EQ(ReadImageRegion(link, region), std::unexpected(LinkOutcome::IllegalData));

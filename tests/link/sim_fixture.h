@@ -55,7 +55,7 @@ struct SimDevice {
     port->setPieceSize(7);
     // A line pace (kept tiny) so the link also sleeps through characters still to come.
     port->setCharacterTime(std::chrono::nanoseconds(500));
-    link.emplace(*port);
+    link.emplace(*port, port->clock());
     link->SelectPort(PieceLine::kPortName);
     // A silent device ends an exchange after this long; kept short for the failure tests.
     link->SetResponseTimeout(60);

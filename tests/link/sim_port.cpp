@@ -43,7 +43,8 @@ bool PieceLine::waitForData(std::chrono::microseconds timeout) {
   if (!arrived_.empty()) return true;
   if (inFlight_.empty()) {
     // A silent device: the wait runs its full time, as on a real line.
-    std::this_thread::sleep_for(timeout);
+    // At least a microsecond: a wait shorter than that (rounded down to 0) still passes time.
+    clock_.advance(std::max(timeout, std::chrono::microseconds(1)));
     return false;
   }
   const std::size_t n = std::min(pieceSize_, inFlight_.size());

@@ -2,8 +2,11 @@
 // Test adapters behind the link's SerialPort interface: SimPort carries bytes
 // to and from the in-process device simulator, delivering each reply in small
 // pieces as a real line would; ScriptedPort answers each command with a reply
-// the test gives, for replies no sound device sends.
+// the test gives, for replies no sound device sends. Both run on a simulated
+// clock: a link made with `clock()` waits out a silent device at once, so the
+// tests never depend on how fast the machine is.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -12,11 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "ntb/link/console_link.h"
 #include "ntb/link/serial_port.h"
 #include "ntbsim/device.h"
 #include "ntbsim/eeprom_store.h"
 
 namespace ntb::test {
+
+// Time that passes only when the link waits: a wait for data that finds the
+// line silent, a sleep, a pause.
+class SimulatedClock final : public LinkClock {
+ public:
+  time_point now() override { return now_; }
+  void sleepUntil(time_point until) override { now_ = std::max(now_, until); }
+  void advance(std::chrono::microseconds by) { now_ += by; }
+  // Simulated time since the clock was made.
+  std::chrono::steady_clock::duration elapsed() const { return now_ - time_point{}; }
+
+ private:
+  time_point now_{};
+};
 
 // Shared behaviour: a name that opens, one that is held elsewhere, pieces of
 // replies that arrive one per wait, and a log of the command lines written.
@@ -50,6 +68,8 @@ class PieceLine : public SerialPort {
   void setCharacterTime(std::chrono::nanoseconds time) { characterTime_ = time; }
   // Bytes that have arrived without being asked for (e.g. a late reply).
   void arriveNow(const std::string& bytes) { arrived_ += bytes; }
+  // The clock a link on this line should run on.
+  SimulatedClock& clock() { return clock_; }
 
  protected:
   virtual std::string answer(const std::string& commandLine) = 0;
@@ -66,6 +86,7 @@ class PieceLine : public SerialPort {
   std::string inFlight_;
   std::string arrived_;
   std::vector<std::string> commands_;
+  SimulatedClock clock_;
 };
 
 class SimPort final : public PieceLine {

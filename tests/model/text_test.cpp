@@ -35,5 +35,24 @@ TEST(Text, NumberFormats) {
   EXPECT_EQ(LeadingDigits("R"), 0);
 }
 
+TEST(Text, MessageExcerptEscapesAndCuts) {
+  struct Case {
+    std::string_view text;
+    std::size_t maxLength;
+    std::string_view excerpt;
+  };
+  const Case cases[] = {
+      {"baudRate", 60, "baudRate"},
+      {std::string_view("a\tb\nc\rd\0e", 9), 60, "a\\tb\\nc\\rd\\x00e"},
+      {"\xFF\xFE{\x1B[2J", 60, "\\xFF\\xFE{\\x1B[2J"},
+      {"0123456789", 10, "0123456789"},
+      {"0123456789A", 10, "0123456..."},
+      {"01234\x01ZZ", 10, "01234..."},  // never half an escape
+      {"", 10, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageExcerpt(c.text, c.maxLength), c.excerpt) << c.text;
+  EXPECT_EQ(MessageExcerpt(std::string(100000, 'A')).size(), 60u);
+}
+
 }  // namespace
 }  // namespace ntb

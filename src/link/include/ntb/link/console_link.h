@@ -25,6 +25,19 @@ inline constexpr std::string_view kEepromPrompt = "[EEPROM:]";
 inline constexpr std::string_view kPassThroughPrompt = "[COM0:]";
 inline constexpr std::string_view kValuePrompt = "-->";
 
+// The time the link's waits run on: the system's steady clock, or a
+// simulated one (fuzzing, tests) on which a wait costs no real time.
+class LinkClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual ~LinkClock() = default;
+  virtual time_point now() = 0;
+  virtual void sleepUntil(time_point until) = 0;
+};
+
+// The steady clock; it holds no state.
+LinkClock& SteadyLinkClock();
+
 class ConsoleLink {
  public:
   static constexpr std::int16_t kDefaultResponseTimeout = 300;
@@ -34,7 +47,7 @@ class ConsoleLink {
   // Reads of the transmit count before a command counts as not sent.
   static constexpr int kTransmitChecks = 10;
 
-  explicit ConsoleLink(SerialPort& port) : port_(port) {}
+  explicit ConsoleLink(SerialPort& port, LinkClock& clock = SteadyLinkClock()) : port_(port), clock_(clock) {}
   ConsoleLink(const ConsoleLink&) = delete;
   ConsoleLink& operator=(const ConsoleLink&) = delete;
 
@@ -86,6 +99,7 @@ class ConsoleLink {
   bool CollectReply(std::string& reply, SearchReply search, StillNeeded stillNeeded);
 
   SerialPort& port_;
+  LinkClock& clock_;
   std::string selectedPort_;
   std::int16_t responseTimeout_ = kDefaultResponseTimeout;
   std::string responseBuffer_;

@@ -37,4 +37,11 @@ std::string TwoDigits(int value);
 // to 0x7E), e.g. "contains the control character 0x0A at position 5"; nothing when all are.
 std::optional<std::string> FindNonPrintableAscii(std::string_view text);
 
+// A text that came from outside (a file, a device reply) made safe to show in
+// a message: printable ASCII stays, tab, line feed and carriage return become
+// "\t", "\n", "\r", every other byte "\xNN", so that no raw byte reaches
+// a terminal or a log. At most `maxLength` characters of the result are kept;
+// a cut text ends in "..." (within the length).
+std::string MessageExcerpt(std::string_view text, std::size_t maxLength = 60);
+
 }  // namespace ntb
