@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -50,7 +51,13 @@ AppUnderTest::AppUnderTest(ntbsim::DeviceDescription description, ntbsim::Option
 
 AppUnderTest::~AppUnderTest() {
   session_->runner.WaitUntilIdle();
+  // Windows a test left open (wizard, viewers, off-line window) delete
+  // themselves when closed; let them, so nothing outlives the test.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != window_.get() && window->isVisible()) window->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   window_.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void AppUnderTest::Click(const QString& buttonName) {
