@@ -20,57 +20,53 @@ void CentreOnScreen(QWidget& window) {
               area.top() + (area.height() - window.frameGeometry().height()) / 2);
 }
 
+namespace {
+
+// The device picture over centred lines of text, the first one as a title:
+// what the About and splash windows show.
+void LayOutPictureAndTexts(QWidget& window, std::initializer_list<std::pair<std::string_view, const char*>> lines) {
+  auto* layout = new QVBoxLayout(&window);
+  auto* picture = new DevicePicture(4, &window);
+  picture->setMinimumSize(picture->minimumSizeHint());
+  layout->addWidget(picture, 1);
+  bool first = true;
+  for (const auto& [text, objectName] : lines) {
+    auto* label = new QLabel(ToQString(text), &window);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    if (first) {
+      QFont big = label->font();
+      big.setPointSizeF(big.pointSizeF() * 1.4);
+      big.setBold(true);
+      label->setFont(big);
+      first = false;
+    }
+    layout->addWidget(label);
+  }
+}
+
+}  // namespace
+
 AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("AboutForm");
   setWindowTitle("About");
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* picture = new DevicePicture(4, this);
-  picture->setMinimumSize(picture->minimumSizeHint());
-  auto* title = new QLabel(ToQString(kProgramTitle), this);
-  title->setObjectName("ProgramTitle");
-  QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  big.setBold(true);
-  title->setFont(big);
-  auto* family = new QLabel(ToQString(kFamilyName), this);
-  family->setObjectName("FamilyName");
-  auto* version = new QLabel(ToQString(kVersionText), this);
-  version->setObjectName("VersionText");
-  auto* date = new QLabel(ToQString(kVersionDateText), this);
-  date->setObjectName("VersionDate");
+  LayOutPictureAndTexts(*this, {{kProgramTitle, "ProgramTitle"},
+                                {kFamilyName, "FamilyName"},
+                                {kVersionText, "VersionText"},
+                                {kVersionDateText, "VersionDate"}});
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QWidget::close);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(picture, 1);
-  for (QLabel* label : {title, family, version, date}) {
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-  }
-  layout->addWidget(ok, 0, Qt::AlignHCenter);
+  static_cast<QVBoxLayout*>(layout())->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName("Logo");
   setWindowTitle(ToQString(kProgramTitle));
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* picture = new DevicePicture(4, this);
-  picture->setMinimumSize(picture->minimumSizeHint());
-  auto* title = new QLabel(ToQString(kProgramTitle), this);
-  QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  big.setBold(true);
-  title->setFont(big);
-  auto* revision = new QLabel(ToQString(kSplashRevisionText), this);
-  revision->setObjectName("Revision");
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(picture, 1);
-  for (QLabel* label : {title, revision}) {
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-  }
+  LayOutPictureAndTexts(*this, {{kProgramTitle, "ProgramTitle"}, {kSplashRevisionText, "Revision"}});
   setAutoFillBackground(true);
 }
 

@@ -28,12 +28,7 @@ class NtbctlEds : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadFileText(path); }
 
   fs::path dir_;
 };

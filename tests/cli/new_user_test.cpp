@@ -38,12 +38,7 @@ class NewUser : public ::testing::Test {
     arguments.insert(arguments.begin(), NTBCTL_PATH);
     return RunProcess(arguments);
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadFileText(path); }
   fs::path dir_;
 };
 

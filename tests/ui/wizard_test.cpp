@@ -29,12 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& path) { return ntb::test::ReadFileText(path); }
 
 // The EDS text without the lines that carry the time it was written.
 std::string WithoutTimeLines(const std::string& text) {
