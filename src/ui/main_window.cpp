@@ -1,5 +1,6 @@
 #include "ntb/ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -399,16 +400,17 @@ QWidget* MainWindow::BuildConfigurationFrame() {
 }
 
 void MainWindow::SetUpTabOrder() {
-  std::vector<QWidget*> order;
+  // Reading order: hardware texts, slots, lock option, mode, port, buttons, channel panel.
+  std::vector<QWidget*> order = {canBaud_, firmwareVer_, canNodeId_};
   for (int slot = 0; slot < kSlotButtons; ++slot) order.push_back(view_->slotButton(slot));
-  order.insert(order.end(), {lockGroup_->button(0), lockGroup_->button(1), modeOptions_[0], modeOptions_[1], comPort_,
-                             rescan_, connect_, writeEds_, exitButton_, channelModeGroup_->button(0),
-                             channelModeGroup_->button(1)});
+  for (QWidget* control : {lockGroup_->button(0), lockGroup_->button(1), static_cast<QAbstractButton*>(modeOptions_[0]),
+                           static_cast<QAbstractButton*>(modeOptions_[1])})
+    order.push_back(control);
+  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, writeEds_, exitButton_})
+    order.push_back(control);
+  for (int i = 0; i < 2; ++i) order.push_back(channelModeGroup_->button(i));
   for (QComboBox* list : channelLists_) order.push_back(list);
   order.push_back(setButton_);
-  setTabOrder(canBaud_, firmwareVer_);
-  setTabOrder(firmwareVer_, canNodeId_);
-  setTabOrder(canNodeId_, order.front());
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
