@@ -77,12 +77,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(
                         GridFrameHeight(*grid_) + shownRows * rowHeight);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->setSpacing(0);
-  frameLayout->addWidget(tabs_);
-  frameLayout->addWidget(grid_, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(frame);
+  LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
 
   connect(tabs_, &QTabBar::currentChanged, this, &ObjectViewer::Fill);
   tabs_->setCurrentIndex(0);

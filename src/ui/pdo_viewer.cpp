@@ -83,12 +83,7 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QWidget(parent,
   grid_->setMinimumSize(tableWidth, GridFrameHeight(*grid_) + rows * grid_->verticalHeader()->defaultSectionSize());
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->setSpacing(0);
-  frameLayout->addWidget(tabs_);
-  frameLayout->addWidget(grid_, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(frame);
+  LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
 
   connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   tabs_->setCurrentIndex(kReceiveTab);

@@ -1,6 +1,9 @@
 #include "viewer_grid.h"
 
 #include <QAbstractItemView>
+#include <QGroupBox>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
@@ -45,6 +48,15 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading) {
 int GridFrameHeight(const QTableWidget& grid) {
   const int header = !grid.horizontalHeader()->isHidden() ? grid.horizontalHeader()->sizeHint().height() : 0;
   return header + 2 * grid.frameWidth();
+}
+
+void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWidget& grid) {
+  auto* frameLayout = new QVBoxLayout(&frame);
+  frameLayout->setSpacing(0);
+  frameLayout->addWidget(&tabs);
+  frameLayout->addWidget(&grid, 1);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(&frame);
 }
 
 }  // namespace ntb::ui

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QGroupBox;
+class QTabBar;
 class QTableWidget;
 class QWidget;
 
@@ -18,6 +20,9 @@ void SetCell(QTableWidget& grid, int row, int column, const QString& text, bool 
 
 // Width a cell of `grid` needs to show `text` on one line, margins included.
 int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading = false);
+
+// The window's one frame holding the tab strip right over the grid.
+void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWidget& grid);
 
 // Height of the grid's frame around its rows and header, without the rows.
 int GridFrameHeight(const QTableWidget& grid);
