@@ -1,7 +1,7 @@
 #include "ntb/canopen/eds_file.h"
 
 #include "ntb/canopen/eds_writer.h"
-#include "ntb/model/replace_file.h"
+#include "ntb/util/replace_file.h"
 
 namespace ntb {
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "eds_text.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb::eds {
 namespace {

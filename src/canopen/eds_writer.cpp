@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eds_text.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

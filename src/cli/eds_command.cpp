@@ -7,7 +7,7 @@
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
-#include "ntb/model/replace_file.h"
+#include "ntb/util/replace_file.h"
 
 namespace ntb::cli {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "ntb/util/edit_distance.h"
 #include "ntb/version.h"
 
 namespace {
@@ -18,19 +19,9 @@ std::string ClosestSubcommand(const CLI::App& app, const std::string& typed) {
   std::size_t bestDistance = 3;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
     const std::string& name = sub->get_name();
-    std::vector<std::size_t> row(name.size() + 1);
-    for (std::size_t j = 0; j <= name.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= typed.size(); ++i) {
-      std::size_t diagonal = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= name.size(); ++j) {
-        const std::size_t above = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (typed[i - 1] == name[j - 1] ? 0 : 1)});
-        diagonal = above;
-      }
-    }
-    if (row[name.size()] < bestDistance) {
-      bestDistance = row[name.size()];
+    const std::size_t distance = ntb::EditDistance(typed, name);
+    if (distance < bestDistance) {
+      bestDistance = distance;
       best = name;
     }
   }

@@ -10,7 +10,7 @@
 #include "ntb/config/channel_panel.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/config/setting_values.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "ntb/config/channel_panel.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ntb/config/range_codes.h"
 #include "ntb/model/channel_settings.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

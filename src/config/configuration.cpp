@@ -13,8 +13,8 @@
 #include "ntb/config/setting_values.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
-#include "ntb/model/replace_file.h"
-#include "ntb/model/text.h"
+#include "ntb/util/replace_file.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

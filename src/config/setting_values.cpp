@@ -7,7 +7,8 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/config/range_codes.h"
 #include "ntb/model/catalogue.h"
-#include "ntb/model/text.h"
+#include "ntb/util/edit_distance.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {
@@ -29,24 +30,6 @@ std::string TwoHexDigits(int code) {
   return buffer;
 }
 
-// Edit distance with letter case ignored.
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
-                        std::toupper(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 }  // namespace
 
 std::vector<std::string_view> ConfigurationModelNames() {
@@ -65,7 +48,7 @@ std::optional<std::string_view> ClosestModelName(std::string_view name) {
   std::optional<std::string_view> best;
   std::size_t bestDistance = std::max<std::size_t>(1, name.size() / 3) + 1;
   for (const std::string_view candidate : ConfigurationModelNames()) {
-    const std::size_t d = Distance(name, candidate);
+    const std::size_t d = EditDistance(name, candidate, LetterCase::Ignored);
     if (d < bestDistance) {
       best = candidate;
       bestDistance = d;

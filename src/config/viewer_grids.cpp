@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <span>
 
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

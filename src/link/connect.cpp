@@ -7,7 +7,7 @@
 #include "link_session.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

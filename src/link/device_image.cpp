@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ntb/model/catalogue.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

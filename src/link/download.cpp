@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link_session.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

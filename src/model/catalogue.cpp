@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

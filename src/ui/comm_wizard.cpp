@@ -22,7 +22,7 @@
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/link/download.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/module_viewer.h"
 #include "ntb/ui/object_viewer.h"

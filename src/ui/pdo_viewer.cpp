@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 #include "ntb/ui/ui_texts.h"
 #include "viewer_grid.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
 

@@ -13,7 +13,7 @@
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace {
 

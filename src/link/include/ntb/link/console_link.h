@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "ntb/link/serial_port.h"
-#include "ntb/model/text.h"  // HexTextToNumber
+#include "ntb/util/text.h"  // HexTextToNumber
 
 namespace ntb {
 

@@ -1,4 +1,4 @@
-#include "ntb/model/replace_file.h"
+#include "ntb/util/replace_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 namespace ntb {
 namespace {

@@ -1,4 +1,4 @@
-#include "ntb/model/text.h"
+#include "ntb/util/text.h"
 
 #include <cctype>
 #include <cstdio>
