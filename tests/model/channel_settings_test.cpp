@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 
@@ -115,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, RangeCodes,
                                            RangeCase{0x0F, -270, 1642, false}, RangeCase{0x1A, 0, 20, true},
                                            RangeCase{0x30, 0, 20, true}, RangeCase{0x74, -50, 200, false},
                                            RangeCase{0x83, -60, 240, false}, RangeCase{0x1D, 0, 0, false},
-                                           RangeCase{0xFF, 0, 0, false}));
+                                           RangeCase{0xFF, 0, 0, false}),
+                         [](const ::testing::TestParamInfo<RangeCase>& p) {
+                           static constexpr char kHex[] = "0123456789ABCDEF";
+                           return std::string("code_") + kHex[p.param.code >> 4] + kHex[p.param.code & 0xF];
+                         });
 
 TEST(DeriveChannelRanges, AnalogOutputTables) {
   Fixture f;
@@ -170,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Models, SerialDefaults,
                          ::testing::Values(DefaultCase{"43101", 0, 7, 0x60}, DefaultCase{"43103P", 0, 6, 0x20},
                                            DefaultCase{"43105A5", 0, 7, 0x1B}, DefaultCase{"43108", 0, 1, 0x02},
                                            DefaultCase{"43109", 0, 3, 0x33}, DefaultCase{"43131", 0, 3, 0x50},
-                                           DefaultCase{"43111", 0, 15, 0x40}, DefaultCase{"43125", 0, 15, 0x40}));
+                                           DefaultCase{"43111", 0, 15, 0x40}, DefaultCase{"43125", 0, 15, 0x40}),
+                         [](const ::testing::TestParamInfo<DefaultCase>& p) { return test::CaseName(p.param.model); });
 
 TEST(SetDefaultChannelSettings, MixedModuleHasTwoGroups) {
   SlotRecord rec;
