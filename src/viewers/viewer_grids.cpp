@@ -1,4 +1,4 @@
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 #include <algorithm>
 #include <cmath>

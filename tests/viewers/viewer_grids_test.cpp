@@ -5,7 +5,7 @@
 
 #include "case_name.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 namespace ntb {
 namespace {
