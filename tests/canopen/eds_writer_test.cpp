@@ -56,6 +56,7 @@ struct TimeCase {
   int hour, minute;
   const char* text;
 };
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
 
 class EdsTimeTextTest : public ::testing::TestWithParam<TimeCase> {};
 
@@ -183,6 +184,7 @@ struct ProductCase {
   std::uint8_t slots;
   const char* product;  // nullptr: no product lines, no 1008 default
 };
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << int(c.slots) << " slots"; }
 
 class ProductLinesTest : public ::testing::TestWithParam<ProductCase> {};
 

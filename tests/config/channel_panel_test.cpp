@@ -56,6 +56,8 @@ struct CountCase {
   int lists;
   std::size_t items;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.model; }
+
 class PanelShape : public ::testing::TestWithParam<CountCase> {};
 TEST_P(PanelShape, ChannelsAndItems) {
   const CountCase& c = GetParam();

@@ -99,6 +99,8 @@ struct BadCase {
   const char* json;
   const char* error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadConfigurations : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {
   const auto config = ParseConfiguration(GetParam().json);

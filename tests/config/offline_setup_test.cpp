@@ -92,6 +92,8 @@ struct SaveCase {
   const char* message;  // nullptr: passes
   int value;
 };
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveChecks : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveChecks, InTheirOrder) {
   const SaveCase& c = GetParam();

@@ -89,6 +89,7 @@ struct DerivedRangeCase {
   std::uint8_t slots;
   std::vector<RangeModule> modules;
 };
+void PrintTo(const DerivedRangeCase& c, std::ostream* os) { *os << c.name; }
 
 class DerivedRanges : public ::testing::TestWithParam<DerivedRangeCase> {};
 TEST_P(DerivedRanges, FollowTheChannelSettings) {
@@ -150,6 +151,11 @@ struct RangeCase {
   float low, span;
   bool current;
 };
+std::string CodeName(std::uint8_t code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("code_") + kHex[code >> 4] + kHex[code & 0xF];
+}
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << CodeName(c.code); }
 
 class RangeCodes : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeCodes, Table) {
@@ -165,10 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RangeCodes,
                                            RangeCase{0x30, 0, 20, true}, RangeCase{0x74, -50, 200, false},
                                            RangeCase{0x83, -60, 240, false}, RangeCase{0x1D, 0, 0, false},
                                            RangeCase{0xFF, 0, 0, false}),
-                         [](const ::testing::TestParamInfo<RangeCase>& p) {
-                           static constexpr char kHex[] = "0123456789ABCDEF";
-                           return std::string("code_") + kHex[p.param.code >> 4] + kHex[p.param.code & 0xF];
-                         });
+                         [](const ::testing::TestParamInfo<RangeCase>& p) { return CodeName(p.param.code); });
 
 TEST(DeriveChannelRanges, DigitalModulesKeepTheirRangeFields) {
   Fixture f;
@@ -183,6 +186,8 @@ struct DefaultCase {
   int first, last;
   std::uint8_t value;
 };
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.model; }
+
 class SerialDefaults : public ::testing::TestWithParam<DefaultCase> {};
 TEST_P(SerialDefaults, WriteTheirEntriesOnly) {
   const DefaultCase& c = GetParam();

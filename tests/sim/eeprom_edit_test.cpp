@@ -149,6 +149,7 @@ struct RegionRead {
   int start;
   int length;
 };
+void PrintTo(const RegionRead& c, std::ostream* os) { *os << "block " << c.block << " from " << c.start << ", " << c.length << " bytes"; }
 
 class ToolRegionRead : public ::testing::TestWithParam<RegionRead> {};
 

@@ -28,6 +28,7 @@ struct RegisterCase {
   const char* command;
   const char* digits;
 };
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleRegisters : public ::testing::TestWithParam<RegisterCase> {};
 

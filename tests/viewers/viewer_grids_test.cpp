@@ -182,6 +182,7 @@ struct AoCase {
   std::uint8_t current;
   const char* text;
 };
+void PrintTo(const AoCase& c, std::ostream* os) { *os << c.model << " " << c.text; }
 
 class AoErrorValue : public ::testing::TestWithParam<AoCase> {};
 
