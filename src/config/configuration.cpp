@@ -409,7 +409,7 @@ std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& c
 
 std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::uint8_t slot,
                                                       const std::vector<int>& entries) {
-  if (slot >= model.slots.size()) return Error(SlotText(slot) + ": the device has no such slot");
+  if (slot >= model.SlotsInUse().size()) return Error(SlotText(slot) + ": the device has no such slot");
   SlotRecord& rec = model.slots[slot];
   auto checked = CheckedEntries(rec, slot, entries);
   if (!checked) return Error(checked.error());
@@ -423,7 +423,7 @@ Configuration ConfigurationFromModel(const DeviceModel& model) {
   config.slotCount = model.slotCount;
   config.nodeId = model.nodeId;
   config.baudCode = model.baudCode;
-  for (std::uint8_t i = 0; i < model.slots.size(); ++i) {
+  for (std::uint8_t i = 0; i < model.SlotsInUse().size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     if (!rec.recognised()) {
       config.modules.emplace_back(std::nullopt);

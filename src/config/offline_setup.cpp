@@ -115,7 +115,7 @@ void SaveOfflineSetting(DeviceModel& model, std::uint8_t nodeId, std::uint8_t ba
   model.firmware.year = 2009;
   model.firmware.month = 4;
   model.firmware.day = 31;
-  for (std::uint8_t i = 0; i < model.slots.size(); ++i) {
+  for (std::uint8_t i = 0; i < model.SlotsInUse().size(); ++i) {
     SlotRecord& rec = model.slots[i];
     if (rec.modelName.empty()) continue;
     if (rec.family == ModuleFamily::Serial) {

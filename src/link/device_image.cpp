@@ -222,7 +222,7 @@ void SetLockOption(DeviceImage& image, bool lock) {
 bool LockOptionSelected(const DeviceImage& image) { return image.lockWord != 0; }
 
 std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model) {
-  for (std::size_t s = 0; s < std::min<std::size_t>(model.slotCount, model.slots.size()); ++s) {
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s) {
     const SlotRecord& rec = model.slots[s];
     for (std::size_t k = 0; k < rec.aoChannels; ++k) {
       const auto v = rec.aoErrorValue.at(k);
@@ -263,7 +263,7 @@ ImageRegion HeaderMarkedIncomplete(const ImageRegion& header) {
 }
 
 void BuildImageFromModel(const DeviceModel& model, const ConfigStamp& stamp, DeviceImage& image) {
-  const std::size_t slots = std::min<std::size_t>({model.slotCount, model.slots.size(), 4});
+  const std::size_t slots = std::min<std::size_t>(model.SlotsInUse().size(), 4);
   for (std::size_t s = 0; s < slots; ++s) {
     const SlotRecord& rec = model.slots[s];
     StoreArrangement(rec, s, image.arrangement);

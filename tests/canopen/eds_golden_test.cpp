@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "model_builders.h"
 #include "ntb/canopen/eds_writer.h"
@@ -185,8 +186,7 @@ TEST(GoldenEdsFiles, DeviceFlavourFailsTheStrictCheck) {
   EXPECT_TRUE(problems[1].starts_with("[ManufacturerObjects] SupportedObjects=0x")) << problems[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, GoldenEds, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Configurations, GoldenEds, ::testing::ValuesIn(Cases()), test::ByName());
 
 // Every golden file on disk, including any added by hand, passes the checker.
 TEST(GoldenEdsFiles, EveryFilePassesTheChecker) {

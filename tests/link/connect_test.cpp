@@ -36,6 +36,7 @@ struct SlotCountCase {
   std::string baudText;
   std::vector<std::string> registerReads;
 };
+void PrintTo(const SlotCountCase& c, std::ostream* os) { *os << c.name; }
 
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
 
@@ -122,6 +123,7 @@ struct FailureCase {
   std::function<void(SimDevice&)> afterStart;
   LinkFailure failure;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::string> status) {
   return {kind, std::move(message), std::move(status), false};

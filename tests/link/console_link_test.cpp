@@ -43,6 +43,7 @@ struct BufferCase {
   std::string expected;
   std::string responseBuffer;
 };
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseBufferTest : public testing::TestWithParam<BufferCase> {};
 
@@ -111,6 +112,7 @@ struct ValueCase {
   std::string key;
   std::optional<double> value;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadValueTest : public testing::TestWithParam<ValueCase> {};
 

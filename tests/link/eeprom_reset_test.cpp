@@ -24,6 +24,7 @@ struct ResetCase {
   std::uint8_t slotCount;
   int lastZeroedAddress;
 };
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << int(c.slotCount) << " slots"; }
 
 class EepromResetTest : public testing::TestWithParam<ResetCase> {};
 

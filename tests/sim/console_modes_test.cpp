@@ -67,6 +67,7 @@ struct StartState {
   std::vector<const char*> commands;
   ConsoleMode mode;
 };
+void PrintTo(const StartState& c, std::ostream* os) { *os << c.name; }
 
 const StartState kStartStates[] = {
     {"main", {}, ConsoleMode::kMain},

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "case_name.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ui_test_support.h"
@@ -67,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
                                          EntryCase{"text", 300, false}, EntryCase{"100000", 300, false},
                                          EntryCase{"0.3", 300, false}, EntryCase{"12.5", 12, false},
                                          EntryCase{"32767", 32767, false}, EntryCase{"40000", 300, true},
-                                         EntryCase{"99999", 300, true}));
+                                         EntryCase{"99999", 300, true}),
+                         [](const testing::TestParamInfo<EntryCase>& p) {
+                           return "entry_" + ::ntb::test::CaseName(p.param.text);
+                         });
 
 TEST(TimeOutDialogCloseTest, close_box_keeps_the_value_and_enables_the_main_window) {
   AppUnderTest app;

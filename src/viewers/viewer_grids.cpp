@@ -1,4 +1,4 @@
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +114,7 @@ void BuildDigitalTab(const DeviceModel& model, ObjectGrid& grid) {
   };
 
   std::size_t inputRow = 0, outputRow = 0, errorRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     groups(slot, rec, DigitalInputChannelsOf(model, slot), "DI", 1, inputRow);
     groups(slot, rec, rec.doChannels, "DO", 2, outputRow);
@@ -139,7 +139,7 @@ void BuildAnalogTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, RoundHalfEven(std::max(t.analogInputBytes, t.analogOutputBytes) / 2.0));
 
   std::size_t inputRow = 0, outputRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     for (std::size_t c = 0; c < rec.aiChannels; ++c)
       w.Put(inputRow + c + kFirstEntryRow, 1, Label(slot, rec, "_AI " + Dec(static_cast<std::int64_t>(c))));
@@ -169,7 +169,7 @@ void BuildCounterTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, RoundHalfEven(quotient));
 
   std::size_t next = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     if (rec.family != ModuleFamily::Parallel || rec.counterChannels == 0) continue;
     for (std::size_t c = 0; c < rec.counterChannels && c < rec.counterXor.size(); ++c) {
@@ -199,7 +199,7 @@ void BuildPulseTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, bytes);
 
   std::size_t next = 0, syncRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     if (rec.family != ModuleFamily::Parallel || rec.pulseChannels == 0) continue;
     for (std::size_t p = 0; p < rec.pulseChannels && p < rec.pulseLong.size(); ++p) {
@@ -272,7 +272,7 @@ std::string AoErrorValueText(const SlotRecord& rec, std::size_t channel) {
 
 ModuleGridRows BuildModuleGrid(const DeviceModel& model) {
   ModuleGridRows rows{};
-  for (std::size_t i = 0; i < model.slotCount && i < model.slots.size() && i < rows.size(); ++i) {
+  for (std::size_t i = 0; i < model.SlotsInUse().size() && i < rows.size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     rows[i] = {Dec(static_cast<std::int64_t>(i)),
                rec.modelName.empty() ? std::string("None") : rec.modelName,

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 namespace ntb {
 namespace {
@@ -181,6 +182,7 @@ struct AoCase {
   std::uint8_t current;
   const char* text;
 };
+void PrintTo(const AoCase& c, std::ostream* os) { *os << c.model << " " << c.text; }
 
 class AoErrorValue : public ::testing::TestWithParam<AoCase> {};
 
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AoCase{"43108", 4095, 16, 4, 1, "20 mA"}, AoCase{"43110", 16383, 10, 0, 0, "5 V"},
                       AoCase{"43111", 4095, 20, 0, 1, "4095"}, AoCase{"43104", 300, 10, 0, 0, "300"}),
     [](const ::testing::TestParamInfo<AoCase>& param) {
-      return std::string("m") + param.param.model + "_" + std::to_string(param.index);
+      return test::CaseName(std::string(param.param.model) + " " + param.param.text);
     });
 
 TEST(FormatPhysicalValue, KeepsAtMostThreeDecimals) {
