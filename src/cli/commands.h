@@ -2,7 +2,8 @@
 // The subcommands of ntbctl. Each Add* function registers its subcommands on
 // the app; their callbacks leave the process exit code in the context:
 // 0 success, 1 link or device failure, 2 usage or configuration error,
-// 3 a file could not be written, 130 stopped by Ctrl-C (SIGINT or SIGTERM).
+// 3 a file could not be written, 4 check or diff found differences, 130
+// stopped by Ctrl-C (SIGINT or SIGTERM).
 
 #include <expected>
 #include <filesystem>
@@ -23,6 +24,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFileError = 3;
+inline constexpr int kExitDifferent = 4;
 inline constexpr int kExitInterrupted = 130;
 
 // The "outcome" of a failure that is not a link outcome, in --json reports.
@@ -49,6 +51,8 @@ void AddShowCommand(CLI::App& app, Context& context);
 void AddEdsCommand(CLI::App& app, Context& context);
 void AddModelsCommands(CLI::App& app, Context& context);
 void AddLinkCommands(CLI::App& app, Context& context);
+void AddCheckCommand(CLI::App& app, Context& context);
+void AddDiffCommand(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
