@@ -53,6 +53,7 @@ void AddModelsCommands(CLI::App& app, Context& context);
 void AddLinkCommands(CLI::App& app, Context& context);
 void AddCheckCommand(CLI::App& app, Context& context);
 void AddDiffCommand(CLI::App& app, Context& context);
+void AddDcfCommand(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
@@ -84,6 +85,20 @@ struct EdsTarget {
 // failure, reported on `context` (exit code 2 for SOURCE_DATE_EPOCH, 3 for the file).
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context);
+
+// The commissioning choices of a DCF file that a configuration does not hold.
+struct DcfOptions {
+  std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
+  std::uint32_t netNumber = 0;
+};
+// --node-name and --net-number on a command that writes a DCF file.
+void AddDcfOptions(CLI::App& command, DcfOptions& options);
+
+// Writes the DCF file of `model` (COPn<node>.dcf in the target's folder, its
+// file, or "-" for standard output); the path written or the failure,
+// reported on `context` (exit code 3 for the file or a node without a bit rate).
+std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
+                                       const EdsTarget& target, const DcfOptions& options, Context& context);
 
 // Whether `path` can be written without writing it: the folder exists and
 // takes files; an existing file is writable. The reason when not.

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   ntb::cli::AddEdsCommand(app, context);
   ntb::cli::AddModelsCommands(app, context);
   ntb::cli::AddDiffCommand(app, context);
+  ntb::cli::AddDcfCommand(app, context);
 #ifdef NTB_CLI_HAS_LINK
   ntb::cli::AddLinkCommands(app, context);
   ntb::cli::AddCheckCommand(app, context);

@@ -1,6 +1,6 @@
-// ntbctl's audit commands end to end: check against the real ntbsim on a
+// ntbctl's line commands end to end: check against the real ntbsim on a
 // pseudo-terminal (exit codes, the difference lines, the EEPROM image left as
-// it was) and diff of two files.
+// it was), diff of two files, and the DCF files of dcf and download --dcf.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "eds_checker.h"
 #include "run_process.h"
 #include "simulator_process.h"
 
@@ -136,22 +137,75 @@ TEST_F(Audit, diff_of_two_files_prints_the_same_lines_as_check) {
   EXPECT_EQ(j["differences"].size(), 2u);
 }
 
-TEST_F(Audit, help_shows_each_command_with_an_example_and_its_exit_codes) {
+// The commissioning values and the channel type codes of a DCF file.
+void ExpectConfigurationValues(const std::string& dcf, const std::string& nodeId, const std::string& nodeName) {
+  EXPECT_EQ(test::CheckEds(dcf, test::EdsFlavour::Dcf), std::vector<std::string>{});
+  const test::ParsedEds parsed = test::ParseEds(dcf);
+  const test::EdsSection* c = parsed.Find("DeviceComissioning");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Get("NodeID"), nodeId);
+  EXPECT_EQ(c->Get("NodeName"), nodeName);
+  EXPECT_EQ(c->Get("Baudrate"), "125");
+  // mixed-4slot.json: slot 0 (4012H8) [0, 1, 2, 3, 4, 4, 0, 0], slot 1 (43105RC) 26 for all channels.
+  const std::vector<std::string> slot0 = {"0x0", "0x1", "0x2", "0x3", "0x4", "0x4", "0x0", "0x0"};
+  for (std::size_t j = 0; j < slot0.size(); ++j)
+    EXPECT_EQ(parsed.Find("2004sub" + std::to_string(j + 1))->Get("ParameterValue"), slot0[j]) << j;
+  for (std::size_t j = 1; j <= 8; ++j)
+    EXPECT_EQ(parsed.Find("2005sub" + std::to_string(j))->Get("ParameterValue"), "0x1A") << j;
+}
+
+TEST_F(Audit, dcf_writes_a_file_that_passes_our_checker_with_the_configuration_values) {
+  const std::string config = (kData / "mixed-4slot.json").string();
+  const auto r = Ntbctl({"dcf", config, "--out-dir", folder.path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto path = folder.path() / "COPn32.dcf";
+  EXPECT_EQ(r.out, path.string() + "\n");
+  ExpectConfigurationValues(test::ReadFileText(path), "32", "Line 2, station 7");
+
+  const auto toStdout = Ntbctl({"dcf", config, "--node-name", "Station 7", "-o", "-"});
+  ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
+  ExpectConfigurationValues(toStdout.out, "32", "Station 7");
+}
+
+TEST_F(Audit, download_with_dcf_writes_it_beside_the_eds_file) {
+  SimulatorProcess sim(Eeprom());
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string(), "--dcf", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["edsFile"], (folder.path() / "COPn32.eds").string());
+  EXPECT_EQ(j["dcfFile"], (folder.path() / "COPn32.dcf").string());
+  ExpectConfigurationValues(test::ReadFileText(folder.path() / "COPn32.dcf"), "32", "Line 2, station 7");
+  // Without --dcf the result has no such field and no file is written.
+  const auto plain = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                             "--out-dir", (folder.path() / "plain").string(), "--json"});
+  EXPECT_EQ(plain.exitCode, 3) << plain.err;  // the folder does not exist: refused before the device
+  std::filesystem::create_directory(folder.path() / "plain");
+  const auto again = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                             "--out-dir", (folder.path() / "plain").string(), "--json"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_FALSE(nlohmann::json::parse(again.out).contains("dcfFile"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "plain" / "COPn32.dcf"));
+}
+
+TEST_F(Audit, help_shows_each_command_with_an_example_and_what_it_gives) {
   struct Case {
     std::string command;
     std::string example;
-    std::string exitCodes;
+    std::string explanation;  // exit codes, or what the file holds
   };
   const Case cases[] = {
       {"check", "Example: ntbctl check --port /dev/ttyUSB0 --config line2.json\n",
        "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"},
       {"diff", "Example: ntbctl diff line2.json line3.json\n",
-       "Exit codes: 0 the files are equal, 4 they differ, 2 a file cannot be read or is not a configuration.\n"}};
+       "Exit codes: 0 the files are equal, 4 they differ, 2 a file cannot be read or is not a configuration.\n"},
+      {"dcf", "Example: ntbctl dcf line2.json --out-dir dcf/\n",
+       "NetNumber, CANopenManager, LSS_SerialNumber) and ParameterValue lines for the values the configuration\n"}};
   for (const Case& c : cases) {
     const auto r = Ntbctl({"help", c.command});
     EXPECT_EQ(r.exitCode, 0) << c.command;
     EXPECT_NE(r.out.find(c.example), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(c.exitCodes), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.explanation), std::string::npos) << r.out;
   }
 }
 
