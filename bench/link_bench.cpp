@@ -8,7 +8,7 @@
 // that sends the very same commands over the same port, each the moment the
 // console shows a prompt after the previous one (goal: at most 1.10).
 //
-// Usage: link_bench [--runs N] [--device DESCRIPTION.json] [--dot-enters-eeprom]
+// Usage: link_bench [--runs N] [--device DESCRIPTION.json] [--dot-enters-eeprom] [--no-echo]
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -154,7 +154,8 @@ struct Simulator {
   std::string pty;
 };
 
-Simulator StartSimulator(const std::filesystem::path& eeprom, const std::string& device, bool dotUnknown) {
+Simulator StartSimulator(const std::filesystem::path& eeprom, const std::string& device, bool dotUnknown,
+                         bool noEcho) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) std::exit(EXIT_FAILURE);
   Simulator sim;
@@ -164,6 +165,7 @@ Simulator StartSimulator(const std::filesystem::path& eeprom, const std::string&
     close(pipeFds[0]);
     std::vector<std::string> args = {NTBSIM_PATH, "--pace", "--eeprom", eeprom.string()};
     if (dotUnknown) args.emplace_back("--dot-unknown");
+    if (noEcho) args.emplace_back("--no-echo");
     if (!device.empty()) args.insert(args.end(), {"--device", device});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -206,15 +208,17 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::string device;
   bool dotUnknown = true;
+  bool noEcho = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--dot-enters-eeprom") dotUnknown = false;
+    if (option == "--no-echo") noEcho = true;
     if (i + 1 >= argc) break;
     if (option == "--runs") runs = std::max(1, std::atoi(argv[++i]));
     else if (option == "--device") device = argv[++i];
   }
   const auto eeprom = std::filesystem::temp_directory_path() / ("link_bench_" + std::to_string(getpid()) + ".eep");
-  const Simulator sim = StartSimulator(eeprom, device, dotUnknown);
+  const Simulator sim = StartSimulator(eeprom, device, dotUnknown, noEcho);
   if (sim.pty.empty()) {
     std::fprintf(stderr, "link_bench: ntbsim did not start (%s)\n", NTBSIM_PATH);
     return EXIT_FAILURE;
@@ -253,8 +257,8 @@ int main(int argc, char** argv) {
   waitpid(sim.pid, nullptr, 0);
   std::filesystem::remove(eeprom);
 
-  std::printf("ntbsim --pace%s on %s, %d runs, median shown (goal: ratio <= 1.10, cpu <= 5 %% of wall)\n",
-              dotUnknown ? " --dot-unknown" : "", sim.pty.c_str(), runs);
+  std::printf("ntbsim --pace%s%s on %s, %d runs, median shown (goal: ratio <= 1.10, cpu <= 5 %% of wall)\n",
+              dotUnknown ? " --dot-unknown" : "", noEcho ? " --no-echo" : "", sim.pty.c_str(), runs);
   Print("connect", connects, minimalConnects);
   Print("download", downloads, minimalDownloads);
   Print("no-verify", unverified, {});
