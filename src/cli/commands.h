@@ -2,7 +2,8 @@
 // The subcommands of ntbctl. Each Add* function registers its subcommands on
 // the app; their callbacks leave the process exit code in the context:
 // 0 success, 1 link or device failure, 2 usage or configuration error,
-// 3 a file could not be written, 130 stopped by Ctrl-C (SIGINT or SIGTERM).
+// 3 a file could not be written, 4 check or diff found differences, 130
+// stopped by Ctrl-C (SIGINT or SIGTERM).
 
 #include <expected>
 #include <filesystem>
@@ -23,6 +24,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFileError = 3;
+inline constexpr int kExitDifferent = 4;
 inline constexpr int kExitInterrupted = 130;
 
 // The "outcome" of a failure that is not a link outcome, in --json reports.
@@ -49,6 +51,9 @@ void AddShowCommand(CLI::App& app, Context& context);
 void AddEdsCommand(CLI::App& app, Context& context);
 void AddModelsCommands(CLI::App& app, Context& context);
 void AddLinkCommands(CLI::App& app, Context& context);
+void AddCheckCommand(CLI::App& app, Context& context);
+void AddDiffCommand(CLI::App& app, Context& context);
+void AddDcfCommand(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
@@ -80,6 +85,20 @@ struct EdsTarget {
 // failure, reported on `context` (exit code 2 for SOURCE_DATE_EPOCH, 3 for the file).
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context);
+
+// The commissioning choices of a DCF file that a configuration does not hold.
+struct DcfOptions {
+  std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
+  std::uint32_t netNumber = 0;
+};
+// --node-name and --net-number on a command that writes a DCF file.
+void AddDcfOptions(CLI::App& command, DcfOptions& options);
+
+// Writes the DCF file of `model` (COPn<node>.dcf in the target's folder, its
+// file, or "-" for standard output); the path written or the failure,
+// reported on `context` (exit code 3 for the file or a node without a bit rate).
+std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
+                                       const EdsTarget& target, const DcfOptions& options, Context& context);
 
 // Whether `path` can be written without writing it: the folder exists and
 // takes files; an existing file is writable. The reason when not.

@@ -384,6 +384,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     std::string outDir = ".";
     bool strict = false;
     bool noVerify = false;
+    bool dcf = false;
+    DcfOptions dcfOptions;
   };
   auto options = std::make_shared<Options>();
   CLI::App* download =
@@ -394,6 +396,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   download->add_flag("--strict", options->strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
   download->add_flag("--no-verify", options->noVerify, "Do not read the written blocks back to compare them");
+  download->add_flag("--dcf", options->dcf, "Also write the device configuration file COPn<node>.dcf beside the EDS file");
+  AddDcfOptions(*download, options->dcfOptions);
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer("Example: ntbctl download --port /dev/ttyUSB0 --config line2.json --out-dir eds/ --json");
   download->callback([options, &context] {
@@ -453,15 +457,24 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict,
                                        EdsTarget{options->outDir, std::nullopt}, context);
       if (!written) return;
+      std::optional<std::string> dcfWritten;
+      if (options->dcf) {
+        dcfWritten = WriteDcfFor(model, *config, /*online=*/true, EdsTarget{options->outDir, std::nullopt},
+                                 options->dcfOptions, context);
+        if (!dcfWritten) return;
+      }
       std::cerr << kDownloadDoneStatus << "\n";
       if (context.json) {
-        PrintJsonResult({{"edsFile", *written},
+        nlohmann::ordered_json result{{"edsFile", *written},
                          {"status", kDownloadDoneStatus},
                          {"verified", downloadOptions.verify},
                          {"nodeId", model.nodeId},
-                         {"notices", device->notices}});
+                         {"notices", device->notices}};
+        if (dcfWritten) result["dcfFile"] = *dcfWritten;
+        PrintJsonResult(std::move(result));
       } else {
         std::cout << *written << "\n";
+        if (dcfWritten) std::cout << *dcfWritten << "\n";
       }
       context.exitCode = kExitOk;
     });

@@ -44,12 +44,15 @@ int main(int argc, char** argv) {
       "  ntbctl download --port /dev/ttyUSB0 --config line2.json --json\n"
       "\n"
       "Exit codes: 0 success, 1 link or device failure, 2 usage or configuration error,\n"
-      "3 a file could not be written, 130 stopped by Ctrl-C.");
+      "3 a file could not be written, 4 check or diff found differences, 130 stopped by Ctrl-C.");
   ntb::cli::AddShowCommand(app, context);
   ntb::cli::AddEdsCommand(app, context);
   ntb::cli::AddModelsCommands(app, context);
+  ntb::cli::AddDiffCommand(app, context);
+  ntb::cli::AddDcfCommand(app, context);
 #ifdef NTB_CLI_HAS_LINK
   ntb::cli::AddLinkCommands(app, context);
+  ntb::cli::AddCheckCommand(app, context);
 #endif
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Show the help of ntbctl or of one command");

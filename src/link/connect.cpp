@@ -261,10 +261,11 @@ std::expected<ConnectReport, LinkFailure> Connect::Run() {
 
   progress_.Report("Connecting");
   // Bring the console to its main prompt from whatever mode it is in; only the
-  // last exchange must succeed.
-  Expect("/q", kMainPrompt);
-  Expect("exit", kMainPrompt);
-  Expect(".", kEepromPrompt);
+  // last exchange must succeed. The others end at whatever prompt the console
+  // shows: a console may answer "." at the main prompt as an unknown command.
+  link_.SendAndSettle("/q");
+  link_.SendAndSettle("exit");
+  link_.SendAndSettle(".");
   if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
 
   if (auto read = ReadImage(); !read) return std::unexpected(read.error());

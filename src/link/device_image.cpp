@@ -143,6 +143,23 @@ std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion&
   return {};
 }
 
+std::expected<std::vector<std::uint32_t>, LinkOutcome> ReadBackRegion(ConsoleLink& link, const ImageRegion& region) {
+  const int start = region.start;
+  std::vector<std::uint32_t> words;
+  auto value = StartEdit(link, start);
+  for (std::size_t k = 0; k < region.wordCount(); ++k) {
+    if (!value) return std::unexpected(LinkOutcome::Timeout);
+    const auto word = WordFromConsoleValue(*value);
+    if (!word) return std::unexpected(LinkOutcome::IllegalData);
+    words.push_back(*word);
+    if (k + 1 == region.wordCount()) break;
+    value = link.SendAndReadValue(SignedLongText(*word), EditKey(start + 4 * static_cast<int>(k + 1)));
+  }
+  // "." at the last word leaves the editor without storing.
+  if (!link.SendAndExpect(".", kEepromPrompt)) return std::unexpected(LinkOutcome::Timeout);
+  return words;
+}
+
 std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region,
                                                   const std::function<bool()>& stopNow) {
   const int start = region.start;

@@ -91,6 +91,33 @@ TEST(ConnectTest, sequence_starts_with_the_console_reset_and_reads_the_blocks_in
   EXPECT_EQ(std::ranges::count(sent, "$00M"), 3);               // slot 0 once, then slots 1 and 3
 }
 
+struct DotAnswerCase {
+  std::string name;
+  bool dotUnknownAtMainPrompt;
+};
+
+class ConsoleResetAnswerTest : public testing::TestWithParam<DotAnswerCase> {};
+
+// The console reset's ignored "." ends at the prompt the console answers with,
+// whichever it is: neither a connect nor the download after it waits out a
+// time-out (60 ms on this line; the rest of both costs a few ms of simulated time).
+TEST_P(ConsoleResetAnswerTest, connect_and_download_wait_out_no_time_out) {
+  ntbsim::Options options;
+  options.dotUnknownAtMainPrompt = GetParam().dotUnknownAtMainPrompt;
+  SimDevice sim(test::FourSlotMixed(), options);
+  const auto timeOut = std::chrono::milliseconds(sim.link->ResponseTimeout());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  EXPECT_LT(sim.port->clock().elapsed(), timeOut);
+  const auto before = sim.port->clock().elapsed();
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, ConfigStamp{2024, 1, 2, 3, 4, 5}).has_value());
+  EXPECT_LT(sim.port->clock().elapsed() - before, timeOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(DotAnswers, ConsoleResetAnswerTest,
+                         testing::Values(DotAnswerCase{"dot_enters_the_eeprom_mode", false},
+                                         DotAnswerCase{"dot_is_an_unknown_command", true}),
+                         [](const testing::TestParamInfo<DotAnswerCase>& param) { return param.param.name; });
+
 TEST(ConnectTest, node_id_digits_are_swapped_and_inverted) {
   struct Case {
     std::string reply;
