@@ -34,8 +34,6 @@ class QToolButton;
 namespace ntb::ui {
 
 
-inline constexpr int kNoSlotSelected = 8;
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
