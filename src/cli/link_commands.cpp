@@ -203,12 +203,7 @@ void ReportFailure(Context& context, const LinkFailure& failure) {
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
 std::vector<std::string> ReportNotices(const ConnectReport& report) {
-  std::vector<std::string> notices;
-  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
-  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
-  for (const std::uint8_t slot : report.mendedSlots)
-    notices.push_back("slot " + std::to_string(slot) +
-                      ": the stored counter or pulse values do not fit their fields; the defaults are used");
+  const std::vector<std::string> notices = ConnectNotices(report);
   for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
   return notices;
 }

@@ -39,8 +39,7 @@ SessionChange SessionState::ChoosePort(const std::string& path) {
 }
 
 SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, LinkFailure>& result,
-                                         DeviceModel jobModel, DeviceImage jobImage, const std::string& port,
-                                         const std::string& statusBefore) {
+                                         DeviceModel jobModel, DeviceImage jobImage, const std::string& port) {
   SessionChange change;
   selection.Clear();
   if (result) {
@@ -56,7 +55,7 @@ SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, Link
   if (NothingWasSent(failure)) {
     // The device shown before (and its lock choice) stays as it was.
     change.deviceShown = model.configurationLoaded;
-    change.status = failure.statusText.value_or(statusBefore);
+    change.status = failure.statusText.value_or(failure.message);
     return change;
   }
   // A reset or connect cut short leaves the header partly read or cleared:
@@ -66,7 +65,7 @@ SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, Link
   image = std::move(jobImage);
   model.configurationLoaded = false;
   shownReport_.reset();
-  change.status = failure.statusText.value_or(statusBefore);
+  change.status = failure.statusText.value_or(failure.message);
   return change;
 }
 

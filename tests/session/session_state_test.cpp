@@ -30,7 +30,7 @@ SessionState Connected(bool lock) {
   SessionState state;
   DeviceImage image;
   SetLockOption(image, lock);
-  state.ConnectEnded(Report(lock), TwoSlots(), image, "/dev/ttyA", "");
+  state.ConnectEnded(Report(lock), TwoSlots(), image, "/dev/ttyA");
   return state;
 }
 
@@ -38,7 +38,7 @@ TEST(SessionConnect, a_good_connect_loads_the_device_and_remembers_its_port) {
   SessionState state;
   DeviceImage image;
   SetLockOption(image, true);
-  const SessionChange change = state.ConnectEnded(Report(true), TwoSlots(), image, "/dev/ttyA", "Connecting");
+  const SessionChange change = state.ConnectEnded(Report(true), TwoSlots(), image, "/dev/ttyA");
   EXPECT_EQ(change, (SessionChange{false, true, "Waiting for configuration"}));
   EXPECT_TRUE(state.configurationLoaded());
   EXPECT_EQ(state.connectedPort, "/dev/ttyA");
@@ -48,8 +48,8 @@ TEST(SessionConnect, a_good_connect_loads_the_device_and_remembers_its_port) {
 }
 
 // Each failure that sends nothing: the device and the lock choice made since
-// the connect stay, and the status shows the failure's status text (the one
-// before the connect where the failure has none).
+// the connect stay, and the status shows the failure's status text (its
+// message where it has none).
 struct NothingSentCase {
   std::string name;
   LinkOutcome kind;
@@ -70,7 +70,7 @@ TEST_P(SessionNothingSent, keeps_the_device_and_the_lock_choice) {
     const LinkFailure failure =
         DescribeFailure(kind, "/dev/ttyB", kind == LinkOutcome::CannotOpen ? "No such file or directory" : "");
     const SessionChange change =
-        state.ConnectEnded(std::unexpected(failure), TwoSlots(), jobImage, "/dev/ttyB", "Waiting for configuration");
+        state.ConnectEnded(std::unexpected(failure), TwoSlots(), jobImage, "/dev/ttyB");
     EXPECT_FALSE(change.configurationDropped);
     EXPECT_TRUE(change.deviceShown);
     EXPECT_EQ(change.status, GetParam().status);
@@ -82,7 +82,8 @@ TEST_P(SessionNothingSent, keeps_the_device_and_the_lock_choice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, SessionNothingSent,
-    ::testing::Values(NothingSentCase{"cannot_open", LinkOutcome::CannotOpen, "Waiting for configuration"},
+    ::testing::Values(NothingSentCase{"cannot_open", LinkOutcome::CannotOpen,
+                                      "Can't open /dev/ttyB! (No such file or directory)"},
                       NothingSentCase{"occupied", LinkOutcome::Occupied, "/dev/ttyB has been occupied"},
                       NothingSentCase{"no_port_chosen", LinkOutcome::NoPortChosen, "No serial port"},
                       NothingSentCase{"permission_denied", LinkOutcome::PermissionDenied, "Permission denied"}),
@@ -92,7 +93,7 @@ TEST(SessionConnect, a_failure_after_the_device_answered_drops_the_configuration
   SessionState state = Connected(false);
   state.selection.Press(state.model, 0, SlotButton::Left);
   const SessionChange change = state.ConnectEnded(std::unexpected(DescribeFailure(LinkOutcome::Timeout)), TwoSlots(),
-                                                  DeviceImage{}, "/dev/ttyA", "Connecting");
+                                                  DeviceImage{}, "/dev/ttyA");
   EXPECT_EQ(change, (SessionChange{true, false, "Timeout"}));
   EXPECT_FALSE(state.configurationLoaded());
   EXPECT_FALSE(state.selection.anySelected());

@@ -48,7 +48,7 @@ TEST_F(ConfigurationFileTest, open_shows_the_file_as_an_offline_configuration_an
   EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
   EXPECT_FALSE(app.window().deviceView()->slotButton(2)->isVisible());
   EXPECT_EQ(app.session().model.slots[1].channelSetting[7], 0x1A);
-  EXPECT_EQ(app.session().edsTexts.description, "Press 4");
+  EXPECT_EQ(app.session().edsChoices.texts.description, "Press 4");
 
   const fs::path out = folder.path() / "out.json";
   ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(out.string())));
@@ -109,15 +109,18 @@ TEST_F(ConfigurationFileTest, nothing_loaded_has_nothing_to_save) {
   EXPECT_FALSE(fs::exists(folder.path() / "x.json"));
 }
 
-TEST(PortChangeTest, another_port_after_a_connect_clears_the_loaded_configuration) {
+TEST(PortChangeTest, another_port_takes_effect_at_the_connect_and_replaces_the_configuration) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.window().RescanPorts();  // the same port stays chosen: nothing changes
   EXPECT_TRUE(app.session().model.configurationLoaded);
-  app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyOTHER");
+  app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyOTHER");  // typed: nothing changes yet
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  app.ConnectAndWait();  // the connect to it lets the loaded device go
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
-  EXPECT_EQ(app.Status(), "Another port is chosen: connect again");
+  EXPECT_EQ(app.Status(), "Can't open /dev/ttyOTHER!");
   app.Find<QComboBox>("ComPort")->setEditText(ntb::test::PieceLine::kPortName);
   app.ConnectAndWait();
   EXPECT_TRUE(app.session().model.configurationLoaded);

@@ -182,7 +182,7 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
   // While the download runs, Finish, Back and the close box do nothing.
   EXPECT_FALSE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
   EXPECT_FALSE(In<QPushButton>(wizard, "BackButton")->isEnabled());
-  ASSERT_TRUE(app.session().runner.busy());  // its result waits for the event loop
+  ASSERT_TRUE(app.session().busy());  // its result waits for the event loop
   wizard->close();
   EXPECT_TRUE(wizard->isVisible());
   app.WaitUntilIdle();
@@ -224,7 +224,7 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   EXPECT_EQ(app.Status(), "Timeout");
   EXPECT_FALSE(fs::exists(EdsPath(32)));
   EXPECT_FALSE(app.port->isOpen());
-  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.session().busy());
   EXPECT_EQ(app.window().wizard(), nullptr);
   EXPECT_TRUE(app.window().isVisible());
 }
@@ -232,17 +232,35 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
 TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_download) {
   app.ConnectAndWait();
   app.messages.shown.clear();
-  CommWizard* wizard = OpenWizard();
+  QPointer<CommWizard> wizard = OpenWizard();
   const fs::path missing = folder.path() / "missing";
   wizard->SetEdsFolder(missing);
   Finish(wizard);
-  ASSERT_EQ(app.messages.shown.size(), 1u);
+  ASSERT_EQ(app.messages.shown.size(), 2u);
   EXPECT_TRUE(app.messages.shown[0].text.startsWith(QString::fromStdString(
       "Cannot write the EDS file " + (missing / "COPn32.eds").string())))
       << app.messages.shown[0].text.toStdString();
+  // The offer to write it elsewhere without downloading again.
+  EXPECT_EQ(app.messages.shown[1].text,
+            "The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; "
+            "nothing is downloaded again.");
   EXPECT_EQ(app.Status(), "EDS file not written");
   EXPECT_FALSE(app.port->isOpen());
-  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.session().busy());
+  ASSERT_TRUE(wizard);
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_TRUE(wizard->downloaded());
+  EXPECT_TRUE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
+
+  const std::size_t commands = app.port->commands().size();
+  wizard->SetEdsFolder(folder.path());
+  Finish(wizard);
+  EXPECT_EQ(app.port->commands().size(), commands);  // no second download
+  EXPECT_TRUE(fs::exists(EdsPath(32)));
+  EXPECT_EQ(app.Status(), "Produce .EDS file is OK");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(wizard);
+  EXPECT_TRUE(app.window().isVisible());
 }
 
 TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {

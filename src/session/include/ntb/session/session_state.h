@@ -87,9 +87,11 @@ class SessionState {
   SessionChange ChoosePort(const std::string& path);
 
   // A connect (or EEPROM reset) ended: `model` and `image` are the job's
-  // copies after it, `port` the port it used.
+  // copies after it, `port` the port it used. A failure's status is its
+  // status text, or its message where it has none (the status never keeps
+  // "Connecting").
   SessionChange ConnectEnded(const std::expected<ConnectReport, LinkFailure>& result, DeviceModel model,
-                             DeviceImage image, const std::string& port, const std::string& statusBefore);
+                             DeviceImage image, const std::string& port);
   // A job ended with an exception: nothing it touched is trusted.
   SessionChange JobFailedUnexpectedly();
 
