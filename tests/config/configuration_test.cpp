@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"slotCount": 3, )" BASE R"("modules": [null, null, null]})",
                 "slotCount: 3 is not a device; allowed 1, 2 or 4"},
         BadCase{R"({"slotCount": 8, )" BASE R"("modules": []})", "slotCount: 8 is out of range; allowed 1 to 4"},
+        BadCase{R"({"slotCount": 0, )" BASE R"("modules": []})", "slotCount: 0 is out of range; allowed 1 to 4"},
+        BadCase{R"({"slotCount": -1, )" BASE R"("modules": []})", "slotCount: -1 is out of range; allowed 1 to 4"},
         BadCase{R"({"slotCount": 1, "nodeId": 128, "baudRate": 125, "modules": [null]})",
                 "nodeId: 128 is out of range; allowed 0 to 127"},
         BadCase{R"({"slotCount": 1, "nodeId": "5", "baudRate": 125, "modules": [null]})",

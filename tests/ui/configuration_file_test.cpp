@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
@@ -76,6 +77,18 @@ TEST_F(ConfigurationFileTest, a_bad_file_is_reported_and_changes_nothing) {
   EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
   EXPECT_TRUE(app.session().model.configurationLoaded);
   EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "32");
+}
+
+TEST_F(ConfigurationFileTest, a_file_without_slots_is_refused_and_no_eds_file_can_be_built) {
+  const fs::path path = folder.path() / "none.json";
+  WriteText(path, R"({ "slotCount": 0, "nodeId": 5, "baudRate": 125, "modules": [] })");
+  EXPECT_FALSE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "slotCount: 0 is out of range; allowed 1 to 4");
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  EXPECT_EQ(app.window().wizard(), nullptr);
+  EXPECT_EQ(app.Status(), "Connect to T-4000 first");
 }
 
 TEST_F(ConfigurationFileTest, dropping_a_json_file_opens_it) {
