@@ -84,7 +84,8 @@ TEST_F(ConfigurationFileTest, a_file_without_slots_is_refused_and_no_eds_file_ca
   WriteText(path, R"({ "slotCount": 0, "nodeId": 5, "baudRate": 125, "modules": [] })");
   EXPECT_FALSE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "slotCount: 0 is out of range; allowed 1 to 4");
+  EXPECT_EQ(app.messages.shown[0].text,
+            QString::fromStdString(path.string()) + ": slotCount: 0 is out of range; allowed 1 to 4");
   EXPECT_FALSE(app.session().model.configurationLoaded);
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
   EXPECT_EQ(app.window().wizard(), nullptr);
