@@ -342,3 +342,72 @@ TEST(DialogTest, wizard_is_a_dialog_of_the_main_window_and_viewers_its_children)
 
 }  // namespace
 }  // namespace ntb::ui::test
+
+namespace ntb::ui::test {
+namespace {
+
+// ---- an exception inside a link job --------------------------------------------
+
+void ThrowOnEveryCommand(AppUnderTest& app) {
+  app.port->setOverride([](const std::string&, const std::string&) -> std::optional<std::string> {
+    throw std::runtime_error("line noise");
+  });
+}
+
+TEST(JobExceptionTest, a_connect_ends_with_unexpected_error_and_idle_controls) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  ThrowOnEveryCommand(app);
+  app.ConnectAndWait();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Unexpected error: line noise");
+  EXPECT_EQ(app.Status(), "");
+  EXPECT_FALSE(app.session().busy());
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  EXPECT_TRUE(app.Find<QPushButton>("Connect")->isEnabled());
+  EXPECT_TRUE(app.Find<QPushButton>("EixtProgram")->isEnabled());
+}
+
+TEST(JobExceptionTest, a_download_ends_with_unexpected_error_not_a_time_out) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  QPointer<CommWizard> wizard = app.window().wizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetEdsFolder(folder.path());
+  app.messages.shown.clear();
+  ThrowOnEveryCommand(app);
+  QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+  app.WaitUntilIdle();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Unexpected error: line noise");
+  EXPECT_NE(app.Status(), "Timeout");
+  EXPECT_FALSE(fs::exists(folder.path() / "COPn32.eds"));
+}
+
+TEST(JobExceptionTest, the_runner_takes_one_job_at_a_time_with_its_own_inputs) {
+  AppUnderTest app;
+  std::string port;
+  std::int16_t timeout = 0;
+  std::string failure;
+  ASSERT_TRUE(app.session().runner.Start(
+      {"/dev/ttyJOB", 1234},
+      [&](ConsoleLink& link, const LinkProgress&) -> LinkRunner::Apply {
+        port = link.SelectedPort();
+        timeout = link.ResponseTimeout();
+        throw std::logic_error("broken invariant");
+      },
+      [&](const std::string& description) { failure = description; }));
+  EXPECT_TRUE(app.session().busy());
+  EXPECT_FALSE(app.session().runner.Start({}, [](ConsoleLink&, const LinkProgress&) { return LinkRunner::Apply{}; },
+                                          [](const std::string&) {}));
+  app.WaitUntilIdle();
+  EXPECT_EQ(port, "/dev/ttyJOB");
+  EXPECT_EQ(timeout, 1234);
+  EXPECT_EQ(failure, "broken invariant");
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
