@@ -22,7 +22,6 @@
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/link/download.h"
-#include "ntb/util/text.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/module_viewer.h"
 #include "ntb/ui/object_viewer.h"
@@ -32,11 +31,6 @@
 
 namespace ntb::ui {
 namespace {
-
-bool WithinRange(std::string_view text, double largest) {
-  const double value = LeadingNumber(text);
-  return value >= 0 && value <= largest;
-}
 
 QLineEdit* NumberBox(const char* objectName, QWidget* parent) {
   auto* box = new QLineEdit("0", parent);
@@ -63,20 +57,6 @@ void Reopen(QPointer<QWidget>& slot, const Data& data, QWidget* wizard) {
 }
 
 }  // namespace
-
-std::optional<std::string> CheckWizardEntries(const WizardEntries& entries) {
-  if (entries.heartbeat) {
-    if (!WithinRange(entries.heartbeatTime, 65535)) return "Consumer Heartbeat Time is overflow";
-  } else {
-    if (!WithinRange(entries.guardTime, 65535)) return "Guard Time is overflow";
-    if (!WithinRange(entries.lifeFactor, 255)) return "Life factor is overflow";
-  }
-  if (!WithinRange(entries.syncWindow, 4294967295.0)) return "Synchronous Window Length is overflow";
-  // The header texts become lines of the EDS file.
-  if (auto bad = CheckEdsHeaderText("Description", entries.description); !bad) return bad.error();
-  if (auto bad = CheckEdsHeaderText("Created By", entries.createdBy); !bad) return bad.error();
-  return std::nullopt;
-}
 
 std::filesystem::path DefaultEdsFolder() {
   const QString program = QCoreApplication::applicationDirPath();

@@ -16,6 +16,7 @@
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/link/link_outcome.h"
 #include "ntb/session/session_state.h"
+#include "ntb/session/wizard_entries.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -28,22 +29,6 @@ class QPushButton;
 namespace ntb::ui {
 
 struct Session;
-
-// What Finish checks, as typed.
-struct WizardEntries {
-  bool heartbeat = false;
-  std::string syncWindow = "0";
-  std::string guardTime = "0";
-  std::string lifeFactor = "0";
-  std::string heartbeatTime = "0";
-  std::string description;
-  std::string createdBy;
-};
-
-// The checks of Finish in their order; the first failure's message, or
-// nothing when all pass. Numbers are read as the number a text begins with
-// (blanks ignored, fractions allowed, no number is 0).
-std::optional<std::string> CheckWizardEntries(const WizardEntries& entries);
 
 // Where the EDS file goes unless the user chooses: the program's folder when
 // it is writable, otherwise the user's documents folder.
