@@ -326,7 +326,7 @@ std::string SubName(std::uint16_t index, unsigned subIndex) { return ObjectName(
 
 std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const EdsWriterInputs& inputs) {
   EdsText out;
-  const bool heartbeat = (inputs.commOptionFlags & CommOptionFlags::Heartbeat) != 0;
+  const bool heartbeat = inputs.heartbeat;
   WriteFileInfo(out, model, inputs);
   WriteDeviceInfo(out, model, inputs.strictCiA306);
   WriteDummyUsage(out);

@@ -338,9 +338,8 @@ void CommWizard::WriteAfterDownload() {
 bool CommWizard::WriteEds() {
   EdsWriterInputs inputs;
   inputs.texts = session_.edsChoices.texts;
-  inputs.commOptionFlags = static_cast<std::uint8_t>(
-      (session_.edsChoices.errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
-      (session_.edsChoices.timeStamp ? CommOptionFlags::TimeStamp : 0));
+  inputs.heartbeat = session_.edsChoices.errorControl == ErrorControl::Heartbeat;
+  inputs.timeStamp = session_.edsChoices.timeStamp;
   inputs.online = online_;
   inputs.strictCiA306 = strict_->isChecked();
   // SOURCE_DATE_EPOCH gives reproducible header dates, as for the command line.
