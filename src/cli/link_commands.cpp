@@ -489,9 +489,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
       const auto before = ConnectDevice(link.console, model, image, progress.Callback());
       progress.Finish();
       if (!before) {
-        const LinkOutcome kind = before.error().kind;
-        if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen ||
-            kind == LinkOutcome::PermissionDenied) {
+        if (NothingWasSent(before.error())) {
           ReportFailure(context, before.error());
           return;
         }

@@ -2,11 +2,6 @@
 
 namespace ntb {
 
-bool NothingWasSent(const LinkFailure& failure) {
-  return failure.kind == LinkOutcome::NoPortChosen || failure.kind == LinkOutcome::CannotOpen ||
-         failure.kind == LinkOutcome::Occupied || failure.kind == LinkOutcome::PermissionDenied;
-}
-
 std::string UnexpectedErrorText(std::string_view description) {
   return "Unexpected error: " + std::string(description);
 }

@@ -38,9 +38,6 @@ struct EdsChoices {
 // The response time-out the app starts with (ms).
 inline constexpr std::int16_t kInitialResponseTimeout = 300;
 
-// The port could not be opened: the device was not reached and nothing changed.
-bool NothingWasSent(const LinkFailure& failure);
-
 // What a transition changed.
 struct SessionChange {
   bool configurationDropped = false;  // the loaded configuration is gone
