@@ -176,6 +176,27 @@ TEST_F(WizardChoicesTest, heartbeat_and_time_stamp_toggled_by_a_screen_reader_ar
   EXPECT_TRUE(reloaded->timeStamp);
 }
 
+TEST_F(WizardChoicesTest, keyboard_choices_are_the_choices_written) {
+  CommWizard* wizard = OpenOfflineWizard();
+  ASSERT_NE(wizard, nullptr);
+  (void)QTest::qWaitForWindowExposed(wizard);
+  auto* guarding = wizard->findChild<QRadioButton*>("ErrControl_0");
+  guarding->setFocus();
+  QTest::keyClick(guarding, Qt::Key_Right);  // arrows move the choice within the group
+  EXPECT_TRUE(wizard->findChild<QRadioButton*>("ErrControl_1")->isChecked());
+  EXPECT_EQ(wizard->choices().errorControl, ErrorControl::Heartbeat);
+  auto* timeStamp = wizard->findChild<QRadioButton*>("TimeStamp_1");
+  timeStamp->setFocus();
+  QTest::keyClick(timeStamp, Qt::Key_Space);
+  EXPECT_TRUE(wizard->findChild<QRadioButton*>("TimeStamp_1")->isChecked());
+  EXPECT_TRUE(wizard->choices().timeStamp);
+  QTest::keyClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::Key_Space);
+  QApplication::processEvents();
+  EXPECT_EQ(app.session().edsChoices.errorControl, ErrorControl::Heartbeat);
+  EXPECT_TRUE(app.session().edsChoices.timeStamp);
+  EXPECT_NE(Eds().find("[1017]"), std::string::npos);
+}
+
 TEST_F(WizardChoicesTest, an_eds_folder_that_cannot_be_written_keeps_the_wizard_and_its_texts) {
   QPointer<CommWizard> wizard = OpenOfflineWizard();
   ASSERT_TRUE(wizard);
@@ -272,6 +293,24 @@ TEST(CloseTest, cancel_in_the_offline_question_keeps_both_windows_and_ok_closes_
   EXPECT_TRUE(app.window().close());
   EXPECT_FALSE(app.window().isVisible());
   EXPECT_TRUE(!offline || !offline->isVisible());
+}
+
+TEST(CloseTest, escape_in_the_offline_window_asks_like_its_close_box) {
+  AppUnderTest app;
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  QPointer<OfflineWindow> offline = app.window().offlineWindow();
+  ASSERT_TRUE(offline);
+  app.messages.answers = {false};
+  QTest::keyClick(offline, Qt::Key_Escape);
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].text, "Off-line parameters do not save, are you sure to exit?");
+  ASSERT_TRUE(offline);
+  EXPECT_TRUE(offline->isVisible());
+  app.messages.answers = {true};
+  QTest::keyClick(offline, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(!offline || !offline->isVisible());
+  EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
 }
 
 // ---- controls during a link job ---------------------------------------------
