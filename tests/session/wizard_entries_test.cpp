@@ -29,6 +29,8 @@ WizardEntries Heartbeat(const char* time, const char* sync = "0", const char* gu
   return entries;
 }
 
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
 class WizardChecks : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(WizardChecks, stop_at_the_first_failure) {
