@@ -314,7 +314,7 @@ void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTable
 
 std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const EdsWriterInputs& inputs) {
   EdsText out;
-  const bool heartbeat = (inputs.commOptionFlags & CommOptionFlags::Heartbeat) != 0;
+  const bool heartbeat = inputs.heartbeat;
   WriteFileInfo(out, model, inputs);
   WriteDeviceInfo(out, model, inputs.strictCiA306);
   WriteDummyUsage(out);

@@ -14,9 +14,8 @@ namespace ntb::cli {
 std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict) {
   EdsWriterInputs inputs;
   inputs.texts = {config.description, config.createdBy};
-  inputs.commOptionFlags = static_cast<std::uint8_t>(
-      (config.errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
-      (config.timeStamp ? CommOptionFlags::TimeStamp : 0));
+  inputs.heartbeat = config.errorControl == ErrorControl::Heartbeat;
+  inputs.timeStamp = config.timeStamp;
   inputs.online = online;
   inputs.strictCiA306 = strict;
   auto now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"));

@@ -22,6 +22,7 @@
 
 #include "commands.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/device_match.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
@@ -203,12 +204,7 @@ void ReportFailure(Context& context, const LinkFailure& failure) {
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
 std::vector<std::string> ReportNotices(const ConnectReport& report) {
-  std::vector<std::string> notices;
-  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
-  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
-  for (const std::uint8_t slot : report.mendedSlots)
-    notices.push_back("slot " + std::to_string(slot) +
-                      ": the stored counter or pulse values do not fit their fields; the defaults are used");
+  const std::vector<std::string> notices = ConnectNotices(report);
   for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
   return notices;
 }
@@ -253,8 +249,6 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   return j;
 }
 
-std::string ModuleText(const std::optional<std::string>& module) { return module ? *module : "no module"; }
-
 // A connected device: what the connect reported and what it filled.
 struct ConnectedDevice {
   ConnectReport report;
@@ -276,54 +270,6 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   device.notices = ReportNotices(*report);
   device.report = std::move(*report);
   return device;
-}
-
-// Variants of a 43K model that the catalogue keeps under one model name (the
-// four 43118 variants) are the same module for the device.
-bool SameSerialModel(const std::optional<std::string>& wanted, const std::optional<std::string>& found) {
-  if (!wanted || !found) return false;
-  const SerialModule* want = FindSerialModule(*wanted);
-  const SerialModule* have = FindSerialModule(*found);
-  return want != nullptr && have != nullptr && want->storedName == have->storedName;
-}
-
-// The two models of a switchable analog input module (4011H8 and 4011H16, or
-// 4012H8 and 4012H16) differ only in the channel mode the panel switches.
-const ParallelModule* ChannelModeVariant(const std::optional<std::string>& wanted,
-                                         const std::optional<std::string>& found) {
-  if (!wanted || !found) return nullptr;
-  const ParallelModule* want = FindParallelModelName(*wanted);
-  const ParallelModule* have = FindParallelModelName(*found);
-  if (want == nullptr || have == nullptr || want->code != have->code) return nullptr;
-  return want->channelMode == kAnyChannelMode ? nullptr : want;
-}
-
-// Differences between a configuration and the connected device; switches the
-// channel mode of switchable modules where only that differs.
-std::vector<std::string> MatchDevice(const Configuration& config, DeviceModel& model) {
-  if (config.slotCount != model.slotCount)
-    return {"slot count: the configuration has " + std::to_string(config.slotCount) + ", the device has " +
-            std::to_string(model.slotCount)};
-  const Configuration device = ConfigurationFromModel(model);
-  std::vector<std::string> differences;
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> modeSwitches;
-  for (std::size_t i = 0; i < config.slotCount; ++i) {
-    const auto& wanted = config.modules.at(i);
-    const auto& found = device.modules.at(i);
-    if (wanted == found || SameSerialModel(wanted, found)) continue;
-    if (const ParallelModule* variant = ChannelModeVariant(wanted, found)) {
-      modeSwitches.emplace_back(static_cast<std::uint8_t>(i), variant->channelMode);
-      continue;
-    }
-    differences.push_back("slot " + std::to_string(i) + ": the configuration has " + ModuleText(wanted) +
-                          ", the device has " + ModuleText(found));
-  }
-  if (!differences.empty()) return differences;
-  for (const auto& [slot, mode] : modeSwitches) {
-    model.slots.at(slot).channelMode = mode;
-    ApplyChannelMode(model, slot);
-  }
-  return {};
 }
 
 void AddPortsCommand(CLI::App& app, Context& context) {
@@ -507,9 +453,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
       const auto before = ConnectDevice(link.console, model, image, progress.Callback());
       progress.Finish();
       if (!before) {
-        const LinkOutcome kind = before.error().kind;
-        if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen ||
-            kind == LinkOutcome::PermissionDenied) {
+        if (NothingWasSent(before.error())) {
           ReportFailure(context, before.error());
           return;
         }

@@ -96,9 +96,14 @@ std::expected<int, std::string> IntegerField(const json& doc, std::string_view k
   if (!value.is_number_integer())
     return Error(std::string(key) + ": must be a whole number from " + std::to_string(low) + " to " +
                  std::to_string(high));
+  // A non-negative number arrives unsigned: it is checked against both bounds too.
   const auto n = value.get<long long>();
-  if (value.is_number_unsigned() ? value.get<unsigned long long>() > static_cast<unsigned long long>(high)
-                                 : (n < low || n > high))
+  const bool outOfRange =
+      value.is_number_unsigned()
+          ? (value.get<unsigned long long>() > static_cast<unsigned long long>(high) ||
+             value.get<unsigned long long>() < static_cast<unsigned long long>(std::max(low, 0)))
+          : (n < low || n > high);
+  if (outOfRange)
     return Error(std::string(key) + ": " + ValueText(value) + " is out of range; allowed " + std::to_string(low) +
                  " to " + std::to_string(high));
   return static_cast<int>(n);

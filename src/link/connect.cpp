@@ -313,4 +313,15 @@ std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, Devic
   return Connect(link, model, image, progress).Run();
 }
 
+std::vector<std::string> ConnectNotices(const ConnectReport& report) {
+  std::vector<std::string> notices;
+  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
+  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
+  for (const std::uint8_t slot : report.mendedSlots)
+    notices.push_back("Slot " + std::to_string(slot) +
+                      ": the stored counter or pulse values do not fit their fields, so the slot got its default "
+                      "settings.");
+  return notices;
+}
+
 }  // namespace ntb

@@ -243,8 +243,31 @@ std::string FormatPhysicalValue(double value) {
   return text;
 }
 
+namespace {
+
+// The fixed current ranges of the current-output modules' lists, by list
+// position: 0 is 0-20 mA, 1 is 4-20 mA.
+struct CurrentRange {
+  double span;
+  double low;
+};
+constexpr CurrentRange kCurrentOutputRanges[] = {{20, 0}, {16, 4}};
+
+bool HasFixedCurrentRanges(std::string_view model) { return model == "43109C" || model == "43111C"; }
+
+}  // namespace
+
 std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t channel) {
   if (channel >= rec.aoErrorValue.size() || channel >= rec.rangeSpan.size()) return std::nullopt;
+  if (HasFixedCurrentRanges(rec.modelName)) {
+    // 12-bit outputs over the range of the channel's list position.
+    if (channel >= rec.channelSetting.size()) return std::nullopt;
+    const auto position = static_cast<std::size_t>(rec.channelSetting[channel]);
+    if (position >= std::size(kCurrentOutputRanges)) return std::nullopt;
+    const CurrentRange range = kCurrentOutputRanges[position];
+    const double r = static_cast<double>(rec.aoErrorValue[channel] & 0xFFF);
+    return range.span * (r / 4095) + range.low;
+  }
   double r = rec.aoErrorValue[channel];
   const double s = rec.rangeSpan[channel];
   const double m = rec.rangeLow[channel];
@@ -255,7 +278,7 @@ std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t ch
     if (m < 0) return (s / 2) * (r / 32767);
     return s * (r / 32767) + m;
   }
-  if (model == "43109C" || model == "43111C" || model == "43108") {
+  if (model == "43108") {
     // 12-bit outputs.
     if (r > 4095) r = static_cast<double>(rec.aoErrorValue[channel] & 0xFFF);
     return s * (r / 4095) + m;
@@ -267,7 +290,8 @@ std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t ch
 std::string AoErrorValueText(const SlotRecord& rec, std::size_t channel) {
   const std::optional<double> x = AoErrorPhysicalValue(rec, channel);
   if (!x) return channel < rec.aoErrorValue.size() ? Dec(rec.aoErrorValue[channel]) : std::string();
-  return FormatPhysicalValue(*x) + (rec.rangeIsCurrent[channel] == 1 ? " mA" : " V");
+  const bool current = HasFixedCurrentRanges(rec.modelName) || rec.rangeIsCurrent[channel] == 1;
+  return FormatPhysicalValue(*x) + (current ? " mA" : " V");
 }
 
 ModuleGridRows BuildModuleGrid(const DeviceModel& model) {

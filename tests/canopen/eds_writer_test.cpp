@@ -263,7 +263,7 @@ TEST(EdsWriter, AllKindsOfChannelsListEightyTwoObjectsWithNodeGuardingAndEightyO
   EXPECT_EQ(eds.Find("1017"), nullptr);
 
   EdsWriterInputs heartbeat;
-  heartbeat.commOptionFlags = CommOptionFlags::Heartbeat;
+  heartbeat.heartbeat = true;
   const std::string text = Write(model, heartbeat);
   eds = test::ParseEds(text);
   EXPECT_EQ(eds.Find("OptionalObjects")->Get("SupportedObjects"), "81");
@@ -279,7 +279,7 @@ TEST(EdsWriter, AllKindsOfChannelsListEightyTwoObjectsWithNodeGuardingAndEightyO
                                       "AccessType=rw", "DefaultValue=0x0", "PDOMapping=0"}));
   EXPECT_EQ(test::CheckEds(text), std::vector<std::string>{});
   // The time stamp choice is recorded only; it changes nothing in the file.
-  heartbeat.commOptionFlags |= CommOptionFlags::TimeStamp;
+  heartbeat.timeStamp = true;
   EXPECT_EQ(Write(model, heartbeat), text);
 }
 

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ntb::EdsWriterInputs inputs;
   inputs.texts = {config->description, config->createdBy};
-  inputs.commOptionFlags = static_cast<std::uint8_t>(config->timeStamp ? 0x08 : 0);
+  inputs.timeStamp = config->timeStamp;
   const std::string eds = ntb::EdsWriter(*model, ntb::RebuildPdoTables(*model), inputs);
   NTB_FUZZ_CHECK(eds.starts_with("[FileInfo]"));
   return 0;

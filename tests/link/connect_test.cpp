@@ -482,5 +482,33 @@ TEST(ConnectTest, stored_counter_values_that_do_not_fit_are_mended_with_defaults
   EXPECT_EQ(model.slots[1].pulseLong[3], 123456);  // the other slot is restored
 }
 
+TEST(ConnectNotices, come_in_the_order_the_user_sees_them_with_one_per_mended_slot) {
+  ConnectReport report;
+  EXPECT_TRUE(ConnectNotices(report).empty());
+  report.storedSettings = StoredSettings::ArrangementChanged;
+  report.mendedSlots = {1, 3};
+  EXPECT_EQ(ConnectNotices(report),
+            (std::vector<std::string>{
+                "Module Arrangement has benn changed!",
+                "Slot 1: the stored counter or pulse values do not fit their fields, so the slot got its default "
+                "settings.",
+                "Slot 3: the stored counter or pulse values do not fit their fields, so the slot got its default "
+                "settings."}));
+  report.storedSettings = StoredSettings::Incomplete;
+  report.mendedSlots.clear();
+  EXPECT_EQ(ConnectNotices(report),
+            (std::vector<std::string>{"The stored configuration is incomplete: the last download did not finish. "
+                                      "Download it again."}));
+}
+
+TEST(NothingWasSent, only_when_the_port_could_not_be_opened) {
+  for (int k = 0; k <= static_cast<int>(LinkOutcome::VerifyFailed); ++k) {
+    const auto kind = static_cast<LinkOutcome>(k);
+    const bool portNotOpened = kind == LinkOutcome::NoPortChosen || kind == LinkOutcome::CannotOpen ||
+                               kind == LinkOutcome::Occupied || kind == LinkOutcome::PermissionDenied;
+    EXPECT_EQ(NothingWasSent(DescribeFailure(kind, "/dev/ttyS0")), portNotOpened) << OutcomeName(kind);
+  }
+}
+
 }  // namespace
 }  // namespace ntb

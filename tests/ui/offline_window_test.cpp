@@ -108,7 +108,7 @@ TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_w
   Save("12.6", 4);
   EXPECT_FALSE(window);  // closed without a question
   EXPECT_TRUE(app.messages.asked.empty());
-  EXPECT_TRUE(app.window().isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   const DeviceModel& model = app.session().model;
   EXPECT_TRUE(model.configurationLoaded);
   EXPECT_EQ(model.nodeId, 13);

@@ -48,6 +48,11 @@ struct ConnectReport {
 std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
                                                         const LinkProgress& progress = {});
 
+// The messages a connect has for the user, in the order to show them: a
+// download that did not finish, a changed module arrangement, and one per
+// slot whose stored values did not fit.
+std::vector<std::string> ConnectNotices(const ConnectReport& report);
+
 // "1.05---2009/04/15": major, minor with two digits, year, month, day.
 std::string FirmwareText(const FirmwareInfo& firmware);
 

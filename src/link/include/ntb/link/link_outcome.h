@@ -44,6 +44,10 @@ struct LinkFailure {
 // reason to CannotOpen ("Can't open /dev/ttyUSB0! (No such file or directory)").
 LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName = {}, std::string_view detail = {});
 
+// The port could not be opened (none chosen, missing, held by another
+// program, no rights): the device was not reached and nothing was sent.
+bool NothingWasSent(const LinkFailure& failure);
+
 // Status texts of the successful endings.
 inline constexpr std::string_view kConnectedStatus = "Waiting for configuration";
 inline constexpr std::string_view kConnectingStatus = "Connecting";
