@@ -42,24 +42,21 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   const std::string text = EdsWriter(model, pdos, *inputs);
   if (target.file == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file to standard output");
-      return std::nullopt;
-    }
+    if (!CheckStandardOutput(context)) return std::nullopt;
     return "-";
   }
+  const std::string note = target.failureNote.empty() ? "" : "\n" + std::string(target.failureNote);
   if (target.file) {
     if (auto written = ReplaceFile(*target.file, text); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the EDS file " + *target.file + ": " + written.error());
+                  "Cannot write the EDS file " + *target.file + ": " + written.error() + note);
       return std::nullopt;
     }
     return *target.file;
   }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, written.error());
+    ReportError(context, kExitFileError, kFileErrorOutcome, written.error() + note);
     return std::nullopt;
   }
   return written->string();
@@ -96,6 +93,12 @@ void AddEdsCommand(CLI::App& app, Context& context) {
     }
     const auto offline = LoadOfflineConfiguration(options->path, context);
     if (!offline) return;
+    if (!options->target.file) {
+      if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+        return;
+      }
+    }
     const auto written = WriteEdsFor(offline->model, offline->config, /*online=*/false, options->strict,
                                      options->target, context);
     if (!written) return;

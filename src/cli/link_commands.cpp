@@ -5,10 +5,8 @@
 // While a download or reset writes the EEPROM, the first Ctrl-C (SIGINT or
 // SIGTERM) lets the writes finish; only a second one stops at once.
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -21,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "process.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
@@ -142,58 +141,6 @@ struct Link {
   QtSerialPort port;
   TracingPort traced;
   ConsoleLink console;
-};
-
-// Ctrl-C while the EEPROM is written. The handler only counts and writes to
-// stderr (both safe in a signal handler); the download asks the count before
-// every word. Without such a poll (the reset), the second one ends the
-// process at once.
-std::atomic<int> gInterrupts{0};
-std::atomic<bool> gInterruptPolled{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-constexpr char kFirstInterrupt[] =
-    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
-    "(Ctrl-C again stops at once)\n";
-constexpr char kResetCut[] =
-    "\nntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n";
-
-extern "C" void OnInterrupt(int) {
-  const int count = gInterrupts.fetch_add(1) + 1;
-  if (count == 1) {
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kFirstInterrupt, sizeof kFirstInterrupt - 1);
-    return;
-  }
-  if (!gInterruptPolled.load()) {
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kResetCut, sizeof kResetCut - 1);
-    ::_exit(130);
-  }
-}
-
-// Holds SIGINT and SIGTERM for one EEPROM-writing operation.
-class InterruptGuard {
- public:
-  explicit InterruptGuard(bool polled) {
-    gInterrupts.store(0);
-    gInterruptPolled.store(polled);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &oldInt_);
-    ::sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~InterruptGuard() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-  static bool StopNow() { return gInterrupts.load() >= 2; }
-  static bool Interrupted() { return gInterrupts.load() >= 1; }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
 };
 
 void ReportFailure(Context& context, const LinkFailure& failure) {
@@ -399,8 +346,19 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   download->callback([options, &context] {
     const auto config = LoadDownloadConfiguration(options->config, context);
     if (!config) return;
-    // The EDS file must be writable before anything is stored in the device.
-    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / "COPn.eds"); !writable) {
+    // Everything that can fail without the device is checked before the port
+    // is opened: once the download has run, the device holds the new
+    // configuration whatever happens to the EDS file.
+    if (auto inputs = EdsInputsFor(*config, /*online=*/true, options->strict); !inputs) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+      return;
+    }
+    if (auto folder = MakeOutputFolder(options->outDir); !folder) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+      return;
+    }
+    // The file of the configuration's node ID; the device's switches decide in the end.
+    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / EdsFileName(config->nodeId)); !writable) {
       ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
       return;
     }
@@ -430,14 +388,14 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
 
       DownloadOptions downloadOptions;
       downloadOptions.verify = !options->noVerify;
-      downloadOptions.stopNow = &InterruptGuard::StopNow;
+      downloadOptions.stopNow = &EepromWriteGuard::StopNow;
       std::expected<void, LinkFailure> downloaded;
       bool interrupted = false;
       {
-        const InterruptGuard guard(/*polled=*/true);
+        const EepromWriteGuard guard(/*polled=*/true);
         downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
                                            downloadOptions);
-        interrupted = InterruptGuard::Interrupted();
+        interrupted = EepromWriteGuard::Interrupted();
       }
       progress.Finish();
       if (!downloaded) {
@@ -450,8 +408,10 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                     "configuration; no EDS file was written");
         return;
       }
-      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict,
-                                       EdsTarget{options->outDir, std::nullopt}, context);
+      EdsTarget target;
+      target.folder = options->outDir;
+      target.failureNote = kDeviceHoldsNewConfiguration;
+      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict, target, context);
       if (!written) return;
       std::cerr << kDownloadDoneStatus << "\n";
       if (context.json) {
@@ -506,9 +466,9 @@ void AddResetCommand(CLI::App& app, Context& context) {
       std::expected<ConnectReport, LinkFailure> report;
       bool interrupted = false;
       {
-        const InterruptGuard guard(/*polled=*/false);
+        const EepromWriteGuard guard(/*polled=*/false);
         report = ResetEeprom(link.console, model, image, progress.Callback());
-        interrupted = InterruptGuard::Interrupted();
+        interrupted = EepromWriteGuard::Interrupted();
       }
       progress.Finish();
       if (!report) {
@@ -565,8 +525,8 @@ void AddPullCommand(CLI::App& app, Context& context) {
       Configuration config = ConfigurationFromModel(device->model);
       config.lock = device->report.lockSelected;
       if (toStdout) {
-        std::cout << ConfigurationToJsonText(config) << std::flush;
-        context.exitCode = kExitOk;
+        std::cout << ConfigurationToJsonText(config);
+        if (CheckStandardOutput(context)) context.exitCode = kExitOk;
         return;
       }
       if (auto saved = SaveConfigurationFile(options->output, config); !saved) {

@@ -241,7 +241,8 @@ void AddInit(CLI::App& app, Context& context) {
     complete.errorControl = config.errorControl;
     complete.timeStamp = config.timeStamp;
     if (options->output == "-") {
-      std::cout << ConfigurationToJsonText(complete) << std::flush;
+      std::cout << ConfigurationToJsonText(complete);
+      if (!CheckStandardOutput(context)) return;
     } else if (auto saved = SaveConfigurationFile(options->output, complete); !saved) {
       ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
       return;
