@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -653,6 +656,113 @@ TEST_F(E2e, interrupts_during_a_reset) {
         "ntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n"))
         << run.err;
   }
+}
+
+TEST_F(E2e, download_checks_the_environment_before_the_port_is_opened) {
+  SimulatorProcess sim(Eeprom());
+  ASSERT_EQ(Ntbctl({"probe", "--port", sim.pty()}).exitCode, 0);
+  const auto before = EepromFile(Eeprom());
+  ::setenv("SOURCE_DATE_EPOCH", "soon", 1);
+  const auto r = Ntbctl({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string()});
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "ntbctl: SOURCE_DATE_EPOCH: \"soon\" is not a whole number of seconds since 1970-01-01 "
+                   "00:00:00 UTC\n");
+  EXPECT_EQ(EepromFile(Eeprom()).bytes(), before.bytes());  // the port was never opened
+}
+
+TEST_F(E2e, download_whose_eds_file_cannot_be_written_says_the_device_holds_the_new_configuration) {
+  SimulatorProcess sim(Eeprom());
+  // The configuration names node 5, the device's switches give 32: the file
+  // checked before the download is not the one written after it.
+  const auto config = folder.path() / "node5.json";
+  std::ofstream(config) << R"({"slotCount": 4, "nodeId": 5, "baudRate": 125,
+                               "modules": ["4012H8", "43105RC", "4030", null]})";
+  std::filesystem::create_directory(folder.path() / "COPn32.eds");
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", config.string(), "--out-dir",
+                         folder.path().string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(r.err.ends_with("ntbctl: Cannot write the EDS file " + (folder.path() / "COPn32.eds").string() +
+                              ": a folder of that name is in the way\nThe device now holds the new configuration; "
+                              "write its EDS file with \"ntbctl eds\" from the same configuration file.\n"))
+      << r.err;
+  EXPECT_EQ(EepromFile(Eeprom()).word(3, 0), 1u + 256u * 12u + 65536u * 3u);  // stored
+}
+
+TEST_F(E2e, download_refuses_an_eds_target_that_is_a_socket_before_the_port_is_opened) {
+  SimulatorProcess sim(Eeprom());
+  const auto target = folder.path() / "COPn32.eds";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(target.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, target.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const auto r = Ntbctl({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string()});
+  ::close(fd);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "ntbctl: Cannot write the EDS file: " + target.string() +
+                       " is a socket: only regular files, FIFOs and character devices are written\n");
+  EXPECT_TRUE(std::filesystem::is_socket(std::filesystem::symlink_status(target)));
+}
+
+struct SignalCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class E2eSignals : public E2e, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(E2eSignals, end_with_130_and_the_json_failure_object) {
+  const SignalCase& c = GetParam();
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  std::vector<std::string> arguments = {"-v"};
+  for (const std::string& a : c.arguments) arguments.push_back(a == "PORT" ? sim.pty() : a);
+  arguments.insert(arguments.end(), {"--port", sim.pty(), "--json"});
+  RunningNtbctl run(arguments);
+  // In the middle of the connect's image read.
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("] -> block 4\n") != std::string::npos; }))
+      << run.err;
+  run.Signal(c.signal);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nntbctl: Interrupted: the device's stored configuration was not changed\n"))
+      << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["ok"], false);
+  EXPECT_EQ(j["outcome"], "interrupted");
+  EXPECT_EQ(j["exitCode"], 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, E2eSignals,
+    testing::Values(SignalCase{"probe_terminated", {"probe"}, SIGTERM},
+                    SignalCase{"probe_interrupted", {"probe"}, SIGINT},
+                    SignalCase{"pull_interrupted", {"pull", "-o", "/tmp/ntb-never-written.json"}, SIGINT},
+                    SignalCase{"download_terminated_while_connecting",
+                               {"download", "--config", NTB_TEST_DATA_DIR "/link/mixed-4slot.json", "--out-dir",
+                                "/tmp"},
+                               SIGTERM}),
+    [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
+
+TEST_F(E2e, second_interrupt_during_a_reset_prints_its_json_failure_object) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  const auto atClearing = [](const std::string& err) { return Occurrences(err, "] -> el 40\n") >= 2; };
+  RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes", "--json"});
+  ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+  run.Signal(SIGINT);
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["outcome"], "interrupted");
+  EXPECT_EQ(j["message"], "stopped at once: the device holds a partly cleared configuration. Run the reset again.");
+  EXPECT_EQ(j["exitCode"], 130);
 }
 
 }  // namespace
