@@ -150,12 +150,7 @@ void ReportFailure(Context& context, const LinkFailure& failure) {
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
 std::vector<std::string> ReportNotices(const ConnectReport& report) {
-  std::vector<std::string> notices;
-  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
-  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
-  for (const std::uint8_t slot : report.mendedSlots)
-    notices.push_back("slot " + std::to_string(slot) +
-                      ": the stored counter or pulse values do not fit their fields; the defaults are used");
+  const std::vector<std::string> notices = ConnectNotices(report);
   for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
   return notices;
 }
@@ -166,6 +161,7 @@ std::string_view StoredSettingsName(StoredSettings settings) {
     case StoredSettings::StampInvalid: return "stampInvalid";
     case StoredSettings::ArrangementChanged: return "arrangementChanged";
     case StoredSettings::Incomplete: return "incomplete";
+    case StoredSettings::NothingStored: return "nothingStored";
   }
   return "restored";
 }
@@ -442,7 +438,8 @@ void AddResetCommand(CLI::App& app, Context& context) {
   reset->callback([options, &context] {
     if (!options->yes) {
       ReportError(context, kExitUsage, "notConfirmed",
-                  std::string(kResetQuestion) + "\nntbctl: nothing was sent; add --yes to reset the device");
+                  "reset deletes the configuration stored in the NTB-3x60 device on " + options->link.port +
+                      " and reconnects; nothing was sent: add --yes to reset it");
       return;
     }
     RunOnLinkThread([&] {

@@ -539,6 +539,8 @@ void MainWindow::TellConnectNotices(const ConnectReport& report) {
     session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kIncompleteDownloadMessage));
   if (report.arrangementChanged())
     session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kArrangementChangedMessage));
+  if (report.nothingStored())
+    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNoConfigurationStoredMessage));
   for (const std::uint8_t slot : report.mendedSlots)
     session_.messages.Show(this, ToQString(kProgramTitle),
                            QStringLiteral("Slot %1: the stored counter or pulse values do not fit their fields, so "

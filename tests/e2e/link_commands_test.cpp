@@ -152,8 +152,8 @@ TEST_F(E2e, probe_shows_what_the_main_window_shows) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind(kMainWindowOfFreshDevice, 0), 0u) << r.out;
   EXPECT_NE(r.out.find("Slot 1: 43105RC  AI(0x03)  8 channels  43K type code 5\n"), std::string::npos) << r.out;
-  // A fresh EEPROM holds no module arrangement.
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\n");
+  // A fresh EEPROM holds no configuration.
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\n");
 }
 
 TEST_F(E2e, probe_of_the_smaller_devices) {
@@ -196,7 +196,7 @@ TEST_F(E2e, download_stores_the_configuration_and_writes_the_eds_file) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto eds = folder.path() / "COPn32.eds";
   EXPECT_EQ(r.out, eds.string() + "\n");
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nProduce .EDS file is OK\n");
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nProduce .EDS file is OK\n");
   ASSERT_TRUE(std::filesystem::exists(eds));
   std::ifstream edsFile(eds, std::ios::binary);
   const std::string edsText((std::istreambuf_iterator<char>(edsFile)), std::istreambuf_iterator<char>());
@@ -262,7 +262,7 @@ TEST_F(E2e, download_refuses_a_configuration_for_other_modules) {
     const auto config = (kData / c.file).string();
     const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", config, "--out-dir", folder.path().string()});
     EXPECT_EQ(r.exitCode, 2) << c.file;
-    EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nntbctl: " + config + " does not match the device on " +
+    EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: " + config + " does not match the device on " +
                          sim.pty() + ":\n" + c.err);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   }
@@ -276,7 +276,7 @@ TEST_F(E2e, download_cut_off_in_block_4_keeps_what_was_stored_before) {
   const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
                          (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nntbctl: Timeout\nStatus: Timeout\n");
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout\nStatus: Timeout\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.byte(0, 59), 4);                         // block 0 stored
@@ -318,9 +318,8 @@ TEST_F(E2e, reset_clears_the_header_and_reconnects) {
 
   const auto refused = Ntbctl({"reset", "--port", sim.pty()});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_EQ(refused.err,
-            "ntbctl: Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN\n"
-            "ntbctl: nothing was sent; add --yes to reset the device\n");
+  EXPECT_EQ(refused.err, "ntbctl: reset deletes the configuration stored in the NTB-3x60 device on " + sim.pty() +
+                             " and reconnects; nothing was sent: add --yes to reset it\n");
   EXPECT_EQ(EepromFile(Eeprom()).bytes(), before.bytes());
 
   const auto r = Ntbctl({"reset", "--port", sim.pty(), "--yes"});
@@ -333,6 +332,14 @@ TEST_F(E2e, reset_clears_the_header_and_reconnects) {
   }
   EXPECT_EQ(after.word(0, 252), 1u);  // the lock word stays
   EXPECT_EQ(after.word(3, 0), before.word(3, 0));
+  // The reconnect says the device holds nothing, and so does the next probe:
+  // the downloaded settings do not come back.
+  EXPECT_TRUE(r.err.ends_with("ntbctl: No configuration stored: defaults apply\n")) << r.err;
+  const auto probe = Ntbctl({"probe", "--port", sim.pty(), "--json"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const auto j = nlohmann::json::parse(probe.out);
+  EXPECT_EQ(j["storedSettings"], "nothingStored");
+  EXPECT_EQ(j["slots"][0]["channelSetting"][4], 0);  // the default, not the downloaded 4
 }
 
 TEST_F(E2e, port_that_does_not_exist) {
@@ -454,8 +461,8 @@ TEST_F(E2e, probe_json_has_parsed_fields_beside_the_display_texts) {
   EXPECT_EQ(j["ok"], true);
   EXPECT_EQ(j["firmware"], nlohmann::json::parse(R"({"major": 1, "minor": 5, "year": 2009, "month": 4, "day": 15})"));
   EXPECT_EQ(j["baudRateKbps"], 125);
-  EXPECT_EQ(j["storedSettings"], "arrangementChanged");
-  EXPECT_EQ(j["notices"], nlohmann::json::parse(R"(["Module Arrangement has benn changed!"])"));
+  EXPECT_EQ(j["storedSettings"], "nothingStored");
+  EXPECT_EQ(j["notices"], nlohmann::json::parse(R"(["No configuration stored: defaults apply"])"));
   EXPECT_EQ(j["lockSelected"], false);
 }
 
@@ -513,7 +520,7 @@ TEST_F(E2e, verify_catches_a_write_the_device_drops) {
   const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
                          "--out-dir", folder.path().string(), "--json"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\n"
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\n"
                    "ntbctl: Verify failed: block 3, word 0 holds 0x00000000, written 0x00030C01\n"
                    "Status: Verify failed\n");
   const auto j = nlohmann::json::parse(r.out);
@@ -626,7 +633,7 @@ TEST_F(E2e, verbose_shows_the_console_exchanges) {
   EXPECT_NE(r.err.find(" ms] -> use eeprom\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" ms] <- "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[EEPROM:]"), std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: Module Arrangement has benn changed!\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: No configuration stored: defaults apply\n")) << r.err;
 }
 
 TEST_F(E2e, interrupts_during_a_reset) {

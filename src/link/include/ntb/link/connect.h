@@ -25,6 +25,7 @@ enum class StoredSettings {
   StampInvalid,        // the stored stamp was out of range: defaults, stamp zeroed
   ArrangementChanged,  // the modules differ from the stored ones: defaults
   Incomplete,          // the last download did not finish (its mark is stored): defaults, stamp zeroed
+  NothingStored,       // no download wrote the header (reset or erased): defaults, stamp zeroed
 };
 
 struct ConnectReport {
@@ -41,7 +42,13 @@ struct ConnectReport {
   bool arrangementChanged() const { return storedSettings == StoredSettings::ArrangementChanged; }
   // The window shows kIncompleteDownloadMessage once.
   bool downloadIncomplete() const { return storedSettings == StoredSettings::Incomplete; }
+  // The window shows kNoConfigurationStoredMessage once.
+  bool nothingStored() const { return storedSettings == StoredSettings::NothingStored; }
 };
+
+// The messages a connect's report gives the user, in the order shown: the
+// stored configuration's state and the slots whose stored values were unusable.
+std::vector<std::string> ConnectNotices(const ConnectReport& report);
 
 // Runs the connect on the port chosen on `link`. On success the model holds
 // the device (configurationLoaded set) and the image its EEPROM contents.
