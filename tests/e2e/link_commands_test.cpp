@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -770,6 +771,48 @@ TEST_F(E2e, second_interrupt_during_a_reset_prints_its_json_failure_object) {
   EXPECT_EQ(j["outcome"], "interrupted");
   EXPECT_EQ(j["message"], "stopped at once: the device holds a partly cleared configuration. Run the reset again.");
   EXPECT_EQ(j["exitCode"], 130);
+}
+
+TEST_F(E2e, one_device_under_two_names_is_occupied_for_the_second_opener) {
+  SimulatorProcess sim(Eeprom());
+  const auto link = folder.path() / "ttyNTB-by-id";
+  std::filesystem::create_symlink(sim.pty(), link);
+  struct Case {
+    std::string holderName;
+    std::string secondName;
+  };
+  for (const Case& c : {Case{link.string(), sim.pty()}, Case{sim.pty(), link.string()}}) {
+    RunOnLinkThread([&] {
+      QtSerialPort holder;
+      holder.setPortName(c.holderName);
+      ASSERT_EQ(holder.open(), PortOpenResult::Opened);
+      const auto r = Ntbctl({"probe", "--port", c.secondName});
+      EXPECT_EQ(r.exitCode, 1) << c.secondName;
+      EXPECT_EQ(r.err, "ntbctl: " + c.secondName + " has been occupied\nStatus: " + c.secondName +
+                           " has been occupied\n");
+    });
+  }
+}
+
+TEST_F(E2e, a_lock_on_the_device_itself_keeps_ntbctl_out) {
+  // A program that holds the device with flock only (no lock file).
+  SimulatorProcess sim(Eeprom());
+  const int fd = ::open(sim.pty().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto r = Ntbctl({"probe", "--port", sim.pty()});
+  ::close(fd);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ntbctl: " + sim.pty() + " has been occupied\nStatus: " + sim.pty() + " has been occupied\n");
+  EXPECT_EQ(Ntbctl({"probe", "--port", sim.pty()}).exitCode, 0);  // released with the descriptor
+}
+
+TEST_F(E2e, a_very_long_port_path_is_not_reported_as_occupied) {
+  SimulatorProcess sim(Eeprom());
+  const auto link = folder.path() / std::string(240, 'p');
+  std::filesystem::create_symlink(sim.pty(), link);
+  const auto r = Ntbctl({"probe", "--port", link.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace
