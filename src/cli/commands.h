@@ -65,6 +65,9 @@ struct OfflineConfiguration {
   Configuration config;
   DeviceModel model;
 };
+// Reads a configuration file, or standard input for "-".
+std::expected<Configuration, std::string> ReadConfiguration(const std::string& path);
+
 // Loads a configuration file (printing its warnings) and builds its model; on
 // failure reports the reason with the usage exit code and returns nothing.
 std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context);

@@ -80,7 +80,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
   };
   auto options = std::make_shared<Options>();
   CLI::App* eds = app.add_subcommand("eds", "Write the EDS file of an off-line configuration");
-  eds->add_option("config", options->path, "Configuration file (JSON)")->required();
+  eds->add_option("config", options->path, "Configuration file (JSON; \"-\": standard input)")->required();
   AddEdsTargetOptions(*eds, options->target, options->strict);
   eds->add_flag("--json", context.json, "Print the result or the failure as JSON");
   eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"

@@ -311,7 +311,7 @@ void AddProbeCommand(CLI::App& app, Context& context) {
 
 // Loads the configuration of a download; reports the failure and returns nothing.
 std::optional<Configuration> LoadDownloadConfiguration(const std::string& path, Context& context) {
-  auto config = LoadConfigurationFile(path);
+  auto config = ReadConfiguration(path);
   if (!config) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
     return std::nullopt;
@@ -332,7 +332,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   CLI::App* download =
       app.add_subcommand("download", "Store a configuration in the connected device and write its EDS file");
   AddLinkOptions(*download, options->link);
-  download->add_option("--config", options->config, "Configuration file (JSON)")->required();
+  download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")->required();
   download->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
   download->add_flag("--strict", options->strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");

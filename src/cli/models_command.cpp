@@ -172,8 +172,8 @@ void AddModels(CLI::App& app, Context& context) {
   models->callback([options, &context] {
     if (options->model.empty()) {
       PrintList(context);
-    } else if (IsOfflineModel(options->model)) {
-      PrintOne(FactsFor(options->model), context);
+    } else if (const auto model = OfflineModelNamed(options->model)) {
+      PrintOne(FactsFor(std::string(*model)), context);
     } else {
       ReportError(context, kExitUsage, kConfigurationErrorOutcome, UnknownModelMessage(options->model));
       return;
@@ -221,12 +221,13 @@ void AddInit(CLI::App& app, Context& context) {
         config.modules.emplace_back(std::nullopt);
         continue;
       }
-      if (!IsOfflineModel(name)) {
+      const auto model = OfflineModelNamed(name);
+      if (!model) {
         ReportError(context, kExitUsage, kConfigurationErrorOutcome,
                     "--modules slot " + std::to_string(i) + ": " + UnknownModelMessage(name));
         return;
       }
-      config.modules.emplace_back(name);
+      config.modules.emplace_back(std::string(*model));
     }
     for (const std::string& warning : ConfigurationWarnings(config)) std::cerr << "ntbctl: warning: " << warning << "\n";
     const auto model = BuildOfflineModel(config);

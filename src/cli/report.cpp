@@ -32,6 +32,11 @@ void PrintJsonResult(nlohmann::ordered_json result) {
   std::cout << j.dump(2) << "\n" << std::flush;
 }
 
+std::expected<Configuration, std::string> ReadConfiguration(const std::string& path) {
+  if (path == "-") return LoadConfigurationStream(std::cin, "standard input");
+  return LoadConfigurationFile(path);
+}
+
 bool CheckStandardOutput(Context& context) {
   const auto failure = StandardOutputFailure();
   if (!failure) return true;

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "ntb/config/configuration.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/config/setting_values.h"
 
 namespace ntb {
@@ -66,6 +68,33 @@ TEST(Configuration, RangeCodesMayBeWrittenAsTheirTwoHexadecimalDigits) {
   EXPECT_EQ(config.channelSettings.at(0), (std::vector<int>{0x1A, 0x0E, 6}));
 }
 
+TEST(Configuration, ModelNamesAreTakenWithoutRegardToLetterCase) {
+  const Configuration config =
+      Load(R"({"slotCount": 2, "nodeId": 1, "baudRate": 125, "modules": ["4012h8", "43105rc"]})");
+  EXPECT_EQ(config.modules.at(0), "4012H8");
+  EXPECT_EQ(config.modules.at(1), "43105RC");
+  EXPECT_EQ(OfflineModelNamed("4011h16"), "4011H16");
+  EXPECT_EQ(OfflineModelNamed("none"), std::nullopt);
+  EXPECT_EQ(OfflineModelNamed("4012H"), std::nullopt);
+}
+
+TEST(Configuration, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("ntb-config-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto config = LoadConfigurationFile(fifo);  // opening a FIFO nobody writes would wait for ever
+  std::filesystem::remove(fifo);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), "cannot read " + fifo.string() +
+                                ": not a regular file; give \"-\" to read the configuration from standard input");
+}
+
+TEST(Configuration, HeaderTextsOfTheLongestAllowedLengthLoad) {
+  const Configuration config = Load(R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": [null], "description": ")" +
+                                    std::string(200, 'd') + R"("})");
+  EXPECT_EQ(config.description.size(), kMaxHeaderTextLength);
+}
+
 TEST(SettingValues, ClosestModelNameIgnoresCaseAndRefusesFarNames) {
   EXPECT_EQ(ClosestModelName("4012h8"), "4012H8");
   EXPECT_EQ(ClosestModelName("4012H9"), "4012H8");
@@ -94,9 +123,10 @@ TEST(SettingValues, MeaningsAsThePanelShowsThem) {
 }
 
 struct BadCase {
-  const char* json;
-  const char* error;
+  std::string json;
+  std::string error;
 };
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.error.substr(0, 60); }
 class BadConfigurations : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {
   const auto config = ParseConfiguration(GetParam().json);
@@ -123,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "modules slot 0: \"4012H\" is not a known model; did you mean \"4012H8\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105rc"]})",
-                "modules slot 0: \"43105rc\" is not a known model; did you mean \"43105RC\"? Otherwise use \"None\", "
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RX"]})",
+                "modules slot 0: \"43105RX\" is not a known model; did you mean \"43105R\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["PT100"]})",
@@ -174,7 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "nodeID": 1})",
                 "unknown field \"nodeID\"; known fields: slotCount, nodeId, baudRate, modules, channelSettings, "
                 "description, createdBy, errorControl, timeStamp, lock"},
-        BadCase{R"([1, 2])", "the configuration must be a JSON object"}));
+        BadCase{R"([1, 2])", "the configuration must be a JSON object"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "slotCount": 2})",
+                "the field \"slotCount\" is given twice in one object; give each field once"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [1], "0": [2]}})",
+                "the field \"0\" is given twice in one object; give each field once"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "description": ")" + std::string(201, 'd') + R"("})",
+                "description: 201 characters; at most 200 are allowed (it becomes one line of the EDS file)"},
+        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "createdBy": ")" + std::string(100000, 'c') + R"("})",
+                "createdBy: 100000 characters; at most 200 are allowed (it becomes one line of the EDS file)"}));
 #undef BASE
 
 TEST(Configuration, MalformedJsonNamesThePosition) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,7 +39,17 @@ struct Configuration {
 // Parses and checks a configuration file's text. The error names the field
 // (and slot and channel) and what is allowed.
 std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText);
+// Reads a configuration file: a regular file only (a FIFO or a device would
+// keep the reader waiting or never end), at most 1 MiB.
 std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path);
+// Reads a configuration from a stream (standard input for "-"); `name` is
+// what messages call it.
+std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name);
+
+// The longest description or createdBy text: the EDS lines "Description=..."
+// and "CreatedBy=..." then stay well within the 255 characters a line may
+// have for EDS readers.
+inline constexpr std::size_t kMaxHeaderTextLength = 200;
 
 // The configuration as file text (pretty-printed JSON).
 std::string ConfigurationToJsonText(const Configuration& config);
