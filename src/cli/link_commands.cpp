@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -52,13 +53,16 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   LinkProgress Callback() {
-    if (!shown_) return {};
     return [this](std::string_view phase, int percent) {
+      phase_ = phase;
+      if (!shown_) return;
       std::fprintf(stderr, "\r%-40.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
       std::fflush(stderr);
       active_ = true;
     };
   }
+  // The step the operation was at ("Reading block 4", "Writing block 1").
+  const std::string& phase() const { return phase_; }
   void Finish() {
     if (active_) std::fputc('\n', stderr);
     active_ = false;
@@ -67,6 +71,7 @@ class ProgressLine {
  private:
   bool shown_;
   bool active_ = false;
+  std::string phase_;
 };
 
 // The port with every byte written and read shown on stderr (-v), with the
@@ -134,18 +139,37 @@ class TracingPort final : public SerialPort {
 
 // The link of one command: the production port on the link thread.
 struct Link {
-  Link(const LinkOptions& options, bool verbose) : traced(port, verbose), console(traced) {
+  Link(const LinkOptions& linkOptions, bool verbose) : options(linkOptions), traced(port, verbose), console(traced) {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
+  LinkOptions options;
   QtSerialPort port;
   TracingPort traced;
   ConsoleLink console;
 };
 
-void ReportFailure(Context& context, const LinkFailure& failure) {
+// A time-out said in full: which port, at which step, after how long, and
+// what the device holds now.
+std::string TimeoutMessage(const std::string& port, int timeoutMs, std::string phase) {
+  std::string holds = "the device's stored configuration was not changed";
+  if (phase.starts_with("Writing") || phase.starts_with("Verifying"))
+    holds = "the device may now hold a partial configuration: run the download again";
+  else if (phase.starts_with("Clearing"))
+    holds = "the device may now hold a partly cleared configuration: run the reset again";
+  if (phase.empty() || phase == "Connected" || phase == "Downloaded") phase = "Starting";
+  phase[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(phase[0])));
+  return "Timeout: no answer from " + port + " within " + std::to_string(timeoutMs) + " ms while " + phase + "; " +
+         holds;
+}
+
+void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptions& options,
+                   const ProgressLine& progress) {
   const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;
-  ReportError(context, code, OutcomeName(failure.kind), failure.message, failure.statusText);
+  const std::string message = failure.kind == LinkOutcome::Timeout
+                                  ? TimeoutMessage(options.port, options.timeout, progress.phase())
+                                  : failure.message;
+  ReportError(context, code, OutcomeName(failure.kind), message, failure.statusText);
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
@@ -213,7 +237,7 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
   if (!report) {
-    ReportFailure(context, report.error());
+    ReportFailure(context, report.error(), link.options, progress);
     return std::nullopt;
   }
   device.notices = ReportNotices(*report);
@@ -395,7 +419,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       }
       progress.Finish();
       if (!downloaded) {
-        ReportFailure(context, downloaded.error());
+        ReportFailure(context, downloaded.error(), options->link, progress);
         return;
       }
       if (interrupted) {
@@ -454,7 +478,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
         const LinkOutcome kind = before.error().kind;
         if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen ||
             kind == LinkOutcome::PermissionDenied) {
-          ReportFailure(context, before.error());
+          ReportFailure(context, before.error(), options->link, progress);
           return;
         }
         std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
@@ -469,7 +493,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
       }
       progress.Finish();
       if (!report) {
-        ReportFailure(context, report.error());
+        ReportFailure(context, report.error(), options->link, progress);
         return;
       }
       const std::vector<std::string> notices = ReportNotices(*report);
@@ -487,6 +511,10 @@ void AddResetCommand(CLI::App& app, Context& context) {
     });
   });
 }
+
+constexpr std::string_view kPullDefaultsNote =
+    "the device does not store description, createdBy, errorControl and timeStamp (the EDS header texts, error "
+    "control and time stamp): the file has their defaults; set them before writing the EDS file";
 
 void AddPullCommand(CLI::App& app, Context& context) {
   struct Options {
@@ -521,6 +549,8 @@ void AddPullCommand(CLI::App& app, Context& context) {
       if (!device) return;
       Configuration config = ConfigurationFromModel(device->model);
       config.lock = device->report.lockSelected;
+      // Only the EEPROM's configuration comes from the device; say what the file has in its place.
+      std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
       if (toStdout) {
         std::cout << ConfigurationToJsonText(config);
         if (CheckStandardOutput(context)) context.exitCode = kExitOk;
@@ -531,7 +561,9 @@ void AddPullCommand(CLI::App& app, Context& context) {
         return;
       }
       if (context.json) {
-        PrintJsonResult({{"file", options->output}, {"notices", device->notices}});
+        PrintJsonResult({{"file", options->output},
+                         {"notices", device->notices},
+                         {"fieldsNotStoredInTheDevice", {"description", "createdBy", "errorControl", "timeStamp"}}});
       } else {
         std::cout << options->output << "\n";
       }

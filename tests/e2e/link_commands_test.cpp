@@ -277,7 +277,9 @@ TEST_F(E2e, download_cut_off_in_block_4_keeps_what_was_stored_before) {
   const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
                          (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout\nStatus: Timeout\n");
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout: no answer from " + sim.pty() +
+                       " within 100 ms while writing block 4; the device may now hold a partial configuration: run "
+                       "the download again\nStatus: Timeout\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.byte(0, 59), 4);                         // block 0 stored
@@ -298,6 +300,9 @@ TEST_F(E2e, pull_saves_a_configuration_that_downloads_again) {
   const auto r = Ntbctl({"pull", "--port", sim.pty(), "-o", pulled.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, pulled.string() + "\n");
+  EXPECT_EQ(r.err, "ntbctl: the device does not store description, createdBy, errorControl and timeStamp (the EDS "
+                   "header texts, error control and time stamp): the file has their defaults; set them before "
+                   "writing the EDS file\n");
   std::ifstream in(pulled);
   const auto j = nlohmann::json::parse(in);
   EXPECT_EQ(j["modules"], nlohmann::json::parse(R"(["4012H8", "43105RC", "4030", null])"));
@@ -414,7 +419,9 @@ TEST_F(E2e, silent_device_times_out) {
   SimulatorProcess sim(Eeprom(), {"--fault-stop-after", "0"});
   const auto r = Ntbctl({"probe", "--port", sim.pty(), "--timeout", "50"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Timeout\nStatus: Timeout\n");
+  EXPECT_EQ(r.err, "ntbctl: Timeout: no answer from " + sim.pty() +
+                       " within 50 ms while connecting; the device's stored configuration was not changed\n"
+                       "Status: Timeout\n");
 }
 
 TEST_F(E2e, usage_errors_exit_with_2) {
