@@ -209,8 +209,7 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   // Parsed beside the display texts, for programs.
   const FirmwareInfo& fw = model.firmware;
   j["firmware"] = {{"major", fw.major}, {"minor", fw.minor}, {"year", fw.year}, {"month", fw.month}, {"day", fw.day}};
-  j["baudRateKbps"] = model.baudCode < kBaudRatesKbps.size() ? nlohmann::ordered_json(kBaudRatesKbps[model.baudCode])
-                                                              : nlohmann::ordered_json();
+  j["baudRateKbps"] = j["baudRate"];
   j["lockWord"] = image.lockWord;
   j["lockSelected"] = report.lockSelected;
   j["arrangementMatches"] = image.arrangementMatches;

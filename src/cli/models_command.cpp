@@ -37,13 +37,9 @@ ModelFacts FactsFor(std::string_view name) {
   return facts;
 }
 
-std::string FamilyText(const SlotRecord& rec) { return rec.family == ModuleFamily::Parallel ? "4K" : "43K"; }
+std::string FamilyText(const SlotRecord& rec) { return std::string(FamilyName(rec)); }
 
-nlohmann::ordered_json ChannelsJson(const SlotRecord& rec) {
-  return {{"digitalInputs", rec.diChannels},  {"digitalOutputs", rec.doChannels},
-          {"analogInputs", rec.aiChannels},   {"analogOutputs", rec.aoChannels},
-          {"counters", rec.counterChannels},  {"pulseOutputs", rec.pulseChannels}};
-}
+nlohmann::ordered_json ChannelsJson(const SlotRecord& rec) { return ChannelCountsJson(rec); }
 
 std::string ChannelsText(const SlotRecord& rec) {
   std::string text;

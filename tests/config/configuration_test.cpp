@@ -338,26 +338,27 @@ TEST(Configuration, ModelRoundTripsThroughAFile) {
   EXPECT_EQ(ModelToJson(*again), ModelToJson(*model));
 }
 
-TEST(ModelToJson, HasEveryFieldUnderItsOwnName) {
+TEST(ModelToJson, NamesWhatItGivesAndLeavesOutTheRecordsInternals) {
   const auto model = BuildOfflineModel(
       Load(R"({"slotCount": 2, "nodeId": 3, "baudRate": 250, "modules": ["4030", "43104"]})"));
   ASSERT_TRUE(model.has_value());
   const auto j = ModelToJson(*model);
   EXPECT_EQ(j["slotCount"], 2);
-  EXPECT_EQ(j["baudCode"], 4);
+  EXPECT_EQ(j["baudRate"], 250);  // kbit/s, as the configuration file gives it
+  EXPECT_FALSE(j.contains("baudCode"));
   EXPECT_EQ(j["totals"]["digitalOutputBytes"], 3);
   EXPECT_EQ(j["inputSlotList"].size(), 1u);
-  EXPECT_EQ(j["outputSlotList"][1]["kind"], 2);
+  EXPECT_EQ(j["outputSlotList"][1]["kind"], "counter");
+  EXPECT_EQ(j["outputSlotList"][0]["kind"], "digital");
   const auto& slot = j["slots"][0];
-  EXPECT_EQ(slot.size(), 39u);
-  EXPECT_EQ(slot["channelSetting"].size(), 17u);
-  EXPECT_EQ(slot["doErrorMode"].size(), 9u);
-  EXPECT_EQ(slot["doErrorMode"][1], 255);
-  EXPECT_EQ(slot["label"], "4030");
-  EXPECT_EQ(slot["kindText"], "DO(0x00)");
-  for (const char* key : {"functionFlags", "family", "typeCode", "rangeLow", "pulseLong", "counterFilterWidth",
-                          "pulseChannels", "aoErrorValue"})
-    EXPECT_TRUE(slot.contains(key)) << key;
+  const auto expected = nlohmann::ordered_json::parse(
+      R"j({"slot": 0, "modelName": "4030", "family": "4K", "typeCode": 20, "kind": "DO(0x00)",
+          "channels": {"digitalInputs": 0, "digitalOutputs": 16, "analogInputs": 0, "analogOutputs": 0,
+          "counters": 0, "pulseOutputs": 0}, "channelMode": 0, "channelSetting": []})j");
+  EXPECT_EQ(slot, expected);
+  for (const char* key : {"functionFlags", "rangeLow", "pulseLong", "counterFilterWidth", "doErrorMode", "aoErrorValue"})
+    EXPECT_FALSE(j["slots"][1].contains(key)) << key;
+  EXPECT_EQ(j["slots"][1]["family"], "43K");
 }
 
 }  // namespace

@@ -74,8 +74,21 @@ std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::u
 // The configuration of a model (e.g. of a connected device) for saving.
 Configuration ConfigurationFromModel(const DeviceModel& model);
 
-// The whole model as JSON: slotCount, nodeId, baudCode, totals, the slot lists
-// and every SlotRecord field in lowerCamelCase plus its label.
+// The model as JSON for people and scripts, the same in every command:
+// slotCount, nodeId, baudRate (kbit/s, as a configuration file gives it; null
+// for the initial mode or an unknown code), the byte totals, the slot lists
+// with named kinds, and per slot its model, family ("4K", "43K"), kind text,
+// channel counts, channel mode and the setting code of each channel. The
+// record's internal arrays (error values, range spans, counter and pulse
+// words) are left out.
 nlohmann::ordered_json ModelToJson(const DeviceModel& model);
+// Every field of the model and of each SlotRecord (lowerCamelCase, enum
+// values as numbers): for comparing two models in tests, not for users.
+nlohmann::ordered_json ModelRecordsJson(const DeviceModel& model);
+// A record's channel counts by name: digitalInputs, digitalOutputs,
+// analogInputs, analogOutputs, counters, pulseOutputs.
+nlohmann::ordered_json ChannelCountsJson(const SlotRecord& rec);
+// "4K" for a parallel-bus module, "43K" for a serial-bus one.
+std::string_view FamilyName(const SlotRecord& rec);
 
 }  // namespace ntb
