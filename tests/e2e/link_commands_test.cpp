@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -820,6 +821,60 @@ TEST_F(E2e, a_very_long_port_path_is_not_reported_as_occupied) {
   std::filesystem::create_symlink(sim.pty(), link);
   const auto r = Ntbctl({"probe", "--port", link.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The command lines shown as examples in "ntbctl help" and "ntbctl help COMMAND".
+std::vector<std::string> HelpExamples(const std::string& command) {
+  std::vector<std::string> args = {NTBCTL_PATH, "help"};
+  if (!command.empty()) args.push_back(command);
+  const auto help = RunProcess(args);
+  std::vector<std::string> examples;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string_view lead : {"Examples:", "Example:"})
+      if (const auto at = line.find(lead); at != std::string::npos) line.erase(0, at + lead.size());
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.starts_with("ntbctl ") && !line.starts_with("SOURCE_DATE_EPOCH=")) continue;
+    if (const auto comment = line.find(" #"); comment != std::string::npos) line.erase(comment);
+    line.erase(line.find_last_not_of(' ') + 1);
+    examples.push_back(line);
+  }
+  return examples;
+}
+
+TEST_F(E2e, every_help_example_runs_as_written) {
+  SimulatorProcess sim(Eeprom());
+  // Off-line examples in a folder of their own, in the order a newcomer meets them.
+  const auto offline = folder.path() / "offline";
+  // Device examples after the pull example has saved the device's configuration.
+  const auto online = folder.path() / "online";
+  std::filesystem::create_directories(offline);
+  std::filesystem::create_directories(online);
+  std::vector<std::string> offlineExamples = HelpExamples("");
+  std::vector<std::string> onlineExamples;
+  for (const std::string command : {"models", "init", "show", "eds", "ports", "pull", "probe", "download", "reset",
+                                    "help"})
+    for (const std::string& example : HelpExamples(command)) offlineExamples.push_back(example);
+  std::erase_if(offlineExamples, [&](const std::string& example) {
+    if (example.find("/dev/ttyUSB0") == std::string::npos) return false;
+    onlineExamples.push_back(example);
+    return true;
+  });
+  ASSERT_GE(offlineExamples.size(), 6u);
+  ASSERT_GE(onlineExamples.size(), 5u);
+  const std::string path = "PATH=" + std::filesystem::path(NTBCTL_PATH).parent_path().string() + ":$PATH ";
+  const auto run = [&](const std::filesystem::path& where, std::string example) {
+    for (auto at = example.find("/dev/ttyUSB0"); at != std::string::npos; at = example.find("/dev/ttyUSB0"))
+      example.replace(at, 12, sim.pty());
+    const auto r = RunProcess({"/bin/sh", "-c", "cd '" + where.string() + "' && " + path + example});
+    EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.err;
+  };
+  for (const std::string& example : offlineExamples) run(offline, example);
+  // pull first: the examples that download need the device's own configuration.
+  std::ranges::stable_partition(onlineExamples, [](const std::string& e) { return e.find(" pull ") != std::string::npos; });
+  for (const std::string& example : onlineExamples) run(online, example);
+  EXPECT_TRUE(std::filesystem::exists(offline / "eds" / "COPn1.eds"));
+  EXPECT_TRUE(std::filesystem::exists(online / "eds" / "COPn32.eds"));
 }
 
 }  // namespace
