@@ -37,6 +37,8 @@ struct SlotCountCase {
   std::vector<std::string> registerReads;
 };
 
+void PrintTo(const SlotCountCase& c, std::ostream* out) { *out << c.name; }
+
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
 
 TEST_P(ConnectSlotCountTest, identifies_every_module_and_reads_the_switches) {
@@ -129,6 +131,8 @@ LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::st
 
 const auto kNoChange = [](SimDevice&) {};
 const auto kNoArrange = [](ntbsim::DeviceDescription&, ntbsim::Options&) {};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
 

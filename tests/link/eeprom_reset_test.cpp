@@ -26,6 +26,10 @@ struct ResetCase {
   int lastZeroedAddress;
 };
 
+void PrintTo(const ResetCase& c, std::ostream* out) {
+  *out << +c.slotCount << " slots, cleared to address " << c.lastZeroedAddress;
+}
+
 class EepromResetTest : public testing::TestWithParam<ResetCase> {};
 
 TEST_P(EepromResetTest, zeroes_the_words_for_the_slot_count_then_reconnects) {
