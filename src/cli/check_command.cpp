@@ -30,6 +30,9 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
     case StoredSettings::Incomplete:
       lines.emplace_back("stored configuration: the device's last download did not finish; it uses defaults");
       break;
+    case StoredSettings::NothingStored:
+      lines.emplace_back("stored configuration: the device stores no configuration; it uses defaults");
+      break;
   }
   for (const std::uint8_t slot : report.mendedSlots)
     lines.push_back("slot " + std::to_string(slot) +

@@ -31,12 +31,18 @@ inline constexpr int kExitInterrupted = 130;
 inline constexpr std::string_view kConfigurationErrorOutcome = "configurationError";
 inline constexpr std::string_view kFileErrorOutcome = "fileError";
 inline constexpr std::string_view kDeviceMismatchOutcome = "deviceMismatch";
+inline constexpr std::string_view kUsageErrorOutcome = "usageError";
 
 struct Context {
   int exitCode = kExitOk;
   bool json = false;     // the command's --json: results and failures as one JSON object on stdout
   bool verbose = false;  // -v: the console exchanges on stderr
+  bool stdoutFailureReported = false;  // CheckStandardOutput has told why standard output failed
 };
+
+// After a command's output to standard output: false (with exit code 3 and
+// "could not write to standard output: <reason>") when it did not all go out.
+bool CheckStandardOutput(Context& context);
 
 // Ends the command with a failure: "ntbctl: message" (and "Status: ...") on
 // stderr, with --json also {"ok": false, "outcome", "message", "statusText",
@@ -64,6 +70,9 @@ struct OfflineConfiguration {
   Configuration config;
   DeviceModel model;
 };
+// Reads a configuration file, or standard input for "-".
+std::expected<Configuration, std::string> ReadConfiguration(const std::string& path);
+
 // Loads a configuration file (printing its warnings) and builds its model; on
 // failure reports the reason with the usage exit code and returns nothing.
 std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context);
@@ -78,7 +87,19 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
 struct EdsTarget {
   std::filesystem::path folder = ".";
   std::optional<std::string> file;  // -o: a path, or "-"
+  // Added to the message when the file cannot be written (after a download:
+  // what the device holds now).
+  std::string_view failureNote;
 };
+
+// After a good download whose EDS file could not be written.
+inline constexpr std::string_view kDeviceHoldsNewConfiguration =
+    "The device now holds the new configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
+    "file.";
+
+// Creates the folder for output files (and its parents) when it is missing;
+// the reason when it cannot be made or is not a folder.
+std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);
 
 // Builds the PDO set (warning on stderr about data without a PDO) and writes
 // the EDS file of `model`; the path written ("-" for standard output) or the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "ntb/model/catalogue.h"
@@ -63,6 +64,19 @@ std::span<const std::string_view> OfflineModuleList() { return kModuleList; }
 bool IsOfflineModel(std::string_view name) {
   return name != "None" && (std::ranges::find(kModuleList, name) != std::end(kModuleList) ||
                             std::ranges::find(kUnlistedModels, name) != std::end(kUnlistedModels));
+}
+
+std::optional<std::string_view> OfflineModelNamed(std::string_view typed) {
+  const auto sameLetters = [typed](std::string_view name) {
+    return name.size() == typed.size() && std::ranges::equal(name, typed, [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
+  for (const std::string_view name : kModuleList)
+    if (name != "None" && sameLetters(name)) return name;
+  for (const std::string_view name : kUnlistedModels)
+    if (sameLetters(name)) return name;
+  return std::nullopt;
 }
 
 void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name) {

@@ -268,6 +268,12 @@ std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model) {
   return std::nullopt;
 }
 
+bool StampMeansNothingStored(const ConfigStamp& stamp) {
+  const bool erased = stamp.year == 0xFFFF && stamp.month == 0xFF && stamp.day == 0xFF && stamp.hour == 0xFF &&
+                      stamp.minute == 0xFF && stamp.second == 0xFF;
+  return stamp.month == 0 || stamp.day == 0 || erased;
+}
+
 bool StampMarksIncompleteDownload(const ConfigStamp& stamp) {
   return stamp.month == kIncompleteDownloadMonth && stamp.year <= 32767;
 }

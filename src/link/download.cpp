@@ -17,18 +17,6 @@ constexpr std::size_t kVerifyExchanges = 111;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
 
-std::string Hex8(std::uint32_t word) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(word));
-  return buffer;
-}
-
-std::unexpected<LinkFailure> VerifyFailure(int block, int address, std::uint32_t holds, std::uint32_t written) {
-  return std::unexpected(DescribeFailure(LinkOutcome::VerifyFailed, {},
-                                         "block " + std::to_string(block) + ", word " + std::to_string(address) +
-                                             " holds " + Hex8(holds) + ", written " + Hex8(written)));
-}
-
 class Download {
  public:
   Download(ConsoleLink& link, const DeviceImage& image, const detail::ProgressTracker& progress,
@@ -63,7 +51,7 @@ std::expected<void, LinkFailure> Download::VerifyRegion(const ImageRegion& writt
   if (!found) return Fail(found.error());
   for (std::size_t k = 0; k < written.wordCount(); ++k) {
     if (found->at(k) != written.words.at(k))
-      return VerifyFailure(written.block, written.start + 4 * static_cast<int>(k), found->at(k), written.words.at(k));
+      return detail::VerifyFailure(written.block, written.start + 4 * static_cast<int>(k), found->at(k), written.words.at(k));
   }
   return {};
 }
@@ -75,7 +63,7 @@ std::expected<void, LinkFailure> Download::VerifyWord(int address, std::uint32_t
   if (!word) return Fail(LinkOutcome::IllegalData);
   // "." leaves the editor without storing.
   if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (*word != written) return VerifyFailure(0, address, *word, written);
+  if (*word != written) return detail::VerifyFailure(0, address, *word, written);
   return {};
 }
 

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "case_name.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/config/setting_values.h"
 
 namespace ntb {
@@ -67,6 +69,33 @@ TEST(Configuration, RangeCodesMayBeWrittenAsTheirTwoHexadecimalDigits) {
   EXPECT_EQ(config.channelSettings.at(0), (std::vector<int>{0x1A, 0x0E, 6}));
 }
 
+TEST(Configuration, ModelNamesAreTakenWithoutRegardToLetterCase) {
+  const Configuration config =
+      Load(R"({"slotCount": 2, "nodeId": 1, "baudRate": 125, "modules": ["4012h8", "43105rc"]})");
+  EXPECT_EQ(config.modules.at(0), "4012H8");
+  EXPECT_EQ(config.modules.at(1), "43105RC");
+  EXPECT_EQ(OfflineModelNamed("4011h16"), "4011H16");
+  EXPECT_EQ(OfflineModelNamed("none"), std::nullopt);
+  EXPECT_EQ(OfflineModelNamed("4012H"), std::nullopt);
+}
+
+TEST(Configuration, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("ntb-config-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto config = LoadConfigurationFile(fifo);  // opening a FIFO nobody writes would wait for ever
+  std::filesystem::remove(fifo);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), "cannot read " + fifo.string() +
+                                ": not a regular file; give \"-\" to read the configuration from standard input");
+}
+
+TEST(Configuration, HeaderTextsOfTheLongestAllowedLengthLoad) {
+  const Configuration config = Load(R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": [null], "description": ")" +
+                                    std::string(200, 'd') + R"("})");
+  EXPECT_EQ(config.description.size(), kMaxHeaderTextLength);
+}
+
 TEST(SettingValues, ClosestModelNameIgnoresCaseAndRefusesFarNames) {
   EXPECT_EQ(ClosestModelName("4012h8"), "4012H8");
   EXPECT_EQ(ClosestModelName("4012H9"), "4012H8");
@@ -96,8 +125,8 @@ TEST(SettingValues, MeaningsAsThePanelShowsThem) {
 
 struct BadCase {
   const char* name;
-  const char* json;
-  const char* error;
+  std::string json;
+  std::string error;
 };
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -132,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "modules slot 0: \"4012H\" is not a known model; did you mean \"4012H8\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
-        BadCase{"model_43105rc_in_lower_case", R"({"slotCount": 1, )" BASE R"("modules": ["43105rc"]})",
-                "modules slot 0: \"43105rc\" is not a known model; did you mean \"43105RC\"? Otherwise use \"None\", "
+        BadCase{"model_43105RX_unknown", R"({"slotCount": 1, )" BASE R"("modules": ["43105RX"]})",
+                "modules slot 0: \"43105RX\" is not a known model; did you mean \"43105R\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
         BadCase{"model_PT100_unknown", R"({"slotCount": 1, )" BASE R"("modules": ["PT100"]})",
@@ -198,7 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_field_nodeID", R"({"slotCount": 1, )" BASE R"("modules": [null], "nodeID": 1})",
                 "unknown field \"nodeID\"; known fields: slotCount, nodeId, baudRate, modules, channelSettings, "
                 "description, createdBy, errorControl, timeStamp, lock"},
-        BadCase{"not_an_object", R"([1, 2])", "the configuration must be a JSON object"}),
+        BadCase{"not_an_object", R"([1, 2])", "the configuration must be a JSON object"},
+        BadCase{"slotCount_given_twice", R"({"slotCount": 1, )" BASE R"("modules": [null], "slotCount": 2})",
+                "the field \"slotCount\" is given twice in one object; give each field once"},
+        BadCase{"channel_settings_slot_given_twice",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [1], "0": [2]}})",
+                "the field \"0\" is given twice in one object; give each field once"},
+        BadCase{"description_of_201_characters",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "description": ")" + std::string(201, 'd') + R"("})",
+                "description: 201 characters; at most 200 are allowed (it becomes one line of the EDS file)"},
+        BadCase{"createdBy_of_100000_characters",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "createdBy": ")" + std::string(100000, 'c') + R"("})",
+                "createdBy: 100000 characters; at most 200 are allowed (it becomes one line of the EDS file)"}),
     test::ByName());
 #undef BASE
 
@@ -325,26 +365,27 @@ TEST(Configuration, ModelRoundTripsThroughAFile) {
   EXPECT_EQ(ModelToJson(*again), ModelToJson(*model));
 }
 
-TEST(ModelToJson, HasEveryFieldUnderItsOwnName) {
+TEST(ModelToJson, NamesWhatItGivesAndLeavesOutTheRecordsInternals) {
   const auto model = BuildOfflineModel(
       Load(R"({"slotCount": 2, "nodeId": 3, "baudRate": 250, "modules": ["4030", "43104"]})"));
   ASSERT_TRUE(model.has_value());
   const auto j = ModelToJson(*model);
   EXPECT_EQ(j["slotCount"], 2);
-  EXPECT_EQ(j["baudCode"], 4);
+  EXPECT_EQ(j["baudRate"], 250);  // kbit/s, as the configuration file gives it
+  EXPECT_FALSE(j.contains("baudCode"));
   EXPECT_EQ(j["totals"]["digitalOutputBytes"], 3);
   EXPECT_EQ(j["inputSlotList"].size(), 1u);
-  EXPECT_EQ(j["outputSlotList"][1]["kind"], 2);
+  EXPECT_EQ(j["outputSlotList"][1]["kind"], "counter");
+  EXPECT_EQ(j["outputSlotList"][0]["kind"], "digital");
   const auto& slot = j["slots"][0];
-  EXPECT_EQ(slot.size(), 39u);
-  EXPECT_EQ(slot["channelSetting"].size(), 17u);
-  EXPECT_EQ(slot["doErrorMode"].size(), 9u);
-  EXPECT_EQ(slot["doErrorMode"][1], 255);
-  EXPECT_EQ(slot["label"], "4030");
-  EXPECT_EQ(slot["kindText"], "DO(0x00)");
-  for (const char* key : {"functionFlags", "family", "typeCode", "rangeLow", "pulseLong", "counterFilterWidth",
-                          "pulseChannels", "aoErrorValue"})
-    EXPECT_TRUE(slot.contains(key)) << key;
+  const auto expected = nlohmann::ordered_json::parse(
+      R"j({"slot": 0, "modelName": "4030", "family": "4K", "typeCode": 20, "kind": "DO(0x00)",
+          "channels": {"digitalInputs": 0, "digitalOutputs": 16, "analogInputs": 0, "analogOutputs": 0,
+          "counters": 0, "pulseOutputs": 0}, "channelMode": 0, "channelSetting": []})j");
+  EXPECT_EQ(slot, expected);
+  for (const char* key : {"functionFlags", "rangeLow", "pulseLong", "counterFilterWidth", "doErrorMode", "aoErrorValue"})
+    EXPECT_FALSE(j["slots"][1].contains(key)) << key;
+  EXPECT_EQ(j["slots"][1]["family"], "43K");
 }
 
 }  // namespace

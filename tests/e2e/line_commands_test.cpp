@@ -96,7 +96,7 @@ TEST_F(Audit, check_of_a_device_without_a_stored_configuration_says_so) {
   SimulatorProcess sim(Eeprom());
   const auto r = Ntbctl({"check", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string()});
   EXPECT_EQ(r.exitCode, 4) << r.err;
-  EXPECT_EQ(r.out.rfind("stored configuration: the device stores another module arrangement; it uses defaults\n", 0),
+  EXPECT_EQ(r.out.rfind("stored configuration: the device stores no configuration; it uses defaults\n", 0),
             0u)
       << r.out;
 }
@@ -179,12 +179,9 @@ TEST_F(Audit, download_with_dcf_writes_it_beside_the_eds_file) {
   // Without --dcf the result has no such field and no file is written.
   const auto plain = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
                              "--out-dir", (folder.path() / "plain").string(), "--json"});
-  EXPECT_EQ(plain.exitCode, 3) << plain.err;  // the folder does not exist: refused before the device
-  std::filesystem::create_directory(folder.path() / "plain");
-  const auto again = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
-                             "--out-dir", (folder.path() / "plain").string(), "--json"});
-  ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_FALSE(nlohmann::json::parse(again.out).contains("dcfFile"));
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;  // the missing folder is made
+  EXPECT_FALSE(nlohmann::json::parse(plain.out).contains("dcfFile"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "plain" / "COPn32.eds"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "plain" / "COPn32.dcf"));
 }
 

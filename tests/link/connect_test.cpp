@@ -38,6 +38,7 @@ struct SlotCountCase {
 };
 void PrintTo(const SlotCountCase& c, std::ostream* os) { *os << c.name; }
 
+
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
 
 TEST_P(ConnectSlotCountTest, identifies_every_module_and_reads_the_switches) {
@@ -55,8 +56,8 @@ TEST_P(ConnectSlotCountTest, identifies_every_module_and_reads_the_switches) {
   EXPECT_TRUE(sim.image.readFromDevice);
   EXPECT_FALSE(sim.port->isOpen());
   EXPECT_FALSE(sim.link->LinkBusy());
-  // A fresh EEPROM holds no arrangement: defaults.
-  EXPECT_EQ(report->storedSettings, StoredSettings::ArrangementChanged);
+  // A fresh EEPROM holds no configuration: defaults.
+  EXPECT_EQ(report->storedSettings, StoredSettings::NothingStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,6 +159,7 @@ LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::st
 
 const auto kNoChange = [](SimDevice&) {};
 const auto kNoArrange = [](ntbsim::DeviceDescription&, ntbsim::Options&) {};
+
 
 class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -451,6 +453,41 @@ TEST(ConnectTest, mark_of_an_unfinished_download_gives_defaults_and_the_incomple
   }
   EXPECT_EQ(kIncompleteDownloadMessage,
             "The stored configuration is incomplete: the last download did not finish. Download it again.");
+}
+
+TEST(ConnectTest, header_no_download_wrote_gives_defaults_and_says_nothing_is_stored) {
+  // A download stores the date of its clock, never month or day 0; a reset
+  // leaves zeros and an erased EEPROM reads 255 everywhere. The arrangement and
+  // setting blocks still hold the last download's values, which must not come back.
+  struct Case {
+    const char* what;
+    std::uint32_t word52;  // year, month, day
+    std::uint32_t word56;  // hour, minute, second, slot count
+  };
+  const Case cases[] = {
+      {"reset header: all zero", 0u, 4u << 24},
+      {"month 0", 2024u + (0u << 16) + (30u << 24), 10u + (4u << 24)},
+      {"day 0", 2024u + (6u << 16), 10u + (4u << 24)},
+      {"erased header", 0xFFFFFFFFu, 0x04FFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SimDevice sim(test::FourSlotMixed());
+    ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+    sim.model.slots[0].channelSetting[0] = 3;
+    ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+    sim.eeprom.storeWord(0, 52, c.word52);
+    sim.eeprom.storeWord(0, 56, c.word56);
+
+    DeviceModel model;
+    DeviceImage image;
+    const auto report = ConnectDevice(*sim.link, model, image);
+    ASSERT_TRUE(report.has_value()) << c.what;
+    EXPECT_EQ(report->storedSettings, StoredSettings::NothingStored) << c.what;
+    EXPECT_EQ(ConnectNotices(*report), std::vector<std::string>{"No configuration stored: defaults apply"}) << c.what;
+    EXPECT_FALSE(image.arrangementMatches) << c.what;
+    EXPECT_EQ(image.configStamp, ConfigStamp{}) << c.what;
+    EXPECT_EQ(model.slots[0].channelSetting[0], 0) << c.what;
+  }
 }
 
 TEST(ConnectTest, defaults_go_into_the_image_on_line) {

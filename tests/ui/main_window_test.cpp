@@ -76,10 +76,10 @@ TEST_P(ConnectSlotCountTest, shows_the_device_picture_slots_and_hardware_texts) 
   EXPECT_TRUE(app.Find<QRadioButton>("EEP_Save_1")->isChecked());  // a fresh EEPROM is unlocked
   EXPECT_FALSE(app.Find<QProgressBar>("LinkProgress")->isVisible());
   ExpectIdleControls(app);
-  // A fresh EEPROM stores no modules: the defaults apply, with the notice once.
+  // A fresh EEPROM stores no configuration: the defaults apply, with the notice once.
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].title, "NTB-3x60 Configurator");
-  EXPECT_EQ(app.messages.shown[0].text, "Module Arrangement has benn changed!");
+  EXPECT_EQ(app.messages.shown[0].text, "No configuration stored: defaults apply");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,8 +374,8 @@ TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
   EXPECT_TRUE(bar->isVisible());
   session.runner.WaitUntilIdle();
 
-  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no modules
-    EXPECT_EQ(box.text, "Module Arrangement has benn changed!");
+  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no configuration
+    EXPECT_EQ(box.text, "No configuration stored: defaults apply");
   EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Waiting for configuration");
   // The connect takes well over 300 ms on a paced line; a frozen window would not tick.
   EXPECT_GT(ticks, 10);

@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +67,123 @@ TEST_F(ReplaceFileTest, AFolderOfTheTargetsNameIsLeftAlone) {
   EXPECT_EQ(written.error(), "a folder of that name is in the way");
   EXPECT_TRUE(fs::is_directory(folder_ / "x.eds"));
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(ReplaceFileTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {
+  const fs::path file = folder_ / "real.json";
+  const fs::path link = folder_ / "link.json";
+  ASSERT_TRUE(ReplaceFile(file, "old"));
+  fs::create_symlink("real.json", link);
+  ASSERT_TRUE(ReplaceFile(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real.json");
+  EXPECT_EQ(ReadAll(file), "new");
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(ReplaceFileTest, ALinkToNothingMakesTheFileWhereItPoints) {
+  const fs::path link = folder_ / "link.eds";
+  fs::create_symlink("made.eds", link);
+  ASSERT_TRUE(ReplaceFile(link, "text"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / "made.eds")));
+  EXPECT_EQ(ReadAll(folder_ / "made.eds"), "text");
+}
+
+TEST_F(ReplaceFileTest, AReplacedFileKeepsItsPermissions) {
+  const fs::path target = folder_ / "line2.json";
+  ASSERT_TRUE(ReplaceFile(target, "old"));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(ReplaceFile(target, "new"));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ReplaceFileTest, AFifoIsWrittenThroughAndStaysAFifo) {
+  const fs::path fifo = folder_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    // Opening for reading waits for the writer; the text ends when it closes.
+    received = ReadAll(fifo);
+  });
+  // The writer does not wait for a reader: retry until the reader has opened.
+  std::expected<void, std::string> written;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    written = ReplaceFile(fifo, "through the pipe");
+    if (written) break;
+    ::usleep(2000);
+  }
+  reader.join();
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(ReplaceFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
+  const fs::path fifo = folder_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto written = ReplaceFile(fifo, "text");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "no program reads from the FIFO " + fifo.string());
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(ReplaceFileTest, ACharacterDeviceIsWrittenThroughAndNeverReplaced) {
+  // Only nodes inside the test's folder are written, so that a fault here can
+  // never replace a system device when the tests run as root: a link to
+  // /dev/null (the rename that used to replace it works in this folder as it
+  // would for root in /dev) and, where the system lets us, a null device node.
+  std::vector<fs::path> targets{folder_ / "null-link"};
+  fs::create_symlink("/dev/null", targets.back());
+  if (::mknod((folder_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back(folder_ / "null");
+  for (const fs::path& target : targets) {
+    const auto plan = PlanFileWrite(target);
+    ASSERT_TRUE(plan) << plan.error();
+    EXPECT_EQ(plan->kind, FileWriteKind::WriteThrough) << target;
+    EXPECT_TRUE(ReplaceFile(target, "discarded")) << target;
+    EXPECT_TRUE(fs::is_character_file(fs::status(target))) << target;
+  }
+  EXPECT_TRUE(fs::is_symlink(targets.front()));
+  EXPECT_EQ(FilesInFolder(), targets.size());
+}
+
+TEST_F(ReplaceFileTest, AFullDeviceReportsTheLostWrite) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path link = folder_ / "full";
+  fs::create_symlink("/dev/full", link);
+  const auto written = ReplaceFile(link, "text");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "No space left on device");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(ReplaceFileTest, ASocketIsRefusedAndLeftAlone) {
+  const fs::path socketPath = folder_ / "s";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const auto written = ReplaceFile(socketPath, "text");
+  ::close(fd);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(),
+            socketPath.string() + " is a socket: only regular files, FIFOs and character devices are written");
+  EXPECT_TRUE(fs::is_socket(fs::symlink_status(socketPath)));
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(ReplaceFileTest, PlanningWritesNothing) {
+  const auto plan = PlanFileWrite(folder_ / "x.eds");
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->kind, FileWriteKind::Replace);
+  EXPECT_EQ(plan->path, folder_ / "x.eds");
+  EXPECT_EQ(FilesInFolder(), 0u);
 }
 
 }  // namespace

@@ -132,6 +132,10 @@ bool LockOptionSelected(const DeviceImage& image);
 // above 65535, a negative counter word), described with its slot and field.
 std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model);
 
+// True for a stamp no download wrote: month or day 0 (a download stores the
+// date of its clock, never 0; a reset leaves zeros), or every field 255 (an
+// erased EEPROM). The device then holds no configuration.
+bool StampMeansNothingStored(const ConfigStamp& stamp);
 // True for the stamp a download stores first (kIncompleteDownloadMonth with a
 // year in range): the last download stopped before its final step. An erased
 // header (all bytes 255) is not such a stamp.

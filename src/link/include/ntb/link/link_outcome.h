@@ -59,6 +59,10 @@ inline constexpr std::string_view kArrangementChangedMessage = "Module Arrangeme
 inline constexpr std::string_view kResetQuestion =
     "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN";
 
+// Shown when the device holds no configuration: a header that a download
+// never wrote (month or day 0, as a reset leaves it) or an erased one.
+inline constexpr std::string_view kNoConfigurationStoredMessage = "No configuration stored: defaults apply";
+
 // Shown when the connect finds the mark of a download that did not finish.
 inline constexpr std::string_view kIncompleteDownloadMessage =
     "The stored configuration is incomplete: the last download did not finish. Download it again.";
