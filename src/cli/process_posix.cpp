@@ -116,14 +116,19 @@ class CheckedStdout final : public std::streambuf {
   int error_ = 0;
 };
 
-CheckedStdout gStdout;
+// Made once and never destroyed: std::cout is flushed by the library's own
+// clean-up at exit, after every static object of ours is gone.
+CheckedStdout& Stdout() {
+  static CheckedStdout* const buffer = new CheckedStdout;
+  return *buffer;
+}
 
 }  // namespace
 
 void PrepareProcess() {
   gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
   gResetCutTexts = MakeStopTexts(kResetCutMessage);
-  std::cout.rdbuf(&gStdout);
+  std::cout.rdbuf(&Stdout());
   // A reader that went away is a failed write (EPIPE), reported like any other.
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
@@ -137,7 +142,7 @@ void SetInterruptJson(bool json) { gJson.store(json); }
 
 std::optional<std::string> StandardOutputFailure() {
   std::cout.flush();
-  if (gStdout.error() != 0) return std::string(std::strerror(gStdout.error()));
+  if (Stdout().error() != 0) return std::string(std::strerror(Stdout().error()));
   if (!std::cout) return std::string("the stream failed");
   return std::nullopt;
 }
