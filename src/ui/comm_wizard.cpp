@@ -127,7 +127,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   guardTime_[0] = NumberBox("GuardTime_T_0", parameterFrames_[0]);
   guardTime_[1] = NumberBox("GuardTime_T_1", parameterFrames_[0]);
   auto* guardForm = new QFormLayout(parameterFrames_[0]);
-  guardForm->addRow(Caption("Label1", "Guard T&ime (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
+  guardForm->addRow(Caption("Label1", "G&uard Time (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
   guardForm->addRow(Caption("Label2", "&Life factor", guardTime_[1], parameterFrames_[0]), guardTime_[1]);
   heartbeat_ = NumberBox("Heartbeat_T", parameterFrames_[1]);
   auto* heartbeatForm = new QFormLayout(parameterFrames_[1]);
@@ -151,7 +151,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
                       "object counts in decimal");
   auto* fileLayout = new QVBoxLayout(fileFrame);
   auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(Caption("EdsFolderLabel", "&Folder:", folder_, fileFrame));
+  fileRow->addWidget(Caption("EdsFolderLabel", "Fold&er:", folder_, fileFrame));
   fileRow->addWidget(folder_, 1);
   fileRow->addWidget(chooseFolder_);
   fileLayout->addLayout(fileRow);
@@ -263,7 +263,7 @@ void CommWizard::OnFinish() {
   }
   const WizardEntries entries = Entries();
   if (const auto problem = CheckWizardEntries(entries)) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(*problem));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), QString::fromStdString(*problem));
     return;
   }
   choices_.texts = {entries.description, entries.createdBy};
@@ -316,8 +316,8 @@ void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
     return;
   }
   const LinkFailure& failure = result.error();
-  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
-                         ToQString(failure.message));
+  session_.messages.Show(this, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
+                         ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), ToQString(failure.message));
   if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
   close();
 }
@@ -331,7 +331,7 @@ void CommWizard::WriteAfterDownload() {
   }
   // Offer to write the file elsewhere; the download is not repeated.
   finishing_ = false;
-  session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
+  session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
   for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
@@ -347,7 +347,7 @@ bool CommWizard::WriteEds() {
   const std::string text = EdsWriter(session_.model, pdos_, inputs);
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(written.error()));
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(written.error()));
     Q_EMIT statusChanged(ToQString(kEdsNotWrittenStatus));
     return false;
   }

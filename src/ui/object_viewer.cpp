@@ -32,6 +32,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(
   setObjectName("ShowErrorSetting");
   setWindowTitle("Device Object Information");
   setAttribute(Qt::WA_DeleteOnClose);
+  CloseOnEscape(*this);
   for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
 
   auto* frame = new QGroupBox("Setting Result", this);

@@ -108,6 +108,7 @@ TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
   In<QLineEdit>(wizard, "GuardTime_T_0")->setText("65536");
   QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
   EXPECT_EQ(app.messages.shown[0].text, "Guard Time is overflow");
   EXPECT_TRUE(wizard->isVisible());
   EXPECT_EQ(app.port->commands().size(), commands);
