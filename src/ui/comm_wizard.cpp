@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +38,20 @@ QLineEdit* NumberBox(const char* objectName, QWidget* parent) {
   auto* box = new QLineEdit("0", parent);
   box->setObjectName(objectName);
   return box;
+}
+
+// The box is at least wide enough to show `longest` whole, at any scale.
+void FitText(QLineEdit& box, const QString& longest) {
+  QStyleOptionFrame option;
+  option.initFrom(&box);
+  option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+  const QFontMetrics metrics(box.font());
+  const QMargins margins = box.textMargins();
+  // QLineEdit keeps 2 pixels beside the text on either side; half a character more for the cursor.
+  const QSize text(metrics.horizontalAdvance(longest) + margins.left() + margins.right() + 2 * 2 +
+                       metrics.averageCharWidth() / 2 + 1,
+                   metrics.height());
+  box.setMinimumWidth(box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width());
 }
 
 // A caption label made the buddy of its field, with the object name the window gives it.
@@ -86,6 +102,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   auto* syncFrame = new QGroupBox("SYNC Protocol", this);
   syncFrame->setObjectName("Frame2");
   sync_ = NumberBox("SYNC_t", syncFrame);
+  FitText(*sync_, QStringLiteral("4294967295"));  // the longest SYNC window, 32 bits
   auto* syncForm = new QFormLayout(syncFrame);
   syncForm->addRow(Caption("Label3", "&Synchronous Window Length (1us)", sync_, syncFrame), sync_);
 
