@@ -19,7 +19,6 @@ SlotEffects SlotSelection::Hover(const DeviceModel& model, int slot) {
   markerShown_ = true;
   if (slot == hovered_ || anySelected()) return effects;
   effects.changed = true;
-  effects.focusSlot = true;
   hovered_ = slot;
   lit_ = slot;
   described_ = slot;

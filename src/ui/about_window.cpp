@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QWidget::close);
+  // Enter presses OK and Escape closes, as in a dialog.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, ok, &QPushButton::click);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
   static_cast<QVBoxLayout*>(layout())->addWidget(ok, 0, Qt::AlignHCenter);
 }
 

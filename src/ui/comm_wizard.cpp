@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +38,20 @@ QLineEdit* NumberBox(const char* objectName, QWidget* parent) {
   auto* box = new QLineEdit("0", parent);
   box->setObjectName(objectName);
   return box;
+}
+
+// The box is at least wide enough to show `longest` whole, at any scale.
+void FitText(QLineEdit& box, const QString& longest) {
+  QStyleOptionFrame option;
+  option.initFrom(&box);
+  option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+  const QFontMetrics metrics(box.font());
+  const QMargins margins = box.textMargins();
+  // QLineEdit keeps 2 pixels beside the text on either side; half a character more for the cursor.
+  const QSize text(metrics.horizontalAdvance(longest) + margins.left() + margins.right() + 2 * 2 +
+                       metrics.averageCharWidth() / 2 + 1,
+                   metrics.height());
+  box.setMinimumWidth(box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width());
 }
 
 // A caption label made the buddy of its field, with the object name the window gives it.
@@ -86,6 +102,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   auto* syncFrame = new QGroupBox("SYNC Protocol", this);
   syncFrame->setObjectName("Frame2");
   sync_ = NumberBox("SYNC_t", syncFrame);
+  FitText(*sync_, QStringLiteral("4294967295"));  // the longest SYNC window, 32 bits
   auto* syncForm = new QFormLayout(syncFrame);
   syncForm->addRow(Caption("Label3", "&Synchronous Window Length (1us)", sync_, syncFrame), sync_);
 
@@ -127,7 +144,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   guardTime_[0] = NumberBox("GuardTime_T_0", parameterFrames_[0]);
   guardTime_[1] = NumberBox("GuardTime_T_1", parameterFrames_[0]);
   auto* guardForm = new QFormLayout(parameterFrames_[0]);
-  guardForm->addRow(Caption("Label1", "Guard T&ime (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
+  guardForm->addRow(Caption("Label1", "G&uard Time (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
   guardForm->addRow(Caption("Label2", "&Life factor", guardTime_[1], parameterFrames_[0]), guardTime_[1]);
   heartbeat_ = NumberBox("Heartbeat_T", parameterFrames_[1]);
   auto* heartbeatForm = new QFormLayout(parameterFrames_[1]);
@@ -151,7 +168,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
                       "object counts in decimal");
   auto* fileLayout = new QVBoxLayout(fileFrame);
   auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(Caption("EdsFolderLabel", "&Folder:", folder_, fileFrame));
+  fileRow->addWidget(Caption("EdsFolderLabel", "Fold&er:", folder_, fileFrame));
   fileRow->addWidget(folder_, 1);
   fileRow->addWidget(chooseFolder_);
   fileLayout->addLayout(fileRow);
@@ -263,7 +280,7 @@ void CommWizard::OnFinish() {
   }
   const WizardEntries entries = Entries();
   if (const auto problem = CheckWizardEntries(entries)) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(*problem));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), QString::fromStdString(*problem));
     return;
   }
   choices_.texts = {entries.description, entries.createdBy};
@@ -316,8 +333,8 @@ void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
     return;
   }
   const LinkFailure& failure = result.error();
-  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
-                         ToQString(failure.message));
+  session_.messages.Show(this, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
+                         ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), ToQString(failure.message));
   if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
   close();
 }
@@ -331,7 +348,7 @@ void CommWizard::WriteAfterDownload() {
   }
   // Offer to write the file elsewhere; the download is not repeated.
   finishing_ = false;
-  session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
+  session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
   for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
@@ -347,7 +364,7 @@ bool CommWizard::WriteEds() {
   const std::string text = EdsWriter(session_.model, pdos_, inputs);
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(written.error()));
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(written.error()));
     Q_EMIT statusChanged(ToQString(kEdsNotWrittenStatus));
     return false;
   }

@@ -148,7 +148,7 @@ void MainWindow::BuildMenus() {
   connect(save, &QAction::triggered, this, [this] {
     if (session_.busy()) return;
     if (!session_.configurationLoaded()) {
-      session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+      session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
       return;
     }
     QString path = QFileDialog::getSaveFileName(this, "Save Configuration", "configuration.json",
@@ -236,7 +236,7 @@ QWidget* MainWindow::BuildSituationFrame() {
   states->setObjectName("SettingStates");
   modeGroup_ = new QButtonGroup(this);
   auto* statesLayout = new QVBoxLayout(states);
-  const std::array<const char*, 2> modeCaptions = {"O&n-line Setting", "O&ff-line Setting"};
+  const std::array<const char*, 2> modeCaptions = {"O&n-line Setting", "Off-l&ine Setting"};
   for (int i = 0; i < 2; ++i) {
     auto* option = new QRadioButton(modeCaptions[static_cast<std::size_t>(i)], states);
     option->setObjectName(QStringLiteral("OnOffline_%1").arg(i));
@@ -258,7 +258,7 @@ QWidget* MainWindow::BuildSituationFrame() {
   comPort_->setMinimumContentsLength(18);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   comPort_->setToolTip("Choose a serial port or type the path of one");
-  auto* portLabel = new QLabel("&Port:", communication);
+  auto* portLabel = new QLabel("P&ort:", communication);
   portLabel->setObjectName("PortLabel");
   portLabel->setBuddy(comPort_);
   rescan_ = new QToolButton(communication);
@@ -270,7 +270,7 @@ QWidget* MainWindow::BuildSituationFrame() {
   connect_->setObjectName("Connect");
   connect(connect_, &QPushButton::clicked, this, &MainWindow::StartConnect);
 
-  auto* stateLabel = new QLabel("&Status:", communication);
+  auto* stateLabel = new QLabel("S&tatus:", communication);
   stateLabel->setObjectName("State");
   status_ = ReadOnlyBox("CommunicationState", communication);
   stateLabel->setBuddy(status_);
@@ -343,7 +343,7 @@ QWidget* MainWindow::BuildConfigurationFrame() {
   KeepPlaceWhenHidden(channelModeFrame_);
   channelModeGroup_ = new QButtonGroup(this);
   auto* modeLayout = new QHBoxLayout(channelModeFrame_);
-  const std::array<const char*, 2> captions = {"&Differential", "Single-&ended"};
+  const std::array<const char*, 2> captions = {"&Differential", "Sin&gle-ended"};
   for (int i = 0; i < 2; ++i) {
     auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], channelModeFrame_);
     option->setObjectName(QStringLiteral("SingleEnded_%1").arg(i));
@@ -487,13 +487,13 @@ void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionCh
     return;
   }
   const LinkFailure& failure = result.error();
-  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
-                         ToQString(failure.message));
+  session_.messages.Show(this, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
+                         ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), ToQString(failure.message));
 }
 
 void MainWindow::TellConnectNotices(const ConnectReport& report) {
   for (const std::string& notice : ConnectNotices(report))
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(notice));
+    session_.messages.Show(this, MessageKind::Information, ToQString(kProgramTitle), QString::fromStdString(notice));
 }
 
 void MainWindow::EndWithException(const std::string& description) {
@@ -502,7 +502,8 @@ void MainWindow::EndWithException(const std::string& description) {
   channelModeFrame_->hide();
   Render();
   status_->clear();
-  session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(UnexpectedErrorText(description)));
+  session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
+                         QString::fromStdString(UnexpectedErrorText(description)));
 }
 
 // ---- rendering -----------------------------------------------------------
@@ -646,9 +647,8 @@ void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
     channelModeFrame_->show();
   }
   RenderSlots();
-  if (effects.focusSlot) view_->slotButton(session_.selection.hovered())->setFocus();
   if (effects.notSupported)
-    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNotSupportedMessage));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNotSupportedMessage));
 }
 
 // ---- channel panel -------------------------------------------------------
@@ -715,7 +715,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   const auto config = LoadConfigurationFile(path.toStdString());
   const auto model = config ? BuildOfflineModel(*config) : std::unexpected(config.error());
   if (!model) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(model.error()));
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(model.error()));
     return false;
   }
   // The file is an off-line configuration: off-line mode without the off-line window.
@@ -729,12 +729,12 @@ bool MainWindow::OpenConfiguration(const QString& path) {
 bool MainWindow::SaveConfiguration(const QString& path) {
   if (session_.busy()) return false;
   if (!session_.configurationLoaded()) {
-    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
     return false;
   }
   const auto saved = SaveConfigurationFile(path.toStdString(), session_.ConfigurationToSave());
   if (!saved) {
-    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Configuration saved: ") + path);

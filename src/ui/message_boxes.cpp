@@ -4,8 +4,18 @@
 
 namespace ntb::ui {
 
-void QtMessageBoxes::Show(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox::information(parent, title, text, QMessageBox::Ok);
+void QtMessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
+  switch (kind) {
+    case MessageKind::Information:
+      QMessageBox::information(parent, title, text, QMessageBox::Ok);
+      return;
+    case MessageKind::Warning:
+      QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+      return;
+    case MessageKind::Critical:
+      QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+      return;
+  }
 }
 
 bool QtMessageBoxes::Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {

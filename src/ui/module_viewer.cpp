@@ -17,6 +17,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QWidget(
   setObjectName("ShowModule");
   setWindowTitle("Module Information");
   setAttribute(Qt::WA_DeleteOnClose);
+  CloseOnEscape(*this);
 
   auto* frame = new QGroupBox("Module Information", this);
   frame->setObjectName("ModuleInfoFrame");

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
@@ -32,6 +33,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(
   setObjectName("ShowErrorSetting");
   setWindowTitle("Device Object Information");
   setAttribute(Qt::WA_DeleteOnClose);
+  CloseOnEscape(*this);
   for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
 
   auto* frame = new QGroupBox("Setting Result", this);
@@ -60,8 +62,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(
   }
   baseColumnWidth_ = base;
 
-  // Wide enough for the widest tab, high enough for the frame rows, a row of
-  // wrapped names and up to kMaximumVisibleRows sub-indices.
+  // Wide enough for the widest tab; each tab sets the height to its own rows (Fill).
   int widest = 0;
   std::size_t mostRows = 0;
   for (const ObjectGrid& g : grids_) {
@@ -70,11 +71,8 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(
     widest = std::max(widest, width);
     mostRows = std::max(mostRows, g.rows.size());
   }
-  const int rowHeight = grid_->verticalHeader()->defaultSectionSize();
-  const int shownRows = static_cast<int>(std::min<std::size_t>(mostRows, kMaximumVisibleRows + 3)) + 1;
   const int scrollBar = mostRows > kMaximumVisibleRows + 3 ? grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-  grid_->setMinimumSize(widest + 2 * grid_->frameWidth() + scrollBar,
-                        GridFrameHeight(*grid_) + shownRows * rowHeight);
+  grid_->setMinimumWidth(widest + 2 * grid_->frameWidth() + scrollBar);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
@@ -105,6 +103,19 @@ void ObjectViewer::Fill(int tab) {
   grid_->setRowHeight(kDescriptionRow, std::max(grid_->rowHeight(kDescriptionRow),
                                                 grid_->verticalHeader()->defaultSectionSize()));
   grid_->setCurrentCell(-1, -1);
+
+  // The grid is as high as this tab's rows (up to the frame rows and
+  // kMaximumVisibleRows sub-indices; more scroll): no blank part under them.
+  const int rows = grid_->rowCount();
+  const int shown = std::min(rows, kMaximumVisibleRows + 3);
+  int height = GridFrameHeight(*grid_);
+  for (int r = 0; r < shown; ++r) height += grid_->rowHeight(r);
+  grid_->setVerticalScrollBarPolicy(rows > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  grid_->setFixedHeight(height);
+  // The window follows the tab's height at once.
+  for (QWidget* holder : {grid_->parentWidget(), static_cast<QWidget*>(this)})
+    if (QLayout* layout = holder->layout()) layout->invalidate();
+  adjustSize();
 }
 
 }  // namespace ntb::ui

@@ -192,8 +192,8 @@ void OfflineWindow::OnSlotPressed(int slot, int button) {
 }
 
 void OfflineWindow::OnSlotHovered(int slot) {
+  // A preview only: the keyboard focus stays where the user is typing.
   if (editing_ || slot >= draft_.slotCount) return;
-  view_->slotButton(slot)->setFocus();
   view_->marker()->show();
   if (slot == hoverSlot_) return;
   if (hoverSlot_ < kSlotButtons) {
@@ -216,7 +216,7 @@ void OfflineWindow::OnApplyModule() {
   const QString text = moduleSelect_->currentText().trimmed();
   if (!IsOfflineModel(text.toStdString()) && text != "None") {
     // A typed text that is not a model changes nothing.
-    messages_.Show(this, ToQString(kProgramTitle), NotAModelMessage(text));
+    messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), NotAModelMessage(text));
     return;
   }
   for (int slot = 0; slot < kSlotButtons; ++slot) view_->slotButton(slot)->setChecked(false);
@@ -231,7 +231,7 @@ void OfflineWindow::OnApplyModule() {
 void OfflineWindow::OnSaveSetting() {
   const auto nodeId = CheckOfflineSave(nodeId_->text().toStdString(), baudRate_->currentIndex());
   if (!nodeId) {
-    messages_.Show(this, ToQString(kWarningTitle), QString::fromStdString(nodeId.error()));
+    messages_.Show(this, MessageKind::Warning, ToQString(kWarningTitle), QString::fromStdString(nodeId.error()));
     return;
   }
   SaveOfflineSetting(draft_, *nodeId, static_cast<std::uint8_t>(baudRate_->currentIndex()));

@@ -47,6 +47,7 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QWidget(parent,
   setObjectName("ShowPDO");
   setWindowTitle("PDO Setting Result");
   setAttribute(Qt::WA_DeleteOnClose);
+  CloseOnEscape(*this);
 
   auto* frame = new QGroupBox("Setting Result", this);
   frame->setObjectName("Frame6");

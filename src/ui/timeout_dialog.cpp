@@ -51,7 +51,7 @@ void TimeOutDialog::Confirm() {
   value_->setText(QString::number(current_));
   if (std::get<TimeOutRefused>(entry) == TimeOutRefused::AboveLargest) {
     // The dialog stays open so the user can enter a value that fits.
-    messages_.Show(this, ToQString(kProgramTitle), ToQString(kTimeOutTooLargeMessage));
+    messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kTimeOutTooLargeMessage));
     value_->selectAll();
     value_->setFocus();
     return;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -43,6 +44,11 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading) {
   // The item delegate's text margins on both sides, and room for the grid line.
   const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
   return metrics.horizontalAdvance(text) + 2 * margin + metrics.averageCharWidth() + 1;
+}
+
+void CloseOnEscape(QWidget& window) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+  QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
 }
 
 int GridFrameHeight(const QTableWidget& grid) {

@@ -24,6 +24,9 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading = f
 // The window's one frame holding the tab strip right over the grid.
 void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWidget& grid);
 
+// Escape closes the viewer window, as its close box does.
+void CloseOnEscape(QWidget& window);
+
 // Height of the grid's frame around its rows and header, without the rows.
 int GridFrameHeight(const QTableWidget& grid);
 

@@ -68,9 +68,8 @@ SlotEffects Apply(SlotSelection& selection, const DeviceModel& model, const Acti
   return {};
 }
 
-SlotEffects Effects(bool changed, bool focus, bool rebuilt, bool hidden, bool status, bool notSupported,
-                    ChannelModeFrame frame) {
-  return {changed, focus, rebuilt, hidden, status, notSupported, frame};
+SlotEffects Effects(bool changed, bool rebuilt, bool hidden, bool status, bool notSupported, ChannelModeFrame frame) {
+  return {changed, rebuilt, hidden, status, notSupported, frame};
 }
 
 constexpr auto kSame = ChannelModeFrame::Unchanged;
@@ -92,7 +91,6 @@ TEST_P(SlotSelectionTransitions, give_the_state_and_effects) {
   EXPECT_EQ(selection.markerSlot(), c.state.markerSlot);
   EXPECT_EQ(selection.markerShown(), c.state.markerShown);
   EXPECT_EQ(effects.changed, c.effects.changed);
-  EXPECT_EQ(effects.focusSlot, c.effects.focusSlot);
   EXPECT_EQ(effects.panelRebuilt, c.effects.panelRebuilt);
   EXPECT_EQ(effects.panelHidden, c.effects.panelHidden);
   EXPECT_EQ(effects.statusReset, c.effects.statusReset);
@@ -106,39 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, SlotSelectionTransitions,
     ::testing::Values(
         SelectionCase{"hover_previews_a_slot", {}, {Action::Hover, 2}, {N, 2, 2, 2, 2, true},
-                      Effects(true, true, false, false, false, false, kSame)},
+                      Effects(true, false, false, false, false, kSame)},
         SelectionCase{"hover_moves_on_to_the_next_slot", {{Action::Hover, 2}}, {Action::Hover, 1}, {N, 1, 1, 1, 1, true},
-                      Effects(true, true, false, false, false, false, kSame)},
+                      Effects(true, false, false, false, false, kSame)},
         SelectionCase{"hover_on_the_hovered_slot_changes_nothing", {{Action::Hover, 2}}, {Action::Hover, 2},
-                      {N, 2, 2, 2, 2, true}, Effects(false, false, false, false, false, false, kSame)},
+                      {N, 2, 2, 2, 2, true}, Effects(false, false, false, false, false, kSame)},
         SelectionCase{"hover_on_an_empty_slot_changes_nothing", {}, {Action::Hover, 3}, {N, N, N, N, 0, false},
-                      Effects(false, false, false, false, false, false, kSame)},
+                      Effects(false, false, false, false, false, kSame)},
         SelectionCase{"hover_with_a_slot_selected_previews_nothing", {{Action::Left, 1}}, {Action::Hover, 0},
-                      {1, 1, 1, 1, 1, true}, Effects(false, false, false, false, false, false, kSame)},
+                      {1, 1, 1, 1, 1, true}, Effects(false, false, false, false, false, kSame)},
         SelectionCase{"leaving_the_slots_ends_the_preview", {{Action::Hover, 2}}, {Action::Leave}, {N, N, N, N, 2, true},
-                      Effects(true, false, false, false, false, false, kSame)},
+                      Effects(true, false, false, false, false, kSame)},
         SelectionCase{"leaving_the_slots_keeps_a_selection", {{Action::Left, 0}}, {Action::Leave}, {0, 0, 0, 0, 0, true},
-                      Effects(false, false, false, false, false, false, kSame)},
+                      Effects(false, false, false, false, false, kSame)},
         SelectionCase{"left_click_selects_and_opens_the_panel", {}, {Action::Left, 0}, {0, 0, 0, 0, 0, true},
-                      Effects(true, false, true, false, false, false, kShown)},
+                      Effects(true, true, false, false, false, kShown)},
         SelectionCase{"left_click_on_a_module_without_a_panel_selects_it", {}, {Action::Left, 2}, {2, 2, 2, 2, 2, true},
-                      Effects(true, false, false, false, false, false, kHidden)},
+                      Effects(true, false, false, false, false, kHidden)},
         SelectionCase{"left_click_takes_over_another_hovered_slot", {{Action::Hover, 2}}, {Action::Left, 1},
-                      {1, 1, 1, 1, 1, true}, Effects(true, false, true, false, false, false, kHidden)},
+                      {1, 1, 1, 1, 1, true}, Effects(true, true, false, false, false, kHidden)},
         SelectionCase{"left_click_on_the_selected_slot_deselects", {{Action::Left, 0}}, {Action::Left, 0},
-                      {N, 0, N, 0, 0, true}, Effects(true, false, false, true, true, false, kShown)},
+                      {N, 0, N, 0, 0, true}, Effects(true, false, true, true, false, kShown)},
         SelectionCase{"left_click_on_another_slot_switches", {{Action::Left, 0}}, {Action::Left, 1}, {1, 1, 1, 1, 1, true},
-                      Effects(true, false, true, false, false, false, kHidden)},
+                      Effects(true, true, false, false, false, kHidden)},
         SelectionCase{"switching_to_a_module_without_a_panel_hides_it", {{Action::Left, 0}}, {Action::Left, 2},
-                      {2, 2, 2, 2, 2, true}, Effects(true, false, false, true, true, false, kHidden)},
+                      {2, 2, 2, 2, 2, true}, Effects(true, false, true, true, false, kHidden)},
         SelectionCase{"right_click_deselects_and_leaves_the_channel_mode_frame", {{Action::Left, 0}}, {Action::Right, 2},
-                      {N, 0, N, 0, 0, true}, Effects(true, false, false, true, true, false, kSame)},
+                      {N, 0, N, 0, 0, true}, Effects(true, false, true, true, false, kSame)},
         SelectionCase{"right_click_with_nothing_selected_changes_nothing", {{Action::Hover, 1}}, {Action::Right, 1},
-                      {N, 1, 1, 1, 1, true}, Effects(false, false, false, false, false, false, kSame)},
+                      {N, 1, 1, 1, 1, true}, Effects(false, false, false, false, false, kSame)},
         SelectionCase{"second_press_of_a_double_click_keeps_the_selection", {{Action::Left, 0}}, {Action::DoubleLeft, 0},
-                      {0, 0, 0, 0, 0, true}, Effects(false, false, false, false, false, false, kSame)},
+                      {0, 0, 0, 0, 0, true}, Effects(false, false, false, false, false, kSame)},
         SelectionCase{"click_on_an_empty_slot_changes_nothing", {{Action::Left, 0}}, {Action::Left, 3},
-                      {0, 0, 0, 0, 0, true}, Effects(false, false, false, false, false, false, kSame)}),
+                      {0, 0, 0, 0, 0, true}, Effects(false, false, false, false, false, kSame)}),
     [](const ::testing::TestParamInfo<SelectionCase>& param) { return param.param.name; });
 
 TEST(SlotSelection, clear_forgets_selection_hover_and_marker) {

@@ -209,6 +209,7 @@ TEST_F(WizardChoicesTest, an_eds_folder_that_cannot_be_written_keeps_the_wizard_
   ASSERT_TRUE(wizard);
   EXPECT_TRUE(wizard->isVisible());
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Critical);
   EXPECT_TRUE(app.messages.shown[0].text.startsWith("Cannot write the EDS file")) << app.messages.shown[0].text.toStdString();
   EXPECT_EQ(app.Status(), "EDS file not written");
   EXPECT_EQ(wizard->findChild<QLineEdit*>("EDSInfo_0")->text(), "Press 4");
@@ -400,6 +401,7 @@ TEST(JobExceptionTest, a_connect_ends_with_unexpected_error_and_idle_controls) {
   ThrowOnEveryCommand(app);
   app.ConnectAndWait();
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Critical);
   EXPECT_EQ(app.messages.shown[0].text, "Unexpected error: line noise");
   EXPECT_EQ(app.Status(), "");
   EXPECT_FALSE(app.session().busy());
@@ -421,6 +423,7 @@ TEST(JobExceptionTest, a_download_ends_with_unexpected_error_not_a_time_out) {
   QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
   app.WaitUntilIdle();
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Critical);
   EXPECT_EQ(app.messages.shown[0].text, "Unexpected error: line noise");
   EXPECT_NE(app.Status(), "Timeout");
   EXPECT_FALSE(fs::exists(folder.path() / "COPn32.eds"));

@@ -50,6 +50,7 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
   EXPECT_EQ(app.session().responseTimeout, c.timeout);
   if (c.tooLargeMessage) {
     ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
     EXPECT_EQ(app.messages.shown[0].text, "The time-out can be at most 32767 ms. The old value is kept.");
     ASSERT_TRUE(guard);  // stays open for a value that fits
     EXPECT_EQ(dialog->valueBox()->text(), "300");

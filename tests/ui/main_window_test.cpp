@@ -79,6 +79,7 @@ TEST_P(ConnectSlotCountTest, shows_the_device_picture_slots_and_hardware_texts) 
   // A fresh EEPROM stores no configuration: the defaults apply, with the notice once.
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].title, "NTB-3x60 Configurator");
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Information);
   EXPECT_EQ(app.messages.shown[0].text, "No configuration stored: defaults apply");
 }
 
@@ -95,6 +96,7 @@ struct FailureCase {
   std::function<void(ntbsim::DeviceDescription&, ntbsim::Options&)> arrange;
   std::function<void(AppUnderTest&)> beforeConnect;
   const char* title;
+  MessageKind kind;
   const char* message;
   const char* status;
 };
@@ -112,6 +114,7 @@ TEST_P(ConnectFailureTest, shows_its_message_and_status_and_leaves_the_controls_
 
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].title, c.title);
+  EXPECT_EQ(app.messages.shown[0].kind, c.kind);
   EXPECT_EQ(app.messages.shown[0].text, c.message);
   EXPECT_EQ(app.Status(), c.status);
   EXPECT_FALSE(app.session().model.configurationLoaded);
@@ -128,23 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, ConnectFailureTest,
     testing::Values(
         FailureCase{"silent_device", [](auto&, ntbsim::Options& o) { o.faults.stopAfterCommands = 0; }, {},
-                    "NTB-3x60 Configurator", "Timeout", "Timeout"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "Timeout", "Timeout"},
         FailureCase{"eight_slots", {}, [](AppUnderTest& app) { app.eeprom.storeWord(0, 56, 8u << 24); },
-                    "NTB-3x60 Configurator", "Hardware Error", "NodeID or Hardware error"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "Hardware Error", "NodeID or Hardware error"},
         FailureCase{"module_reply_without_data",
                     [](ntbsim::DeviceDescription& d, auto&) { d.registers[0x200] = std::string("dat=14"); }, {},
-                    "NTB-3x60 Configurator", "Received data is illegal", "Received data is illegal"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "Received data is illegal", "Received data is illegal"},
         FailureCase{"baud_code_above_15", [](ntbsim::DeviceDescription& d, auto&) { d.baudCode = 16; }, {},
-                    "NTB-3x60 Configurator", "BaudRate Error", "BaudRate error"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "BaudRate Error", "BaudRate error"},
         FailureCase{"firmware_of_march_2009", [](ntbsim::DeviceDescription& d, auto&) { d.firmware.month = 3; }, {},
-                    "NTB-3x60 Configurator", "Version Error", "Firmware is old version or damaged"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "Version Error", "Firmware is old version or damaged"},
         FailureCase{"application_byte_set", {}, [](AppUnderTest& app) { app.eeprom.storeWord(0, 48, 0x0100u); },
-                    "NTB-3x60 Configurator", "Application Error", "Not the CANopen Slave Device (NTB-3x60)"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "Application Error", "Not the CANopen Slave Device (NTB-3x60)"},
         FailureCase{"port_held_by_another_program", {},
                     [](AppUnderTest& app) { SetPort(app, ntb::test::PieceLine::kOccupiedName); },
-                    "NTB-3x60 Configurator", "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied"},
         FailureCase{"port_does_not_exist", {}, [](AppUnderTest& app) { SetPort(app, "/dev/ttyNOPE"); }, "Warning",
-                    "Can't open /dev/ttyNOPE!", "Can't open /dev/ttyNOPE!"}),
+                    MessageKind::Warning, "Can't open /dev/ttyNOPE!", "Can't open /dev/ttyNOPE!"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(ConnectTest, another_port_that_cannot_be_opened_leaves_no_device_to_download_to) {

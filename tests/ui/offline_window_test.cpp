@@ -85,6 +85,7 @@ TEST_P(OfflineSaveChecks, refuse_with_a_warning_and_keep_the_window_open) {
   Save(GetParam().nodeId, GetParam().baud);
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].title, "Warning");
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
   EXPECT_EQ(app.messages.shown[0].text, GetParam().message);
   EXPECT_TRUE(window && window->isVisible());
   EXPECT_FALSE(app.session().model.configurationLoaded);
@@ -189,6 +190,7 @@ TEST_F(OfflineWindowTest, typed_text_that_is_not_a_model_is_refused) {
   Get<QComboBox>("ModuleSelect")->setEditText("4099x");
   QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
   EXPECT_EQ(app.messages.shown[0].text, "\"4099x\" is not a module model. Choose one from the list.");
   EXPECT_EQ(window->draft().slots[0].modelName, "4030");
 }

@@ -1,20 +1,28 @@
 // Renders the main states of the desktop app's windows to PNG files, for a
 // person to look at: ntb_screenshots OUTPUT_FOLDER (the scale comes from
-// QT_SCALE_FACTOR). Runs on the in-process simulator.
+// QT_SCALE_FACTOR, the screen from the platform). Every window is shown at the
+// size it opens at on that screen, never resized for the picture; the last
+// file, contact-sheet.png, puts all pictures on one page. Runs on the
+// in-process simulator.
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/offline_setup.h"
@@ -29,15 +37,81 @@
 
 namespace {
 
-bool Save(QWidget& window, const QDir& folder, const QString& name) {
-  QApplication::processEvents();
+// Every picture saved, for the contact sheet.
+std::vector<std::pair<QString, QPixmap>>& Pictures() {
+  static std::vector<std::pair<QString, QPixmap>> pictures;
+  return pictures;
+}
+
+bool SavePixmap(const QPixmap& picture, const QDir& folder, const QString& name) {
   const QString path = folder.filePath(name + ".png");
-  if (!window.grab().save(path)) {
+  if (!picture.save(path)) {
     std::fprintf(stderr, "ntb_screenshots: cannot write %s\n", qPrintable(path));
     return false;
   }
   std::printf("%s\n", qPrintable(path));
+  Pictures().emplace_back(name, picture);
   return true;
+}
+
+bool Save(QWidget& window, const QDir& folder, const QString& name) {
+  QApplication::processEvents();
+  return SavePixmap(window.grab(), folder, name);
+}
+
+// All pictures on one page, in rows, each under its name, at the pictures' scale.
+bool SaveContactSheet(const QDir& folder) {
+  const auto& pictures = Pictures();
+  if (pictures.empty()) return false;
+  const qreal ratio = pictures.front().second.devicePixelRatio();
+  QFont font = QApplication::font();
+  const QFontMetrics metrics(font);
+  const int gap = 12;
+  const int caption = metrics.height() + 4;
+  const int pageWidth = 2400;
+  // Lay out in rows, left to right, in device-independent pixels.
+  std::vector<QRect> places;
+  int x = gap, y = gap, rowHeight = 0, width = 0;
+  for (const auto& [name, picture] : pictures) {
+    const QSize size = picture.deviceIndependentSize().toSize();
+    if (x > gap && x + size.width() > pageWidth) {
+      x = gap;
+      y += rowHeight + gap;
+      rowHeight = 0;
+    }
+    places.emplace_back(QPoint(x, y + caption), size);
+    x += std::max(size.width(), metrics.horizontalAdvance(name)) + gap;
+    width = std::max(width, x);
+    rowHeight = std::max(rowHeight, caption + size.height());
+  }
+  QPixmap sheet(QSize(width, y + rowHeight + gap) * ratio);
+  sheet.setDevicePixelRatio(ratio);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  painter.setFont(font);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const QRect& place = places[i];
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(place.left(), place.top() - 4 - metrics.descent()), pictures[i].first);
+    painter.drawPixmap(place.topLeft(), pictures[i].second);
+    painter.setPen(Qt::gray);
+    painter.drawRect(place.adjusted(-1, -1, 0, 0));
+  }
+  painter.end();
+  const QString path = folder.filePath("contact-sheet.png");
+  if (!sheet.save(path)) return false;
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+// The message box the window asked for, as the real message interface draws it.
+bool SaveBox(const ntb::ui::test::RecordingMessages::Box& shown, const QDir& folder, const QString& name) {
+  const QMessageBox::Icon icon = shown.kind == ntb::ui::MessageKind::Critical  ? QMessageBox::Critical
+                                 : shown.kind == ntb::ui::MessageKind::Warning ? QMessageBox::Warning
+                                                                               : QMessageBox::Information;
+  QMessageBox box(icon, shown.title, shown.text, QMessageBox::Ok);
+  box.show();
+  return Save(box, folder, name);
 }
 
 // A rich four-slot configuration for the viewers: digital in and out, the mixed
@@ -90,7 +164,6 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     AppUnderTest app;
-    app.window().resize(app.window().sizeHint());
     ok &= Save(app.window(), folder, "main-start");
     app.ConnectAndWait();
     app.PressSlot(1);
@@ -100,13 +173,43 @@ int main(int argc, char** argv) {
     ok &= Save(app.window(), folder, "main-connected-4012H");
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
     if (ntb::ui::CommWizard* wizard = app.window().wizard()) {
-      wizard->SetEdsFolder("/home/user/Documents");
-      wizard->show();
+      const QTemporaryDir edsFolder;
+      wizard->SetEdsFolder(edsFolder.path().toStdString());
+      (void)QTest::qWaitForWindowExposed(wizard);
       ok &= Save(*wizard, folder, "wizard");
-      wizard->close();
+      // During the download: the first picture with its progress under way.
+      QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      auto* progress = wizard->findChild<QProgressBar*>("LinkProgress");
+      bool taken = false;
+      while (app.session().busy()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!taken && progress && progress->isVisible()) {
+          ok &= Save(*wizard, folder, "wizard-downloading");
+          taken = true;
+        }
+      }
+      // The in-process device may answer faster than a frame is drawn.
+      if (!taken) std::fprintf(stderr, "the download ended before its progress showed; no wizard-downloading picture\n");
+      app.WaitUntilIdle();
+      QApplication::processEvents();
     } else {
       ok = false;
     }
+  }
+  {
+    // The longest channel list items: a 43103 module's lists.
+    ntbsim::DeviceDescription description = ntb::ui::test::FourSlotMixed();
+    description.slots[1] = ntb::ui::test::Serial("43103");
+    AppUnderTest app(description);
+    app.ConnectAndWait();
+    app.PressSlot(1);
+    ok &= Save(app.window(), folder, "main-connected-43103");
+  }
+  {
+    AppUnderTest app;
+    app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyNOPE");
+    app.ConnectAndWait();
+    if (!app.messages.shown.empty()) ok &= SaveBox(app.messages.shown.front(), folder, "message-port-missing");
   }
   {
     ntbsim::Options silent;
@@ -114,15 +217,10 @@ int main(int argc, char** argv) {
     AppUnderTest app(ntb::ui::test::FourSlotMixed(), silent);
     app.ConnectAndWait();
     ok &= Save(app.window(), folder, "main-timeout-failure");
-    // The box the window showed, as the real message interface draws it.
-    const auto& shown = app.messages.shown.front();
-    QMessageBox box(QMessageBox::Information, shown.title, shown.text, QMessageBox::Ok);
-    box.show();
-    ok &= Save(box, folder, "message-timeout");
+    ok &= SaveBox(app.messages.shown.front(), folder, "message-timeout");
   }
   {
     AppUnderTest app;
-    app.window().resize(app.window().sizeHint());
     QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
     ntb::ui::OfflineWindow* offline = app.window().offlineWindow();
     (void)QTest::qWaitForWindowExposed(offline);
@@ -178,9 +276,9 @@ int main(int argc, char** argv) {
     pdo->close();
     auto* objects = new ntb::ui::ObjectViewer(model);
     objects->show();
-    objects->findChild<QTabBar*>("DeviceObjectTab")->setCurrentIndex(1);
-    ok &= Save(*objects, folder, "object-viewer-analog-2");
+    ok &= SaveTabs(*objects, "DeviceObjectTab", folder, "object-viewer-analog");
     objects->close();
   }
+  ok &= SaveContactSheet(folder);
   return ok ? 0 : 1;
 }

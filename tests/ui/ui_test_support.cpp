@@ -11,7 +11,9 @@
 
 namespace ntb::ui::test {
 
-void RecordingMessages::Show(QWidget*, const QString& title, const QString& text) { shown.push_back({title, text}); }
+void RecordingMessages::Show(QWidget*, MessageKind kind, const QString& title, const QString& text) {
+  shown.push_back({title, text, kind});
+}
 
 bool RecordingMessages::Ask(QWidget*, const QString& title, const QString& text, QuestionButtons) {
   asked.push_back({title, text});

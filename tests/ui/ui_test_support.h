@@ -28,8 +28,10 @@ class RecordingMessages final : public MessageBoxes {
   struct Box {
     QString title;
     QString text;
+    // Messages only; questions always carry the question icon.
+    MessageKind kind = MessageKind::Information;
   };
-  void Show(QWidget* parent, const QString& title, const QString& text) override;
+  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
 
   std::vector<Box> shown;

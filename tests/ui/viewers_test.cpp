@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,20 @@ TEST_F(ObjectViewerTest, opens_on_the_digital_objects) {
   EXPECT_NEAR(grid->columnWidth(1) / 2.0, grid->columnWidth(3) / 1.2, 1.0);
   EXPECT_NEAR(grid->columnWidth(1) / 2.0, grid->columnWidth(0) / 1.1, 1.0);
   ExpectReadOnlyAndUnclipped(*grid, 1);
+}
+
+TEST_F(ObjectViewerTest, each_tab_sizes_the_grid_to_its_own_rows) {
+  std::set<int> heights;
+  for (int t = 0; t < tabs->count(); ++t) {
+    ClickTab(*tabs, t);
+    QApplication::processEvents();
+    // The last row ends at the bottom of the grid's view: nothing cut, no blank part.
+    const int last = grid->rowCount() - 1;
+    EXPECT_EQ(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height()) << "tab " << t;
+    EXPECT_EQ(viewer->height(), viewer->sizeHint().height()) << "tab " << t;
+    heights.insert(grid->height());
+  }
+  EXPECT_GT(heights.size(), 1u);  // the tabs have different row counts here
 }
 
 TEST_F(ObjectViewerTest, analog_tab_shows_error_values_as_physical_values) {

@@ -100,6 +100,24 @@ TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
   EXPECT_FALSE(fs::exists(EdsPath(32)));
 }
 
+TEST_F(WizardRoadTest, the_sync_field_shows_its_longest_value_whole) {
+  app.ConnectAndWait();
+  CommWizard* wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  // At the smallest size the wizard can take.
+  wizard->resize(wizard->minimumSizeHint());
+  QApplication::processEvents();
+  auto* sync = In<QLineEdit>(wizard, "SYNC_t");
+  sync->setText("4294967295");
+  const auto cursor = [sync] { return sync->inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
+  sync->home(false);
+  const int start = cursor().center().x();
+  sync->end(false);
+  // Not scrolled: the cursor after the last digit sits a whole text's width further.
+  EXPECT_EQ(cursor().center().x() - start, sync->fontMetrics().horizontalAdvance("4294967295"));
+  EXPECT_LE(cursor().right(), sync->contentsRect().right());
+}
+
 TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
   app.ConnectAndWait();
   app.messages.shown.clear();
@@ -108,6 +126,7 @@ TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
   In<QLineEdit>(wizard, "GuardTime_T_0")->setText("65536");
   QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
   ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
   EXPECT_EQ(app.messages.shown[0].text, "Guard Time is overflow");
   EXPECT_TRUE(wizard->isVisible());
   EXPECT_EQ(app.port->commands().size(), commands);

@@ -33,7 +33,6 @@ bool IsSwitchableModel(const SlotRecord& record);
 // What a transition asks of the window besides rendering the state.
 struct SlotEffects {
   bool changed = false;             // the selection state changed
-  bool focusSlot = false;           // give the hovered slot's button the input focus
   bool panelRebuilt = false;        // the channel panel shows the selected slot's record afresh
   bool panelHidden = false;         // the channel lists and "Set" go
   bool statusReset = false;         // the status text becomes "Waiting for configuration"

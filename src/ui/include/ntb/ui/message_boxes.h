@@ -10,11 +10,15 @@ namespace ntb::ui {
 
 enum class QuestionButtons { OkCancel, YesNo };
 
+// What a message tells, shown by its icon: a notice, a warning (an entry
+// refused, a "Warning" from the device) or a failure.
+enum class MessageKind { Information, Warning, Critical };
+
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // A message with an OK button.
-  virtual void Show(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A message of `kind` with an OK button.
+  virtual void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
   // A question; true when the user chose OK or Yes.
   virtual bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) = 0;
 };
@@ -22,7 +26,7 @@ class MessageBoxes {
 // Modal QMessageBox dialogs.
 class QtMessageBoxes final : public MessageBoxes {
  public:
-  void Show(QWidget* parent, const QString& title, const QString& text) override;
+  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
 };
 

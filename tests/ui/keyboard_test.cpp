@@ -1,0 +1,255 @@
+// The keyboard in every window: each Alt key belongs to one control (the menu
+// bar's first), Enter presses a dialog's default button, Escape closes a
+// dialog as its close box does, and hovering a slot leaves the focus where
+// the user is typing.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <map>
+
+#include "ntb/ui/about_window.h"
+#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/offline_window.h"
+#include "ntb/ui/timeout_dialog.h"
+#include "simulator_process.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+// Every mnemonic of `window`'s own controls (not of windows it owns), with
+// the captions that carry it: menu bar titles, buttons, labels, group boxes.
+std::map<QKeySequence, QStringList> Mnemonics(QWidget& window) {
+  std::map<QKeySequence, QStringList> found;
+  const auto add = [&found](const QString& text) {
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (!key.isEmpty()) found[key] << text;
+  };
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (widget->window() != &window) continue;
+    if (auto* bar = qobject_cast<QMenuBar*>(widget))
+      for (QAction* action : bar->actions()) add(action->text());
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      add(button->text());
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+      add(label->text());
+    else if (auto* box = qobject_cast<QGroupBox*>(widget))
+      add(box->title());
+  }
+  return found;
+}
+
+QWidget* OpenTopLevel(const char* className) {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->inherits(className)) return window;
+  return nullptr;
+}
+
+// Opens a window from the main window and gives it; nullptr when it did not open.
+struct WindowCase {
+  const char* name;
+  std::function<QWidget*(AppUnderTest&)> open;
+  int leastMnemonics;  // the window has at least this many Alt keys
+};
+
+QWidget* OpenWizard(AppUnderTest& app) {
+  app.ConnectAndWait();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  return app.window().wizard();
+}
+
+QWidget* OpenOffline(AppUnderTest& app) {
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  return app.window().offlineWindow();
+}
+
+QWidget* OpenTimeOut(AppUnderTest& app) {
+  app.Find<QAction>("TimeOutSetting")->trigger();
+  return OpenTopLevel("ntb::ui::TimeOutDialog");
+}
+
+class MnemonicTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(MnemonicTest, every_alt_key_of_a_window_belongs_to_one_control) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  QWidget* window = GetParam().open(app);
+  ASSERT_NE(window, nullptr);
+  const auto mnemonics = Mnemonics(*window);
+  EXPECT_GE(static_cast<int>(mnemonics.size()), GetParam().leastMnemonics);
+  for (const auto& [key, captions] : mnemonics)
+    EXPECT_EQ(captions.size(), 1) << key.toString().toStdString() << ": " << captions.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MnemonicTest,
+    testing::Values(WindowCase{"main_window", [](AppUnderTest& app) -> QWidget* { return &app.window(); }, 15},
+                    WindowCase{"wizard", OpenWizard, 15}, WindowCase{"offline_window", OpenOffline, 9},
+                    WindowCase{"timeout_dialog", OpenTimeOut, 1}),
+    [](const testing::TestParamInfo<WindowCase>& p) { return p.param.name; });
+
+TEST(MenuBarKeyTest, alt_f_opens_the_file_menu) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  QTest::keyClick(&app.window(), Qt::Key_F, Qt::AltModifier);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->title(), "&File");
+  // The off-line option kept its state: Alt+F did not reach it.
+  EXPECT_FALSE(app.Find<QRadioButton>("OnOffline_1")->isChecked());
+  menu->close();
+}
+
+// ---- Escape and Enter in each dialog ------------------------------------------
+
+struct EscapeCase {
+  const char* name;
+  std::function<QWidget*(AppUnderTest&)> open;
+};
+
+class EscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, escape_closes_the_window_as_its_close_box_does) {
+  AppUnderTest app;
+  QPointer<QWidget> window = GetParam().open(app);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+  window->activateWindow();
+  QWidget* target = window->focusWidget() ? window->focusWidget() : window.data();
+  QTest::keyClick(target, Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!window || !window->isVisible());
+}
+
+QWidget* OpenViewer(AppUnderTest& app, const char* button, QWidget* (CommWizard::*viewer)() const) {
+  auto* wizard = static_cast<CommWizard*>(OpenWizard(app));
+  if (!wizard) return nullptr;
+  QTest::mouseClick(wizard->findChild<QPushButton*>(button), Qt::LeftButton);
+  return (wizard->*viewer)();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, EscapeTest,
+    testing::Values(EscapeCase{"wizard", OpenWizard}, EscapeCase{"timeout_dialog", OpenTimeOut},
+                    EscapeCase{"pdo_viewer",
+                               [](AppUnderTest& app) {
+                                 return OpenViewer(app, "ShowSettingResult", &CommWizard::pdoViewer);
+                               }},
+                    EscapeCase{"object_viewer",
+                               [](AppUnderTest& app) {
+                                 return OpenViewer(app, "ShowObjDictionary", &CommWizard::objectViewer);
+                               }},
+                    EscapeCase{"module_viewer",
+                               [](AppUnderTest& app) {
+                                 return OpenViewer(app, "ShowVsio", &CommWizard::moduleViewer);
+                               }},
+                    EscapeCase{"about_window",
+                               [](AppUnderTest& app) {
+                                 app.Find<QAction>("About")->trigger();
+                                 return OpenTopLevel("ntb::ui::AboutWindow");
+                               }}),
+    [](const testing::TestParamInfo<EscapeCase>& p) { return p.param.name; });
+
+TEST(EnterTest, enter_in_the_timeout_box_presses_ok) {
+  AppUnderTest app;
+  QPointer<QWidget> dialog = OpenTimeOut(app);
+  ASSERT_TRUE(dialog);
+  auto* box = static_cast<TimeOutDialog*>(dialog.data())->valueBox();
+  box->setText("1500");
+  QTest::keyClick(box, Qt::Key_Return);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app.session().responseTimeout, 1500);
+  EXPECT_FALSE(dialog);
+}
+
+TEST(EnterTest, enter_in_the_offline_node_id_box_saves_the_setting) {
+  AppUnderTest app;
+  QPointer<QWidget> offline = OpenOffline(app);
+  ASSERT_TRUE(offline);
+  auto* nodeId = offline->findChild<QLineEdit*>("CANNodeId");
+  nodeId->setText("12");
+  offline->findChild<QComboBox*>("CANBaudrate")->setCurrentIndex(3);
+  QTest::keyClick(nodeId, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_EQ(app.session().model.nodeId, 12);
+  EXPECT_TRUE(!offline || !offline->isVisible());
+}
+
+TEST(EnterTest, enter_in_the_wizard_presses_finish) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  auto* wizard = static_cast<CommWizard*>(OpenWizard(app));
+  ASSERT_NE(wizard, nullptr);
+  wizard->SetEdsFolder(folder.path());
+  auto* guard = wizard->findChild<QLineEdit*>("GuardTime_T_0");
+  guard->setText("65536");
+  app.messages.shown.clear();  // the connect's notice
+  QTest::keyClick(guard, Qt::Key_Return);
+  // Finish ran its check: the entry is refused with its warning.
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Guard Time is overflow");
+  EXPECT_TRUE(wizard->isVisible());
+}
+
+TEST(EnterTest, enter_in_the_about_window_presses_ok) {
+  AppUnderTest app;
+  app.Find<QAction>("About")->trigger();
+  QPointer<QWidget> about = OpenTopLevel("ntb::ui::AboutWindow");
+  ASSERT_TRUE(about);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about.data()));
+  QTest::keyClick(about.data(), Qt::Key_Return);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!about || !about->isVisible());
+}
+
+// ---- hover and focus --------------------------------------------------------
+
+TEST(HoverFocusTest, hovering_a_slot_previews_it_and_keeps_the_focus_in_the_port_box) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  auto* port = app.Find<QComboBox>("ComPort");
+  port->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  QWidget* typing = QApplication::focusWidget();
+  ASSERT_NE(typing, nullptr);
+  app.HoverSlot(1);
+  EXPECT_EQ(app.session().selection.hovered(), 1);  // previewed
+  EXPECT_EQ(QApplication::focusWidget(), typing);
+  // What the user types next still reaches the port box.
+  port->lineEdit()->clear();
+  QTest::keyClicks(QApplication::focusWidget(), "COM7");
+  EXPECT_EQ(port->currentText(), "COM7");
+}
+
+TEST(HoverFocusTest, hovering_a_slot_in_the_offline_window_keeps_the_focus_in_the_node_id_box) {
+  AppUnderTest app;
+  QPointer<QWidget> offline = OpenOffline(app);
+  ASSERT_TRUE(offline);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(offline.data()));
+  auto* nodeId = offline->findChild<QLineEdit*>("CANNodeId");
+  nodeId->setFocus();
+  QTest::mouseMove(static_cast<OfflineWindow*>(offline.data())->deviceView()->slotButton(0));
+  EXPECT_EQ(offline->focusWidget(), nodeId);
+  QTest::keyClicks(offline->focusWidget(), "42");
+  EXPECT_EQ(nodeId->text(), "42");
+}
+
+}  // namespace
+}  // namespace ntb::ui::test

@@ -1,0 +1,100 @@
+// The message boxes as the user sees them: each kind of message with its own
+// icon, questions with the question icon, and the test double recording the
+// kind the windows chose.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "ntb/ui/message_boxes.h"
+
+namespace ntb::ui::test {
+namespace {
+
+struct KindCase {
+  const char* name;
+  MessageKind kind;
+  QMessageBox::Icon icon;
+};
+
+class QtMessageBoxKindTest : public testing::TestWithParam<KindCase> {};
+
+// The open message box's icon, title, text and buttons; closes it with OK.
+struct SeenBox {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  bool seen = false;
+};
+
+void ReadAndPress(SeenBox& seen, QMessageBox::StandardButton press) {
+  QTimer::singleShot(0, [&seen, press] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = {box->icon(), box->windowTitle(), box->text(), box->standardButtons(), true};
+    box->button(press)->click();
+  });
+}
+
+TEST_P(QtMessageBoxKindTest, shows_the_icon_of_its_kind_with_an_ok_button) {
+  QWidget parent;
+  parent.show();
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  ReadAndPress(seen, QMessageBox::Ok);
+  boxes.Show(&parent, GetParam().kind, "Warning", "Can't open /dev/ttyNOPE!");
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.icon, GetParam().icon);
+  EXPECT_EQ(seen.title, "Warning");
+  EXPECT_EQ(seen.text, "Can't open /dev/ttyNOPE!");
+  EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QtMessageBoxKindTest,
+                         testing::Values(KindCase{"information", MessageKind::Information, QMessageBox::Information},
+                                         KindCase{"warning", MessageKind::Warning, QMessageBox::Warning},
+                                         KindCase{"critical", MessageKind::Critical, QMessageBox::Critical}),
+                         [](const testing::TestParamInfo<KindCase>& p) { return p.param.name; });
+
+struct QuestionCase {
+  const char* name;
+  QuestionButtons buttons;
+  QMessageBox::StandardButton press;
+  QMessageBox::StandardButtons shown;
+  bool answer;
+};
+
+class QtQuestionTest : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(QtQuestionTest, shows_the_question_icon_and_answers_by_the_button_pressed) {
+  const QuestionCase& c = GetParam();
+  QWidget parent;
+  parent.show();
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  ReadAndPress(seen, c.press);
+  const bool answer = boxes.Ask(&parent, "Exit Query", "Exit?", c.buttons);
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.icon, QMessageBox::Question);
+  EXPECT_EQ(seen.buttons, c.shown);
+  EXPECT_EQ(answer, c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, QtQuestionTest,
+    testing::Values(QuestionCase{"yes", QuestionButtons::YesNo, QMessageBox::Yes, QMessageBox::Yes | QMessageBox::No,
+                                 true},
+                    QuestionCase{"no", QuestionButtons::YesNo, QMessageBox::No, QMessageBox::Yes | QMessageBox::No,
+                                 false},
+                    QuestionCase{"ok", QuestionButtons::OkCancel, QMessageBox::Ok,
+                                 QMessageBox::Ok | QMessageBox::Cancel, true},
+                    QuestionCase{"cancel", QuestionButtons::OkCancel, QMessageBox::Cancel,
+                                 QMessageBox::Ok | QMessageBox::Cancel, false}),
+    [](const testing::TestParamInfo<QuestionCase>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace ntb::ui::test
