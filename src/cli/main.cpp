@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices", "ntbctl"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show help for all subcommands");
-  app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion));
+  app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion) + " (" +
+                                         std::string(ntb::kPlatform) + ")");
   ntb::cli::Context context;
   app.add_flag("-v,--verbose", context.verbose, "Show the console exchanges (sent, received, times) on stderr");
   app.footer(
