@@ -21,17 +21,29 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "interrupt_texts.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
-#include "ntb/link/qt_serial_port.h"
 #include "ntb/model/catalogue.h"
+#ifdef _WIN32
+#include "console_signals_win32.h"
+#include "ntb/link/win32_serial_port.h"
+#else
+#include "ntb/link/qt_serial_port.h"
+#endif
 
 namespace ntb::cli {
 namespace {
+
+#ifdef _WIN32
+using SystemSerialPort = Win32SerialPort;
+#else
+using SystemSerialPort = QtSerialPort;
+#endif
 
 // What every link command is given: the port and the reply time-out.
 struct LinkOptions {
@@ -139,11 +151,12 @@ struct Link {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
-  QtSerialPort port;
+  SystemSerialPort port;
   TracingPort traced;
   ConsoleLink console;
 };
 
+#ifndef _WIN32  // Windows: console_signals_win32.cpp
 // Ctrl-C while the EEPROM is written. The handler only counts and writes to
 // stderr (both safe in a signal handler); the download asks the count before
 // every word. Without such a poll (the reset), the second one ends the
@@ -151,12 +164,6 @@ struct Link {
 std::atomic<int> gInterrupts{0};
 std::atomic<bool> gInterruptPolled{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-constexpr char kFirstInterrupt[] =
-    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
-    "(Ctrl-C again stops at once)\n";
-constexpr char kResetCut[] =
-    "\nntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n";
 
 extern "C" void OnInterrupt(int) {
   const int count = gInterrupts.fetch_add(1) + 1;
@@ -195,6 +202,7 @@ class InterruptGuard {
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
 };
+#endif
 
 void ReportFailure(Context& context, const LinkFailure& failure) {
   const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;

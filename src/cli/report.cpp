@@ -8,6 +8,9 @@
 #include <iostream>
 
 #include "commands.h"
+#ifdef _WIN32
+#include "ntb/util/win32_system.h"
+#endif
 
 namespace ntb::cli {
 
@@ -41,8 +44,13 @@ std::expected<void, std::string> CheckWritable(const std::filesystem::path& path
   if (!fs::is_directory(folder, error)) return std::unexpected("the folder " + folder.string() + " does not exist");
   if (fs::is_directory(path, error)) return std::unexpected(path.string() + " is a folder");
   // A new file is made in the folder next to the old one and renamed over it.
+#ifdef _WIN32
+  if (auto created = TryCreateFileIn(folder); !created)
+    return std::unexpected("cannot create a file in " + folder.string() + ": " + created.error());
+#else
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+#endif
   return {};
 }
 
