@@ -1,6 +1,11 @@
 // ntbctl: the command-line front end of the configurator, for scripts and
 // production lines.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <exception>
 #include <iostream>
 #include <map>
@@ -31,6 +36,12 @@ std::string ClosestSubcommand(const CLI::App& app, const std::string& typed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes out as they are, as on Linux: an EDS file written to standard
+  // output keeps its CRLF line ends rather than getting CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices", "ntbctl"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show help for all subcommands");

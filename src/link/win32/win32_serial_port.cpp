@@ -19,6 +19,8 @@ namespace {
 // How long a written command may take to leave for the line (a dozen bytes
 // need about a millisecond at 115200 baud).
 constexpr DWORD kWriteFlushMilliseconds = 1000;
+// The longest single wait for the first byte of a reply (see waitForData).
+constexpr DWORD kWaitSliceMilliseconds = 2;
 
 HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
 
@@ -50,6 +52,21 @@ std::string ComPortName(std::string_view typed) {
   return std::string(typed);
 }
 
+PortOpenResult OpenResultForError(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+      return PortOpenResult::NoSuchPort;
+    case ERROR_ACCESS_DENIED:  // what the COM port driver says while another program has the port
+    case ERROR_SHARING_VIOLATION:
+      return PortOpenResult::Occupied;
+    default:
+      return PortOpenResult::Failed;
+  }
+}
+
 std::string ComDevicePath(std::string_view name) {
   if (name.starts_with("\\\\")) return std::string(name);
   return "\\\\.\\" + std::string(name);
@@ -68,18 +85,7 @@ PortOpenResult Win32SerialPort::open() {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     failureReason_ = SystemErrorText(error);
-    switch (error) {
-      case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-      case ERROR_BAD_PATHNAME:
-      case ERROR_INVALID_NAME:
-        return PortOpenResult::NoSuchPort;
-      case ERROR_ACCESS_DENIED:
-      case ERROR_SHARING_VIOLATION:
-        return PortOpenResult::Occupied;
-      default:
-        return PortOpenResult::Failed;
-    }
+    return OpenResultForError(error);
   }
   handle_ = handle;
 
@@ -189,8 +195,16 @@ bool Win32SerialPort::write(std::string_view bytes) {
 bool Win32SerialPort::waitForData(std::chrono::microseconds timeout) {
   if (!isOpen()) return false;
   if (!pending_.empty()) return true;
-  if (!fill(WholeMilliseconds(timeout))) return false;
-  return !pending_.empty();
+  // Windows ends such a read at the first byte. Wine waits out the whole
+  // time instead, so the wait goes in short slices: a reply is seen at most
+  // one slice late there, and at once on Windows.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (!fill(std::min<DWORD>(WholeMilliseconds(left), kWaitSliceMilliseconds))) return false;
+    if (!pending_.empty()) return true;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 std::vector<std::string> ListSerialPorts() {

@@ -26,6 +26,11 @@ std::string ComPortName(std::string_view typed);
 // with "\\" stays as it is.
 std::string ComDevicePath(std::string_view name);
 
+// What a failed CreateFile of a port means: "Access is denied" is another
+// program holding the port (Windows gives a COM port to one program at a
+// time), a missing file no such port.
+PortOpenResult OpenResultForError(unsigned long error);
+
 class Win32SerialPort final : public SerialPort {
  public:
   Win32SerialPort() = default;
