@@ -41,9 +41,16 @@ namespace {
 
 #ifdef _WIN32
 using SystemSerialPort = Win32SerialPort;
+constexpr std::string_view kPortHelp = "Serial port (e.g. COM3, com3 or \\\\.\\COM12)";
 #else
 using SystemSerialPort = QtSerialPort;
+constexpr std::string_view kPortHelp = "Serial port (path, e.g. /dev/ttyUSB0)";
 #endif
+
+// "Example: ntbctl probe --port /dev/ttyUSB0 --json", with this system's port.
+std::string Example(std::string_view before, std::string_view after) {
+  return "Example: ntbctl " + std::string(before) + " --port " + std::string(kExamplePort) + std::string(after);
+}
 
 // What every link command is given: the port and the reply time-out.
 struct LinkOptions {
@@ -52,7 +59,7 @@ struct LinkOptions {
 };
 
 void AddLinkOptions(CLI::App& command, LinkOptions& options) {
-  command.add_option("--port", options.port, "Serial port (path, e.g. /dev/ttyUSB0)")->required();
+  command.add_option("--port", options.port, std::string(kPortHelp))->required();
   command.add_option("--timeout", options.timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
 }
 
@@ -357,7 +364,7 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   CLI::App* probe = app.add_subcommand("probe", "Connect to the device and show what it reports");
   AddLinkOptions(*probe, options->link);
   probe->add_flag("--json", context.json, "Print the model and the device texts as JSON");
-  probe->footer("Example: ntbctl probe --port /dev/ttyUSB0 --json");
+  probe->footer(Example("probe", " --json"));
   probe->callback([options, &context] {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
@@ -403,7 +410,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
   download->add_flag("--no-verify", options->noVerify, "Do not read the written blocks back to compare them");
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  download->footer("Example: ntbctl download --port /dev/ttyUSB0 --config line2.json --out-dir eds/ --json");
+  download->footer(Example("download", " --config line2.json --out-dir eds/ --json"));
   download->callback([options, &context] {
     const auto config = LoadDownloadConfiguration(options->config, context);
     if (!config) return;
@@ -486,7 +493,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
   AddLinkOptions(*reset, options->link);
   reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer("Example: ntbctl reset --port /dev/ttyUSB0 --yes");
+  reset->footer(Example("reset", " --yes"));
   reset->callback([options, &context] {
     if (!options->yes) {
       ReportError(context, kExitUsage, "notConfirmed",
@@ -550,7 +557,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
   pull->add_option("-o,--output", options->output, "Configuration file to write (JSON; \"-\": standard output)")
       ->required();
   pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  pull->footer("Example: ntbctl pull --port /dev/ttyUSB0 -o line2.json");
+  pull->footer(Example("pull", " -o line2.json"));
   pull->callback([options, &context] {
     const bool toStdout = options->output == "-";
     if (toStdout && context.json) {

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       "Examples:\n"
       "  ntbctl models                                   # the module models a configuration may name\n"
       "  ntbctl init --slots 2 --modules 4012H8,43105RC -o line2.json\n"
-      "  ntbctl download --port /dev/ttyUSB0 --config line2.json --json\n"
+      "  ntbctl download --port " + std::string(ntb::cli::kExamplePort) + " --config line2.json --json\n"
       "\n"
       "Exit codes: 0 success, 1 link or device failure, 2 usage or configuration error,\n"
       "3 a file could not be written, 130 stopped by Ctrl-C.");
