@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
 #endif
   CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices", "ntbctl"};
   app.require_subcommand(1);
+  // Options are --name and -n on Windows too: a "/" starts a path
+  // (--out-dir /eds), never an option as CLI11 would read it there.
+  app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "Show help for all subcommands");
   app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion) + " (" +
                                          std::string(ntb::kPlatform) + ")");
