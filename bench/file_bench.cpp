@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   });
   ntb::EdsWriterInputs inputs;
   inputs.texts = {config->description, config->createdBy};
-  inputs.commOptionFlags = 0x04 | 0x08;
+  inputs.heartbeat = true;
+  inputs.timeStamp = true;
   inputs.now = ntb::CurrentLocalDateTime();
   std::size_t edsBytes = 0;
   Measure("write EDS file (4 x 4012H16)", runs, [&] {

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   int stopOnBlock = 0;
   bool noEcho = false;
   bool noRepair = false;
+  bool dotUnknown = false;
 
   app.add_option("--device", devicePath, "Device description (JSON); default: a 4-slot mixed device")
       ->check(CLI::ExistingFile);
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   app.add_flag("--no-echo", noEcho, "Do not echo received characters");
   app.add_flag("--no-slot-count-repair", noRepair,
                "Leave a zero slot-count byte (block 0, address 59) as it is when the EEPROM mode is left");
+  app.add_flag("--dot-unknown", dotUnknown,
+               "Answer \".\" at the main prompt as an unknown command (\"?\" and the main prompt) instead of "
+               "going back into the EEPROM mode");
   auto* stopAfterOption =
       app.add_option("--fault-stop-after", stopAfter, "Stop answering after N commands")->check(CLI::NonNegativeNumber);
   auto* stopOnBlockOption = app.add_option("--fault-stop-on-block", stopOnBlock,
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     if (!linkPath.empty()) serve.link = linkPath;
     options.echo = !noEcho;
     options.repairSlotCount = !noRepair;
+    options.dotUnknownAtMainPrompt = dotUnknown;
     if (stopAfterOption->count() > 0) options.faults.stopAfterCommands = stopAfter;
     if (stopOnBlockOption->count() > 0) options.faults.stopOnBlock = stopOnBlock;
     if (!dropWrite.empty()) {

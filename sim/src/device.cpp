@@ -15,6 +15,7 @@ constexpr std::string_view kEepromPrompt = "[EEPROM:]";
 constexpr std::string_view kPassThroughPrompt = "[COM0:]";
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kBadCommand = "Bad command";
+constexpr std::string_view kUnknownCommand = "?";  // the reply to "." with dotUnknownAtMainPrompt
 constexpr std::string_view kBadAddress = "Bad address";
 constexpr std::string_view kBadBlock = "Bad block number";
 constexpr std::string_view kBadSlot = "Bad slot number";
@@ -217,6 +218,8 @@ void Device::executeMain(std::string_view line) {
   const auto command = words.front();
   if (words.size() == 1 && (command == "exit" || command == "/q")) {
     replyPromptOnly();
+  } else if (words.size() == 1 && command == "." && options_.dotUnknownAtMainPrompt) {
+    reply(kUnknownCommand);
   } else if (words.size() == 1 && command == ".") {
     // Back into the EEPROM editor, on the block selected before.
     mode_ = ConsoleMode::kEeprom;

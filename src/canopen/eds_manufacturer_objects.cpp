@@ -54,8 +54,6 @@ constexpr std::string_view kCounterSub0Name = "Number of Channels of Counter Mod
 constexpr std::string_view kPulseSub0Name = "Number of Channels of PWM Module";
 constexpr BlockFields kCountBlock{"0x7", "0x0005", "ro", "0"};
 
-std::size_t SlotsInUse(const DeviceModel& model) { return std::min<std::size_t>(model.slotCount, model.slots.size()); }
-
 bool IsParallel(const SlotRecord& rec) { return rec.family == ModuleFamily::Parallel; }
 
 // Counter channels (C) or pulse channels (P) of the 4K modules; 0 when the
@@ -63,7 +61,7 @@ bool IsParallel(const SlotRecord& rec) { return rec.family == ModuleFamily::Para
 std::uint8_t ParallelChannels(const DeviceModel& model, std::uint8_t bytes, std::uint8_t SlotRecord::*channels) {
   if (bytes == 0) return 0;
   std::uint8_t total = 0;
-  for (std::size_t s = 0; s < SlotsInUse(model); ++s)
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s)
     if (IsParallel(model.slots[s])) total = static_cast<std::uint8_t>(total + model.slots[s].*channels);
   return total;
 }
@@ -84,7 +82,7 @@ std::string CounterValueHex(const SlotRecord& rec, std::size_t ch, CounterValue 
 // The 4K counter channels in order: (slot, channel).
 std::vector<std::pair<std::size_t, std::size_t>> ParallelCounterChannels(const DeviceModel& model) {
   std::vector<std::pair<std::size_t, std::size_t>> channels;
-  for (std::size_t s = 0; s < SlotsInUse(model); ++s) {
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s) {
     const SlotRecord& rec = model.slots[s];
     if (!IsParallel(rec)) continue;
     for (std::size_t ch = 0; ch < rec.counterChannels && ch < rec.counterXor.size(); ++ch) channels.emplace_back(s, ch);

@@ -63,12 +63,10 @@ int ElementCount(const AccountingTotals& t, Total total) {
   return analog ? bytes / 2 : bytes;
 }
 
-std::size_t SlotsInUse(const DeviceModel& model) { return std::min<std::size_t>(model.slotCount, model.slots.size()); }
-
 // Digital output bytes in order (slot by slot, byte 0 of a module first): (slot, byte).
 std::vector<std::pair<std::size_t, std::size_t>> DigitalOutputBytes(const DeviceModel& model) {
   std::vector<std::pair<std::size_t, std::size_t>> bytes;
-  for (std::size_t s = 0; s < SlotsInUse(model); ++s)
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s)
     for (std::size_t b = 0; b < model.slots[s].doBytes && b < model.slots[s].doErrorMode.size(); ++b)
       bytes.emplace_back(s, b);
   return bytes;
@@ -78,7 +76,7 @@ std::vector<std::pair<std::size_t, std::size_t>> DigitalOutputBytes(const Device
 // channels count: the 43104 has four channels but a single analog output.
 std::vector<std::pair<std::size_t, std::size_t>> AnalogOutputChannels(const DeviceModel& model) {
   std::vector<std::pair<std::size_t, std::size_t>> channels;
-  for (std::size_t s = 0; s < SlotsInUse(model); ++s) {
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s) {
     const SlotRecord& rec = model.slots[s];
     if ((rec.functionFlags & FunctionFlags::AnalogOutputs) == 0) continue;
     for (std::size_t j = 0; j < rec.aoChannels && j < rec.aoErrorMode.size(); ++j) channels.emplace_back(s, j);

@@ -1,6 +1,8 @@
 #pragma once
-// Line builder shared by the EDS section writers: CR LF lines, the object
-// block and the record header in the one form every section uses.
+// What the EDS writer and its two section writers (device profile and
+// manufacturer objects) share: the line builder (CR LF lines, the object block
+// and the record header in the one form every section uses), the names of
+// object and sub-index sections, and the section writers' entry points.
 
 #include <cstdint>
 #include <optional>

@@ -312,21 +312,9 @@ void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTable
 
 }  // namespace
 
-namespace eds {
-
-std::string ObjectName(std::uint16_t index) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(index));
-  return buffer;
-}
-
-std::string SubName(std::uint16_t index, unsigned subIndex) { return ObjectName(index) + "sub" + Hex(subIndex); }
-
-}  // namespace eds
-
 std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const EdsWriterInputs& inputs) {
   EdsText out;
-  const bool heartbeat = (inputs.commOptionFlags & CommOptionFlags::Heartbeat) != 0;
+  const bool heartbeat = inputs.heartbeat;
   WriteFileInfo(out, model, inputs);
   WriteDeviceInfo(out, model, inputs.strictCiA306);
   WriteDummyUsage(out);

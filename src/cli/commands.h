@@ -2,7 +2,8 @@
 // The subcommands of ntbctl. Each Add* function registers its subcommands on
 // the app; their callbacks leave the process exit code in the context:
 // 0 success, 1 link or device failure, 2 usage or configuration error,
-// 3 a file could not be written, 130 stopped by Ctrl-C (SIGINT or SIGTERM).
+// 3 a file could not be written, 4 check or diff found differences, 130
+// stopped by Ctrl-C (SIGINT or SIGTERM).
 
 #include <expected>
 #include <filesystem>
@@ -23,6 +24,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFileError = 3;
+inline constexpr int kExitDifferent = 4;
 inline constexpr int kExitInterrupted = 130;
 
 // The serial port the help's examples name.
@@ -36,12 +38,18 @@ inline constexpr std::string_view kExamplePort = "/dev/ttyUSB0";
 inline constexpr std::string_view kConfigurationErrorOutcome = "configurationError";
 inline constexpr std::string_view kFileErrorOutcome = "fileError";
 inline constexpr std::string_view kDeviceMismatchOutcome = "deviceMismatch";
+inline constexpr std::string_view kUsageErrorOutcome = "usageError";
 
 struct Context {
   int exitCode = kExitOk;
   bool json = false;     // the command's --json: results and failures as one JSON object on stdout
   bool verbose = false;  // -v: the console exchanges on stderr
+  bool stdoutFailureReported = false;  // CheckStandardOutput has told why standard output failed
 };
+
+// After a command's output to standard output: false (with exit code 3 and
+// "could not write to standard output: <reason>") when it did not all go out.
+bool CheckStandardOutput(Context& context);
 
 // Ends the command with a failure: "ntbctl: message" (and "Status: ...") on
 // stderr, with --json also {"ok": false, "outcome", "message", "statusText",
@@ -56,6 +64,9 @@ void AddShowCommand(CLI::App& app, Context& context);
 void AddEdsCommand(CLI::App& app, Context& context);
 void AddModelsCommands(CLI::App& app, Context& context);
 void AddLinkCommands(CLI::App& app, Context& context);
+void AddCheckCommand(CLI::App& app, Context& context);
+void AddDiffCommand(CLI::App& app, Context& context);
+void AddDcfCommand(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
@@ -66,6 +77,9 @@ struct OfflineConfiguration {
   Configuration config;
   DeviceModel model;
 };
+// Reads a configuration file, or standard input for "-".
+std::expected<Configuration, std::string> ReadConfiguration(const std::string& path);
+
 // Loads a configuration file (printing its warnings) and builds its model; on
 // failure reports the reason with the usage exit code and returns nothing.
 std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context);
@@ -80,13 +94,39 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
 struct EdsTarget {
   std::filesystem::path folder = ".";
   std::optional<std::string> file;  // -o: a path, or "-"
+  // Added to the message when the file cannot be written (after a download:
+  // what the device holds now).
+  std::string_view failureNote;
 };
+
+// After a good download whose EDS file could not be written.
+inline constexpr std::string_view kDeviceHoldsNewConfiguration =
+    "The device now holds the new configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
+    "file.";
+
+// Creates the folder for output files (and its parents) when it is missing;
+// the reason when it cannot be made or is not a folder.
+std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);
 
 // Builds the PDO set (warning on stderr about data without a PDO) and writes
 // the EDS file of `model`; the path written ("-" for standard output) or the
 // failure, reported on `context` (exit code 2 for SOURCE_DATE_EPOCH, 3 for the file).
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context);
+
+// The commissioning choices of a DCF file that a configuration does not hold.
+struct DcfOptions {
+  std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
+  std::uint32_t netNumber = 0;
+};
+// --node-name and --net-number on a command that writes a DCF file.
+void AddDcfOptions(CLI::App& command, DcfOptions& options);
+
+// Writes the DCF file of `model` (COPn<node>.dcf in the target's folder, its
+// file, or "-" for standard output); the path written or the failure,
+// reported on `context` (exit code 3 for the file or a node without a bit rate).
+std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
+                                       const EdsTarget& target, const DcfOptions& options, Context& context);
 
 // Whether `path` can be written without writing it: the folder exists and
 // takes files; an existing file is writable. The reason when not.

@@ -14,9 +14,8 @@ namespace ntb::cli {
 std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict) {
   EdsWriterInputs inputs;
   inputs.texts = {config.description, config.createdBy};
-  inputs.commOptionFlags = static_cast<std::uint8_t>(
-      (config.errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
-      (config.timeStamp ? CommOptionFlags::TimeStamp : 0));
+  inputs.heartbeat = config.errorControl == ErrorControl::Heartbeat;
+  inputs.timeStamp = config.timeStamp;
   inputs.online = online;
   inputs.strictCiA306 = strict;
   auto now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"));
@@ -42,24 +41,21 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   const std::string text = EdsWriter(model, pdos, *inputs);
   if (target.file == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file to standard output");
-      return std::nullopt;
-    }
+    if (!CheckStandardOutput(context)) return std::nullopt;
     return "-";
   }
+  const std::string note = target.failureNote.empty() ? "" : "\n" + std::string(target.failureNote);
   if (target.file) {
     if (auto written = ReplaceFile(*target.file, text); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the EDS file " + *target.file + ": " + written.error());
+                  "Cannot write the EDS file " + *target.file + ": " + written.error() + note);
       return std::nullopt;
     }
     return *target.file;
   }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, written.error());
+    ReportError(context, kExitFileError, kFileErrorOutcome, written.error() + note);
     return std::nullopt;
   }
   return written->string();
@@ -83,7 +79,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
   };
   auto options = std::make_shared<Options>();
   CLI::App* eds = app.add_subcommand("eds", "Write the EDS file of an off-line configuration");
-  eds->add_option("config", options->path, "Configuration file (JSON)")->required();
+  eds->add_option("config", options->path, "Configuration file (JSON; \"-\": standard input)")->required();
   AddEdsTargetOptions(*eds, options->target, options->strict);
   eds->add_flag("--json", context.json, "Print the result or the failure as JSON");
   eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"
@@ -96,6 +92,12 @@ void AddEdsCommand(CLI::App& app, Context& context) {
     }
     const auto offline = LoadOfflineConfiguration(options->path, context);
     if (!offline) return;
+    if (!options->target.file) {
+      if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+        return;
+      }
+    }
     const auto written = WriteEdsFor(offline->model, offline->config, /*online=*/false, options->strict,
                                      options->target, context);
     if (!written) return;

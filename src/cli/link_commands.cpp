@@ -5,10 +5,9 @@
 // While a download or reset writes the EEPROM, the first Ctrl-C (SIGINT or
 // SIGTERM) lets the writes finish; only a second one stops at once.
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -21,31 +20,19 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "interrupt_texts.h"
+#include "process.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/device_match.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
 #include "ntb/model/catalogue.h"
-#ifdef _WIN32
-#include "console_signals_win32.h"
-#include "ntb/link/win32_serial_port.h"
-#else
-#include "ntb/link/qt_serial_port.h"
-#endif
+#include "system_serial_port.h"
 
 namespace ntb::cli {
 namespace {
-
-#ifdef _WIN32
-using SystemSerialPort = Win32SerialPort;
-constexpr std::string_view kPortHelp = "Serial port (e.g. COM3, com3 or \\\\.\\COM12)";
-#else
-using SystemSerialPort = QtSerialPort;
-constexpr std::string_view kPortHelp = "Serial port (path, e.g. /dev/ttyUSB0)";
-#endif
 
 // "Example: ntbctl probe --port /dev/ttyUSB0 --json", with this system's port.
 std::string Example(std::string_view before, std::string_view after) {
@@ -72,13 +59,16 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   LinkProgress Callback() {
-    if (!shown_) return {};
     return [this](std::string_view phase, int percent) {
+      phase_ = phase;
+      if (!shown_) return;
       std::fprintf(stderr, "\r%-40.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
       std::fflush(stderr);
       active_ = true;
     };
   }
+  // The step the operation was at ("Reading block 4", "Writing block 1").
+  const std::string& phase() const { return phase_; }
   void Finish() {
     if (active_) std::fputc('\n', stderr);
     active_ = false;
@@ -87,6 +77,7 @@ class ProgressLine {
  private:
   bool shown_;
   bool active_ = false;
+  std::string phase_;
 };
 
 // The port with every byte written and read shown on stderr (-v), with the
@@ -154,76 +145,42 @@ class TracingPort final : public SerialPort {
 
 // The link of one command: the production port on the link thread.
 struct Link {
-  Link(const LinkOptions& options, bool verbose) : traced(port, verbose), console(traced) {
+  Link(const LinkOptions& linkOptions, bool verbose) : options(linkOptions), traced(port, verbose), console(traced) {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
+  LinkOptions options;
   SystemSerialPort port;
   TracingPort traced;
   ConsoleLink console;
 };
 
-#ifndef _WIN32  // Windows: console_signals_win32.cpp
-// Ctrl-C while the EEPROM is written. The handler only counts and writes to
-// stderr (both safe in a signal handler); the download asks the count before
-// every word. Without such a poll (the reset), the second one ends the
-// process at once.
-std::atomic<int> gInterrupts{0};
-std::atomic<bool> gInterruptPolled{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) {
-  const int count = gInterrupts.fetch_add(1) + 1;
-  if (count == 1) {
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kFirstInterrupt, sizeof kFirstInterrupt - 1);
-    return;
-  }
-  if (!gInterruptPolled.load()) {
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kResetCut, sizeof kResetCut - 1);
-    ::_exit(130);
-  }
+// A time-out said in full: which port, at which step, after how long, and
+// what the device holds now.
+std::string TimeoutMessage(const std::string& port, int timeoutMs, std::string phase) {
+  std::string holds = "the device's stored configuration was not changed";
+  if (phase.starts_with("Writing") || phase.starts_with("Verifying"))
+    holds = "the device may now hold a partial configuration: run the download again";
+  else if (phase.starts_with("Clearing"))
+    holds = "the device may now hold a partly cleared configuration: run the reset again";
+  if (phase.empty() || phase == "Connected" || phase == "Downloaded") phase = "Starting";
+  phase[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(phase[0])));
+  return "Timeout: no answer from " + port + " within " + std::to_string(timeoutMs) + " ms while " + phase + "; " +
+         holds;
 }
 
-// Holds SIGINT and SIGTERM for one EEPROM-writing operation.
-class InterruptGuard {
- public:
-  explicit InterruptGuard(bool polled) {
-    gInterrupts.store(0);
-    gInterruptPolled.store(polled);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &oldInt_);
-    ::sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~InterruptGuard() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-  static bool StopNow() { return gInterrupts.load() >= 2; }
-  static bool Interrupted() { return gInterrupts.load() >= 1; }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
-#endif
-
-void ReportFailure(Context& context, const LinkFailure& failure) {
+void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptions& options,
+                   const ProgressLine& progress) {
   const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;
-  ReportError(context, code, OutcomeName(failure.kind), failure.message, failure.statusText);
+  const std::string message = failure.kind == LinkOutcome::Timeout
+                                  ? TimeoutMessage(options.port, options.timeout, progress.phase())
+                                  : failure.message;
+  ReportError(context, code, OutcomeName(failure.kind), message, failure.statusText);
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
 std::vector<std::string> ReportNotices(const ConnectReport& report) {
-  std::vector<std::string> notices;
-  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
-  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
-  for (const std::uint8_t slot : report.mendedSlots)
-    notices.push_back("slot " + std::to_string(slot) +
-                      ": the stored counter or pulse values do not fit their fields; the defaults are used");
+  const std::vector<std::string> notices = ConnectNotices(report);
   for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
   return notices;
 }
@@ -234,6 +191,7 @@ std::string_view StoredSettingsName(StoredSettings settings) {
     case StoredSettings::StampInvalid: return "stampInvalid";
     case StoredSettings::ArrangementChanged: return "arrangementChanged";
     case StoredSettings::Incomplete: return "incomplete";
+    case StoredSettings::NothingStored: return "nothingStored";
   }
   return "restored";
 }
@@ -257,8 +215,7 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   // Parsed beside the display texts, for programs.
   const FirmwareInfo& fw = model.firmware;
   j["firmware"] = {{"major", fw.major}, {"minor", fw.minor}, {"year", fw.year}, {"month", fw.month}, {"day", fw.day}};
-  j["baudRateKbps"] = model.baudCode < kBaudRatesKbps.size() ? nlohmann::ordered_json(kBaudRatesKbps[model.baudCode])
-                                                              : nlohmann::ordered_json();
+  j["baudRateKbps"] = j["baudRate"];
   j["lockWord"] = image.lockWord;
   j["lockSelected"] = report.lockSelected;
   j["arrangementMatches"] = image.arrangementMatches;
@@ -267,8 +224,6 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   j["notices"] = notices;
   return j;
 }
-
-std::string ModuleText(const std::optional<std::string>& module) { return module ? *module : "no module"; }
 
 // A connected device: what the connect reported and what it filled.
 struct ConnectedDevice {
@@ -285,60 +240,12 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
   if (!report) {
-    ReportFailure(context, report.error());
+    ReportFailure(context, report.error(), link.options, progress);
     return std::nullopt;
   }
   device.notices = ReportNotices(*report);
   device.report = std::move(*report);
   return device;
-}
-
-// Variants of a 43K model that the catalogue keeps under one model name (the
-// four 43118 variants) are the same module for the device.
-bool SameSerialModel(const std::optional<std::string>& wanted, const std::optional<std::string>& found) {
-  if (!wanted || !found) return false;
-  const SerialModule* want = FindSerialModule(*wanted);
-  const SerialModule* have = FindSerialModule(*found);
-  return want != nullptr && have != nullptr && want->storedName == have->storedName;
-}
-
-// The two models of a switchable analog input module (4011H8 and 4011H16, or
-// 4012H8 and 4012H16) differ only in the channel mode the panel switches.
-const ParallelModule* ChannelModeVariant(const std::optional<std::string>& wanted,
-                                         const std::optional<std::string>& found) {
-  if (!wanted || !found) return nullptr;
-  const ParallelModule* want = FindParallelModelName(*wanted);
-  const ParallelModule* have = FindParallelModelName(*found);
-  if (want == nullptr || have == nullptr || want->code != have->code) return nullptr;
-  return want->channelMode == kAnyChannelMode ? nullptr : want;
-}
-
-// Differences between a configuration and the connected device; switches the
-// channel mode of switchable modules where only that differs.
-std::vector<std::string> MatchDevice(const Configuration& config, DeviceModel& model) {
-  if (config.slotCount != model.slotCount)
-    return {"slot count: the configuration has " + std::to_string(config.slotCount) + ", the device has " +
-            std::to_string(model.slotCount)};
-  const Configuration device = ConfigurationFromModel(model);
-  std::vector<std::string> differences;
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> modeSwitches;
-  for (std::size_t i = 0; i < config.slotCount; ++i) {
-    const auto& wanted = config.modules.at(i);
-    const auto& found = device.modules.at(i);
-    if (wanted == found || SameSerialModel(wanted, found)) continue;
-    if (const ParallelModule* variant = ChannelModeVariant(wanted, found)) {
-      modeSwitches.emplace_back(static_cast<std::uint8_t>(i), variant->channelMode);
-      continue;
-    }
-    differences.push_back("slot " + std::to_string(i) + ": the configuration has " + ModuleText(wanted) +
-                          ", the device has " + ModuleText(found));
-  }
-  if (!differences.empty()) return differences;
-  for (const auto& [slot, mode] : modeSwitches) {
-    model.slots.at(slot).channelMode = mode;
-    ApplyChannelMode(model, slot);
-  }
-  return {};
 }
 
 void AddPortsCommand(CLI::App& app, Context& context) {
@@ -383,7 +290,7 @@ void AddProbeCommand(CLI::App& app, Context& context) {
 
 // Loads the configuration of a download; reports the failure and returns nothing.
 std::optional<Configuration> LoadDownloadConfiguration(const std::string& path, Context& context) {
-  auto config = LoadConfigurationFile(path);
+  auto config = ReadConfiguration(path);
   if (!config) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
     return std::nullopt;
@@ -399,23 +306,38 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     std::string outDir = ".";
     bool strict = false;
     bool noVerify = false;
+    bool dcf = false;
+    DcfOptions dcfOptions;
   };
   auto options = std::make_shared<Options>();
   CLI::App* download =
       app.add_subcommand("download", "Store a configuration in the connected device and write its EDS file");
   AddLinkOptions(*download, options->link);
-  download->add_option("--config", options->config, "Configuration file (JSON)")->required();
+  download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")->required();
   download->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
   download->add_flag("--strict", options->strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
   download->add_flag("--no-verify", options->noVerify, "Do not read the written blocks back to compare them");
+  download->add_flag("--dcf", options->dcf, "Also write the device configuration file COPn<node>.dcf beside the EDS file");
+  AddDcfOptions(*download, options->dcfOptions);
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer(Example("download", " --config line2.json --out-dir eds/ --json"));
   download->callback([options, &context] {
     const auto config = LoadDownloadConfiguration(options->config, context);
     if (!config) return;
-    // The EDS file must be writable before anything is stored in the device.
-    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / "COPn.eds"); !writable) {
+    // Everything that can fail without the device is checked before the port
+    // is opened: once the download has run, the device holds the new
+    // configuration whatever happens to the EDS file.
+    if (auto inputs = EdsInputsFor(*config, /*online=*/true, options->strict); !inputs) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+      return;
+    }
+    if (auto folder = MakeOutputFolder(options->outDir); !folder) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+      return;
+    }
+    // The file of the configuration's node ID; the device's switches decide in the end.
+    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / EdsFileName(config->nodeId)); !writable) {
       ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
       return;
     }
@@ -445,18 +367,18 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
 
       DownloadOptions downloadOptions;
       downloadOptions.verify = !options->noVerify;
-      downloadOptions.stopNow = &InterruptGuard::StopNow;
+      downloadOptions.stopNow = &EepromWriteGuard::StopNow;
       std::expected<void, LinkFailure> downloaded;
       bool interrupted = false;
       {
-        const InterruptGuard guard(/*polled=*/true);
+        const EepromWriteGuard guard(/*polled=*/true);
         downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
                                            downloadOptions);
-        interrupted = InterruptGuard::Interrupted();
+        interrupted = EepromWriteGuard::Interrupted();
       }
       progress.Finish();
       if (!downloaded) {
-        ReportFailure(context, downloaded.error());
+        ReportFailure(context, downloaded.error(), options->link, progress);
         return;
       }
       if (interrupted) {
@@ -465,18 +387,29 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                     "configuration; no EDS file was written");
         return;
       }
-      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict,
-                                       EdsTarget{options->outDir, std::nullopt}, context);
+      EdsTarget target;
+      target.folder = options->outDir;
+      target.failureNote = kDeviceHoldsNewConfiguration;
+      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict, target, context);
       if (!written) return;
+      std::optional<std::string> dcfWritten;
+      if (options->dcf) {
+        dcfWritten = WriteDcfFor(model, *config, /*online=*/true, target,
+                                 options->dcfOptions, context);
+        if (!dcfWritten) return;
+      }
       std::cerr << kDownloadDoneStatus << "\n";
       if (context.json) {
-        PrintJsonResult({{"edsFile", *written},
+        nlohmann::ordered_json result{{"edsFile", *written},
                          {"status", kDownloadDoneStatus},
                          {"verified", downloadOptions.verify},
                          {"nodeId", model.nodeId},
-                         {"notices", device->notices}});
+                         {"notices", device->notices}};
+        if (dcfWritten) result["dcfFile"] = *dcfWritten;
+        PrintJsonResult(std::move(result));
       } else {
         std::cout << *written << "\n";
+        if (dcfWritten) std::cout << *dcfWritten << "\n";
       }
       context.exitCode = kExitOk;
     });
@@ -497,7 +430,8 @@ void AddResetCommand(CLI::App& app, Context& context) {
   reset->callback([options, &context] {
     if (!options->yes) {
       ReportError(context, kExitUsage, "notConfirmed",
-                  std::string(kResetQuestion) + "\nntbctl: nothing was sent; add --yes to reset the device");
+                  "reset deletes the configuration stored in the NTB-3x60 device on " + options->link.port +
+                      " and reconnects; nothing was sent: add --yes to reset it");
       return;
     }
     RunOnLinkThread([&] {
@@ -509,10 +443,8 @@ void AddResetCommand(CLI::App& app, Context& context) {
       const auto before = ConnectDevice(link.console, model, image, progress.Callback());
       progress.Finish();
       if (!before) {
-        const LinkOutcome kind = before.error().kind;
-        if (kind == LinkOutcome::CannotOpen || kind == LinkOutcome::Occupied || kind == LinkOutcome::NoPortChosen ||
-            kind == LinkOutcome::PermissionDenied) {
-          ReportFailure(context, before.error());
+        if (NothingWasSent(before.error())) {
+          ReportFailure(context, before.error(), options->link, progress);
           return;
         }
         std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
@@ -521,13 +453,13 @@ void AddResetCommand(CLI::App& app, Context& context) {
       std::expected<ConnectReport, LinkFailure> report;
       bool interrupted = false;
       {
-        const InterruptGuard guard(/*polled=*/false);
+        const EepromWriteGuard guard(/*polled=*/false);
         report = ResetEeprom(link.console, model, image, progress.Callback());
-        interrupted = InterruptGuard::Interrupted();
+        interrupted = EepromWriteGuard::Interrupted();
       }
       progress.Finish();
       if (!report) {
-        ReportFailure(context, report.error());
+        ReportFailure(context, report.error(), options->link, progress);
         return;
       }
       const std::vector<std::string> notices = ReportNotices(*report);
@@ -545,6 +477,10 @@ void AddResetCommand(CLI::App& app, Context& context) {
     });
   });
 }
+
+constexpr std::string_view kPullDefaultsNote =
+    "the device does not store description, createdBy, errorControl and timeStamp (the EDS header texts, error "
+    "control and time stamp): the file has their defaults; set them before writing the EDS file";
 
 void AddPullCommand(CLI::App& app, Context& context) {
   struct Options {
@@ -579,9 +515,11 @@ void AddPullCommand(CLI::App& app, Context& context) {
       if (!device) return;
       Configuration config = ConfigurationFromModel(device->model);
       config.lock = device->report.lockSelected;
+      // Only the EEPROM's configuration comes from the device; say what the file has in its place.
+      std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
       if (toStdout) {
-        std::cout << ConfigurationToJsonText(config) << std::flush;
-        context.exitCode = kExitOk;
+        std::cout << ConfigurationToJsonText(config);
+        if (CheckStandardOutput(context)) context.exitCode = kExitOk;
         return;
       }
       if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
@@ -589,7 +527,9 @@ void AddPullCommand(CLI::App& app, Context& context) {
         return;
       }
       if (context.json) {
-        PrintJsonResult({{"file", options->output}, {"notices", device->notices}});
+        PrintJsonResult({{"file", options->output},
+                         {"notices", device->notices},
+                         {"fieldsNotStoredInTheDevice", {"description", "createdBy", "errorControl", "timeStamp"}}});
       } else {
         std::cout << options->output << "\n";
       }

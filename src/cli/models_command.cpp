@@ -37,13 +37,9 @@ ModelFacts FactsFor(std::string_view name) {
   return facts;
 }
 
-std::string FamilyText(const SlotRecord& rec) { return rec.family == ModuleFamily::Parallel ? "4K" : "43K"; }
+std::string FamilyText(const SlotRecord& rec) { return std::string(FamilyName(rec)); }
 
-nlohmann::ordered_json ChannelsJson(const SlotRecord& rec) {
-  return {{"digitalInputs", rec.diChannels},  {"digitalOutputs", rec.doChannels},
-          {"analogInputs", rec.aiChannels},   {"analogOutputs", rec.aoChannels},
-          {"counters", rec.counterChannels},  {"pulseOutputs", rec.pulseChannels}};
-}
+nlohmann::ordered_json ChannelsJson(const SlotRecord& rec) { return ChannelCountsJson(rec); }
 
 std::string ChannelsText(const SlotRecord& rec) {
   std::string text;
@@ -172,8 +168,8 @@ void AddModels(CLI::App& app, Context& context) {
   models->callback([options, &context] {
     if (options->model.empty()) {
       PrintList(context);
-    } else if (IsOfflineModel(options->model)) {
-      PrintOne(FactsFor(options->model), context);
+    } else if (const auto model = OfflineModelNamed(options->model)) {
+      PrintOne(FactsFor(std::string(*model)), context);
     } else {
       ReportError(context, kExitUsage, kConfigurationErrorOutcome, UnknownModelMessage(options->model));
       return;
@@ -221,12 +217,13 @@ void AddInit(CLI::App& app, Context& context) {
         config.modules.emplace_back(std::nullopt);
         continue;
       }
-      if (!IsOfflineModel(name)) {
+      const auto model = OfflineModelNamed(name);
+      if (!model) {
         ReportError(context, kExitUsage, kConfigurationErrorOutcome,
                     "--modules slot " + std::to_string(i) + ": " + UnknownModelMessage(name));
         return;
       }
-      config.modules.emplace_back(name);
+      config.modules.emplace_back(std::string(*model));
     }
     for (const std::string& warning : ConfigurationWarnings(config)) std::cerr << "ntbctl: warning: " << warning << "\n";
     const auto model = BuildOfflineModel(config);
@@ -241,7 +238,8 @@ void AddInit(CLI::App& app, Context& context) {
     complete.errorControl = config.errorControl;
     complete.timeStamp = config.timeStamp;
     if (options->output == "-") {
-      std::cout << ConfigurationToJsonText(complete) << std::flush;
+      std::cout << ConfigurationToJsonText(complete);
+      if (!CheckStandardOutput(context)) return;
     } else if (auto saved = SaveConfigurationFile(options->output, complete); !saved) {
       ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
       return;

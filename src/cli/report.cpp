@@ -1,16 +1,11 @@
 // How ntbctl reports: failures on stderr (and as JSON on stdout with --json),
 // results as JSON, and the check that a file can be written before any work.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "commands.h"
-#ifdef _WIN32
-#include "ntb/util/win32_system.h"
-#endif
+#include "ntb/util/replace_file.h"
+#include "process.h"
 
 namespace ntb::cli {
 
@@ -37,20 +32,35 @@ void PrintJsonResult(nlohmann::ordered_json result) {
   std::cout << j.dump(2) << "\n" << std::flush;
 }
 
+std::expected<Configuration, std::string> ReadConfiguration(const std::string& path) {
+  if (path == "-") return LoadConfigurationStream(std::cin, "standard input");
+  return LoadConfigurationFile(path);
+}
+
+bool CheckStandardOutput(Context& context) {
+  const auto failure = StandardOutputFailure();
+  if (!failure) return true;
+  const bool json = context.json;
+  context.json = false;  // the failure object could not reach standard output either
+  ReportError(context, kExitFileError, kFileErrorOutcome, "could not write to standard output: " + *failure);
+  context.json = json;
+  context.stdoutFailureReported = true;
+  return false;
+}
+
 std::expected<void, std::string> CheckWritable(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // The same look at the path that the write itself takes: a device, FIFO or
+  // socket is found here, before anything else is done.
+  if (auto plan = PlanFileWrite(path); !plan) return std::unexpected(plan.error());
+  return {};
+}
+
+std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) return std::unexpected("the folder " + folder.string() + " does not exist");
-  if (fs::is_directory(path, error)) return std::unexpected(path.string() + " is a folder");
-  // A new file is made in the folder next to the old one and renamed over it.
-#ifdef _WIN32
-  if (auto created = TryCreateFileIn(folder); !created)
-    return std::unexpected("cannot create a file in " + folder.string() + ": " + created.error());
-#else
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-#endif
+  if (std::filesystem::is_directory(folder, error)) return {};
+  if (std::filesystem::exists(folder, error)) return std::unexpected(folder.string() + " is not a folder");
+  if (!std::filesystem::create_directories(folder, error) && error)
+    return std::unexpected("cannot create the folder " + folder.string() + ": " + error.message());
   return {};
 }
 

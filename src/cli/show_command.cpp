@@ -11,7 +11,7 @@ namespace ntb::cli {
 
 std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context) {
   // A configuration that loads always builds: loading checks it on the same road.
-  auto config = LoadConfigurationFile(path);
+  auto config = ReadConfiguration(path);
   if (!config) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
     return std::nullopt;
@@ -28,7 +28,7 @@ void AddShowCommand(CLI::App& app, Context& context) {
   };
   auto options = std::make_shared<Options>();
   CLI::App* show = app.add_subcommand("show", "Show the device model a configuration file describes");
-  show->add_option("config", options->path, "Configuration file (JSON)")->required();
+  show->add_option("config", options->path, "Configuration file (JSON; \"-\": standard input)")->required();
   show->add_flag("--json", context.json, "Print the whole model (and the PDO tables), or the failure, as JSON");
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->footer("Example: ntbctl show line2.json --pdo");
@@ -40,7 +40,7 @@ void AddShowCommand(CLI::App& app, Context& context) {
     if (context.json) {
       auto j = ModelToJson(model);
       AddPdoTablesJson(j, pdos);
-      std::cout << j.dump(2) << "\n";
+      PrintJsonResult(std::move(j));
       return;
     }
     std::cout << ModelSummary(model);

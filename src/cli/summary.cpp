@@ -34,7 +34,7 @@ std::string ModelSummary(const DeviceModel& model) {
   } else {
     out << BaudText(model.baudCode) << " (code " << int(model.baudCode) << ")\n";
   }
-  for (std::size_t s = 0; s < model.slots.size(); ++s) {
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s) {
     const SlotRecord& rec = model.slots[s];
     out << "Slot " << s << ": ";
     if (!rec.recognised()) {

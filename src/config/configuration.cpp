@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <vector>
+#include <optional>
+#include <set>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -96,9 +99,14 @@ std::expected<int, std::string> IntegerField(const json& doc, std::string_view k
   if (!value.is_number_integer())
     return Error(std::string(key) + ": must be a whole number from " + std::to_string(low) + " to " +
                  std::to_string(high));
+  // A non-negative number arrives unsigned: it is checked against both bounds too.
   const auto n = value.get<long long>();
-  if (value.is_number_unsigned() ? value.get<unsigned long long>() > static_cast<unsigned long long>(high)
-                                 : (n < low || n > high))
+  const bool outOfRange =
+      value.is_number_unsigned()
+          ? (value.get<unsigned long long>() > static_cast<unsigned long long>(high) ||
+             value.get<unsigned long long>() < static_cast<unsigned long long>(std::max(low, 0)))
+          : (n < low || n > high);
+  if (outOfRange)
     return Error(std::string(key) + ": " + ValueText(value) + " is out of range; allowed " + std::to_string(low) +
                  " to " + std::to_string(high));
   return static_cast<int>(n);
@@ -109,6 +117,9 @@ std::expected<std::string, std::string> HeaderText(const json& doc, std::string_
   const json& value = doc.at(std::string(key));
   if (!value.is_string()) return Error(std::string(key) + ": must be a text");
   const auto text = value.get<std::string>();
+  if (text.size() > kMaxHeaderTextLength)
+    return Error(std::string(key) + ": " + std::to_string(text.size()) + " characters; at most " +
+                 std::to_string(kMaxHeaderTextLength) + " are allowed (it becomes one line of the EDS file)");
   if (auto bad = FindNonPrintableAscii(text))
     return Error(std::string(key) + ": " + *bad + "; only printable ASCII characters are allowed");
   return text;
@@ -158,14 +169,15 @@ std::expected<Configuration, std::string> FromJson(const json& doc) {
       config.modules.emplace_back(std::nullopt);
       continue;
     }
-    if (!m.is_string() || !IsOfflineModel(m.get<std::string>())) {
+    const auto model = m.is_string() ? OfflineModelNamed(m.get<std::string>()) : std::nullopt;
+    if (!model) {
       const auto closest = m.is_string() ? ClosestModelName(m.get<std::string>()) : std::nullopt;
       return Error("modules slot " + std::to_string(i) + ": " + ValueText(m) + " is not a known model; " +
                    (closest ? "did you mean \"" + std::string(*closest) + "\"? Otherwise " : std::string()) +
                    "use \"None\", null, or a model of the off-line module list "
                    "(e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")");
     }
-    config.modules.emplace_back(m.get<std::string>());
+    config.modules.emplace_back(std::string(*model));
   }
 
   if (doc.contains("channelSettings")) {
@@ -310,6 +322,22 @@ std::optional<std::size_t> FindTooDeepNesting(std::string_view text) {
 class GuardedDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
  public:
   explicit GuardedDomParser(json& doc) : json_sax_dom_parser(doc, /*allow_exceptions_=*/false) {}
+  // A field given twice is refused: which of the two was meant is not known.
+  bool start_object(std::size_t elements) {
+    keys_.emplace_back();
+    return json_sax_dom_parser::start_object(elements);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    return json_sax_dom_parser::end_object();
+  }
+  bool key(std::string& name) {
+    if (!keys_.empty() && !keys_.back().insert(name).second) {
+      duplicateKey = name;
+      return false;
+    }
+    return json_sax_dom_parser::key(name);
+  }
   bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
     errorOffset = position == 0 ? 0 : position - 1;  // the parser counts the byte it stopped at
     reason = e.what();
@@ -323,6 +351,10 @@ class GuardedDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
   }
   std::size_t errorOffset = 0;
   std::string reason;
+  std::optional<std::string> duplicateKey;
+
+ private:
+  std::vector<std::set<std::string>> keys_;
 };
 
 std::string TooLargeText() {
@@ -339,24 +371,38 @@ std::expected<Configuration, std::string> ParseConfiguration(std::string_view js
                  std::to_string(kMaxNesting) + " levels; a configuration needs no more");
   json doc;
   GuardedDomParser parser(doc);
-  if (!json::sax_parse(jsonText, &parser))
+  if (!json::sax_parse(jsonText, &parser)) {
+    if (parser.duplicateKey)
+      return Error("the field " + ValueText(json(*parser.duplicateKey)) +
+                   " is given twice in one object; give each field once");
     return Error("not a valid JSON file: " + PositionText(jsonText, parser.errorOffset) + ": " +
                  MessageExcerpt(parser.reason, 200));
+  }
   return FromJson(doc);
 }
 
-std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error("cannot read " + path.string() + ": no such file or not readable");
-  // Read one byte past the limit, never the whole of a huge file (or of a device such as /dev/zero).
+std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name) {
+  // Read one byte past the limit, never the whole of a huge input.
   std::string text(kMaxConfigurationBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return Error("cannot read " + path.string() + ": read error");
+  if (in.bad()) return Error("cannot read " + std::string(name) + ": read error");
   text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxConfigurationBytes) return Error(path.string() + ": the file is " + TooLargeText());
+  if (text.size() > kMaxConfigurationBytes) return Error(std::string(name) + ": the file is " + TooLargeText());
   auto config = ParseConfiguration(text);
-  if (!config) return Error(path.string() + ": " + config.error());
+  if (!config) return Error(std::string(name) + ": " + config.error());
   return config;
+}
+
+std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return Error("cannot read " + path.string() + ": not a regular file" +
+                 (std::filesystem::is_directory(status) ? std::string(" (a folder)")
+                                                        : "; give \"-\" to read the configuration from standard input"));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error("cannot read " + path.string() + ": no such file or not readable");
+  return LoadConfigurationStream(in, path.string());
 }
 
 std::string ConfigurationToJsonText(const Configuration& config) {
@@ -409,7 +455,7 @@ std::expected<DeviceModel, std::string> BuildOfflineModel(const Configuration& c
 
 std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::uint8_t slot,
                                                       const std::vector<int>& entries) {
-  if (slot >= model.slots.size()) return Error(SlotText(slot) + ": the device has no such slot");
+  if (slot >= model.SlotsInUse().size()) return Error(SlotText(slot) + ": the device has no such slot");
   SlotRecord& rec = model.slots[slot];
   auto checked = CheckedEntries(rec, slot, entries);
   if (!checked) return Error(checked.error());
@@ -423,7 +469,7 @@ Configuration ConfigurationFromModel(const DeviceModel& model) {
   config.slotCount = model.slotCount;
   config.nodeId = model.nodeId;
   config.baudCode = model.baudCode;
-  for (std::uint8_t i = 0; i < model.slots.size(); ++i) {
+  for (std::uint8_t i = 0; i < model.SlotsInUse().size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     if (!rec.recognised()) {
       config.modules.emplace_back(std::nullopt);

@@ -7,6 +7,45 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// The names of a slot list entry's kinds.
+std::string_view SlotListKindName(std::uint8_t kind) {
+  switch (kind) {
+    case 0: return "digital";
+    case 1: return "analog";
+    case 2: return "counter";
+    default: return "unknown";
+  }
+}
+
+json ListJson(const std::array<SlotListEntry, 8>& list, std::uint8_t count) {
+  json out = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    const SlotListEntry& e = list[i];
+    out.push_back({{"slot", e.slot}, {"kind", SlotListKindName(e.kind)}, {"channels", e.channels},
+                   {"units", e.units}});
+  }
+  return out;
+}
+
+json SlotJson(std::size_t slot, const SlotRecord& r) {
+  json j = json::object();
+  j["slot"] = slot;
+  const bool present = !r.modelName.empty();
+  j["modelName"] = r.modelName;
+  j["family"] = present ? json(FamilyName(r)) : json();
+  j["typeCode"] = r.typeCode;
+  j["kind"] = r.kindText;
+  j["channels"] = ChannelCountsJson(r);
+  j["channelMode"] = r.channelMode;
+  // The configurable digital module keeps one direction map per byte.
+  const std::size_t used = r.functionFlags == 16 ? r.diBytes : (r.settingScope == 0 ? 0 : r.channelCount);
+  json settings = json::array();
+  for (std::size_t ch = 0; ch < used && ch < r.channelSetting.size(); ++ch) settings.push_back(r.channelSetting[ch]);
+  j["channelSetting"] = settings;
+  return j;
+}
+
+// Every record field, for ModelRecordsJson.
 template <typename T, std::size_t N>
 json Array(const std::array<T, N>& values) {
   json out = json::array();
@@ -14,7 +53,7 @@ json Array(const std::array<T, N>& values) {
   return out;
 }
 
-json ListJson(const std::array<SlotListEntry, 8>& list, std::uint8_t count) {
+json RecordListJson(const std::array<SlotListEntry, 8>& list, std::uint8_t count) {
   json out = json::array();
   for (std::size_t i = 0; i < count; ++i) {
     const SlotListEntry& e = list[i];
@@ -23,7 +62,7 @@ json ListJson(const std::array<SlotListEntry, 8>& list, std::uint8_t count) {
   return out;
 }
 
-json SlotJson(const SlotRecord& r) {
+json RecordJson(const SlotRecord& r) {
   json j = json::object();
   j["functionFlags"] = r.functionFlags;
   j["family"] = static_cast<int>(r.family);
@@ -69,7 +108,32 @@ json SlotJson(const SlotRecord& r) {
 
 }  // namespace
 
+json ChannelCountsJson(const SlotRecord& rec) {
+  return {{"digitalInputs", rec.diChannels},  {"digitalOutputs", rec.doChannels},
+          {"analogInputs", rec.aiChannels},   {"analogOutputs", rec.aoChannels},
+          {"counters", rec.counterChannels},  {"pulseOutputs", rec.pulseChannels}};
+}
+
+std::string_view FamilyName(const SlotRecord& rec) { return rec.family == ModuleFamily::Parallel ? "4K" : "43K"; }
+
 json ModelToJson(const DeviceModel& model) {
+  const AccountingTotals& t = model.totals;
+  json j = json::object();
+  j["slotCount"] = model.slotCount;
+  j["nodeId"] = model.nodeId;
+  j["baudRate"] = model.baudCode < kBaudRatesKbps.size() ? json(kBaudRatesKbps[model.baudCode]) : json();
+  j["totals"] = {{"analogInputBytes", t.analogInputBytes},   {"analogOutputBytes", t.analogOutputBytes},
+                 {"digitalInputBytes", t.digitalInputBytes}, {"digitalOutputBytes", t.digitalOutputBytes},
+                 {"counterInputBytes", t.counterInputBytes}, {"pulseOutputBytes", t.pulseOutputBytes}};
+  j["inputSlotList"] = ListJson(t.inputSlotList, t.inputSlotListCount);
+  j["outputSlotList"] = ListJson(t.outputSlotList, t.outputSlotListCount);
+  json slots = json::array();
+  for (std::size_t i = 0; i < model.slots.size(); ++i) slots.push_back(SlotJson(i, model.slots[i]));
+  j["slots"] = slots;
+  return j;
+}
+
+json ModelRecordsJson(const DeviceModel& model) {
   const AccountingTotals& t = model.totals;
   json j = json::object();
   j["slotCount"] = model.slotCount;
@@ -78,10 +142,10 @@ json ModelToJson(const DeviceModel& model) {
   j["totals"] = {{"analogInputBytes", t.analogInputBytes},   {"analogOutputBytes", t.analogOutputBytes},
                  {"digitalInputBytes", t.digitalInputBytes}, {"digitalOutputBytes", t.digitalOutputBytes},
                  {"counterInputBytes", t.counterInputBytes}, {"pulseOutputBytes", t.pulseOutputBytes}};
-  j["inputSlotList"] = ListJson(t.inputSlotList, t.inputSlotListCount);
-  j["outputSlotList"] = ListJson(t.outputSlotList, t.outputSlotListCount);
+  j["inputSlotList"] = RecordListJson(t.inputSlotList, t.inputSlotListCount);
+  j["outputSlotList"] = RecordListJson(t.outputSlotList, t.outputSlotListCount);
   json slots = json::array();
-  for (const SlotRecord& rec : model.slots) slots.push_back(SlotJson(rec));
+  for (const SlotRecord& rec : model.slots) slots.push_back(RecordJson(rec));
   j["slots"] = slots;
   return j;
 }

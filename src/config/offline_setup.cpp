@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "ntb/model/catalogue.h"
@@ -65,6 +66,19 @@ bool IsOfflineModel(std::string_view name) {
                             std::ranges::find(kUnlistedModels, name) != std::end(kUnlistedModels));
 }
 
+std::optional<std::string_view> OfflineModelNamed(std::string_view typed) {
+  const auto sameLetters = [typed](std::string_view name) {
+    return name.size() == typed.size() && std::ranges::equal(name, typed, [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
+  for (const std::string_view name : kModuleList)
+    if (name != "None" && sameLetters(name)) return name;
+  for (const std::string_view name : kUnlistedModels)
+    if (sameLetters(name)) return name;
+  return std::nullopt;
+}
+
 void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name) {
   // A model applied over another starts from an empty record: nothing of the
   // old module's settings may stay behind.
@@ -115,7 +129,7 @@ void SaveOfflineSetting(DeviceModel& model, std::uint8_t nodeId, std::uint8_t ba
   model.firmware.year = 2009;
   model.firmware.month = 4;
   model.firmware.day = 31;
-  for (std::uint8_t i = 0; i < model.slots.size(); ++i) {
+  for (std::uint8_t i = 0; i < model.SlotsInUse().size(); ++i) {
     SlotRecord& rec = model.slots[i];
     if (rec.modelName.empty()) continue;
     if (rec.family == ModuleFamily::Serial) {

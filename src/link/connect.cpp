@@ -218,12 +218,19 @@ std::expected<void, LinkFailure> Connect::ProbeModules() {
 
 void Connect::SettleSettings(ConnectReport& report) {
   image_.configStamp = LoadConfigStamp(image_.header);
-  image_.storedSetupInvalid = StampOutOfRange(image_.configStamp);
+  const bool nothingStored = StampMeansNothingStored(image_.configStamp);
+  image_.storedSetupInvalid = StampOutOfRange(image_.configStamp) && !nothingStored;
   const bool sameModules = CompareArrangement(model_, image_.arrangement);
-  image_.arrangementMatches = !image_.storedSetupInvalid && sameModules;
+  image_.arrangementMatches = !image_.storedSetupInvalid && !nothingStored && sameModules;
 
   const int slotCount = model_.slotCount;
-  if (image_.storedSetupInvalid) {
+  if (nothingStored) {
+    // What the arrangement and setting blocks hold was not written with this
+    // header (a reset clears only the header): it is not restored.
+    image_.configStamp = {};
+    for (int s = 0; s < slotCount; ++s) ApplyDefaults(model_.slots.at(static_cast<std::size_t>(s)), s, image_);
+    report.storedSettings = StoredSettings::NothingStored;
+  } else if (image_.storedSetupInvalid) {
     const ConfigStamp stored = image_.configStamp;
     image_.configStamp = {};
     for (int s = 0; s < slotCount; ++s) ApplyDefaults(model_.slots.at(static_cast<std::size_t>(s)), s, image_);
@@ -261,10 +268,11 @@ std::expected<ConnectReport, LinkFailure> Connect::Run() {
 
   progress_.Report("Connecting");
   // Bring the console to its main prompt from whatever mode it is in; only the
-  // last exchange must succeed.
-  Expect("/q", kMainPrompt);
-  Expect("exit", kMainPrompt);
-  Expect(".", kEepromPrompt);
+  // last exchange must succeed. The others end at whatever prompt the console
+  // shows: a console may answer "." at the main prompt as an unknown command.
+  link_.SendAndSettle("/q");
+  link_.SendAndSettle("exit");
+  link_.SendAndSettle(".");
   if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
 
   if (auto read = ReadImage(); !read) return std::unexpected(read.error());
@@ -310,6 +318,18 @@ std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, Devic
   detail::PortSession session(link);
   if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
   return Connect(link, model, image, progress).Run();
+}
+
+std::vector<std::string> ConnectNotices(const ConnectReport& report) {
+  std::vector<std::string> notices;
+  if (report.downloadIncomplete()) notices.emplace_back(kIncompleteDownloadMessage);
+  if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
+  if (report.nothingStored()) notices.emplace_back(kNoConfigurationStoredMessage);
+  for (const std::uint8_t slot : report.mendedSlots)
+    notices.push_back("Slot " + std::to_string(slot) +
+                      ": the stored counter or pulse values do not fit their fields, so the slot got its default "
+                      "settings.");
+  return notices;
 }
 
 }  // namespace ntb

@@ -93,15 +93,38 @@ bool ConsoleLink::SendAndExpect(std::string_view command, std::string_view expec
       [&](const std::string& reply, std::size_t) { return CharactersStillNeeded(reply, wanted); });
 }
 
+bool ConsoleLink::SendAndSettle(std::string_view command) {
+  ++exchanges_;
+  if (!SendCommand(command)) return false;
+  responseBuffer_.clear();
+  return CollectReply(
+      responseBuffer_,
+      [&](std::string& reply, std::size_t) {
+        const std::string_view text = TrimBlanks(reply);
+        std::size_t first = std::string_view::npos;
+        for (const std::string_view prompt : kConsolePrompts) first = std::min(first, text.find(prompt));
+        if (first == std::string_view::npos) return Search::Pending;
+        reply = std::string(text.substr(0, first));
+        return Search::Found;
+      },
+      [&](const std::string& reply, std::size_t) {
+        // The shortest any prompt could still need: wake no later than that.
+        std::size_t needed = std::string_view::npos;
+        for (const std::string_view prompt : kConsolePrompts) needed = std::min(needed, CharactersStillNeeded(reply, prompt));
+        return needed;
+      });
+}
+
 std::optional<double> ConsoleLink::SendAndReadValue(std::string_view command, std::string_view key) {
   ++exchanges_;
   if (!SendCommand(command)) return std::nullopt;
   const std::string_view wantedKey = TrimBlanks(key);
   std::string reply;
   double value = 0;
-  // Echo, key, value field and prompt: how long the reply ran beyond the
-  // command and the key last time.
-  const std::size_t knownLength = TrimBlanks(command).size() + wantedKey.size();
+  // Echo (when the device echoes), key, value field and prompt: how long the
+  // reply ran beyond the echoed command and the key last time.
+  const std::string_view sent = TrimBlanks(command);
+  const std::size_t knownLength = (deviceEchoes_ ? sent.size() : 0) + wantedKey.size();
   const bool found = CollectReply(
       reply,
       [&](const std::string& text, std::size_t rawCount) {
@@ -116,7 +139,10 @@ std::optional<double> ConsoleLink::SendAndReadValue(std::string_view command, st
         value = LeadingNumber(std::string_view(text).substr(from, prompt - from));
         const std::size_t afterPrompt = text.size() - (prompt + kValuePrompt.size());
         const std::size_t replyLength = rawCount - std::min(rawCount, afterPrompt);
-        valueReplyExtra_ = replyLength > knownLength ? replyLength - knownLength : 0;
+        // The echo, when there is one, stands before the key.
+        deviceEchoes_ = !sent.empty() && text.find(sent) < keyAt;
+        const std::size_t known = (deviceEchoes_ ? sent.size() : 0) + wantedKey.size();
+        valueReplyExtra_ = replyLength > known ? replyLength - known : 0;
         return Search::Found;
       },
       [&](const std::string& text, std::size_t rawCount) {

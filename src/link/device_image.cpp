@@ -143,6 +143,23 @@ std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion&
   return {};
 }
 
+std::expected<std::vector<std::uint32_t>, LinkOutcome> ReadBackRegion(ConsoleLink& link, const ImageRegion& region) {
+  const int start = region.start;
+  std::vector<std::uint32_t> words;
+  auto value = StartEdit(link, start);
+  for (std::size_t k = 0; k < region.wordCount(); ++k) {
+    if (!value) return std::unexpected(LinkOutcome::Timeout);
+    const auto word = WordFromConsoleValue(*value);
+    if (!word) return std::unexpected(LinkOutcome::IllegalData);
+    words.push_back(*word);
+    if (k + 1 == region.wordCount()) break;
+    value = link.SendAndReadValue(SignedLongText(*word), EditKey(start + 4 * static_cast<int>(k + 1)));
+  }
+  // "." at the last word leaves the editor without storing.
+  if (!link.SendAndExpect(".", kEepromPrompt)) return std::unexpected(LinkOutcome::Timeout);
+  return words;
+}
+
 std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region,
                                                   const std::function<bool()>& stopNow) {
   const int start = region.start;
@@ -222,7 +239,7 @@ void SetLockOption(DeviceImage& image, bool lock) {
 bool LockOptionSelected(const DeviceImage& image) { return image.lockWord != 0; }
 
 std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model) {
-  for (std::size_t s = 0; s < std::min<std::size_t>(model.slotCount, model.slots.size()); ++s) {
+  for (std::size_t s = 0; s < model.SlotsInUse().size(); ++s) {
     const SlotRecord& rec = model.slots[s];
     for (std::size_t k = 0; k < rec.aoChannels; ++k) {
       const auto v = rec.aoErrorValue.at(k);
@@ -251,6 +268,12 @@ std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model) {
   return std::nullopt;
 }
 
+bool StampMeansNothingStored(const ConfigStamp& stamp) {
+  const bool erased = stamp.year == 0xFFFF && stamp.month == 0xFF && stamp.day == 0xFF && stamp.hour == 0xFF &&
+                      stamp.minute == 0xFF && stamp.second == 0xFF;
+  return stamp.month == 0 || stamp.day == 0 || erased;
+}
+
 bool StampMarksIncompleteDownload(const ConfigStamp& stamp) {
   return stamp.month == kIncompleteDownloadMonth && stamp.year <= 32767;
 }
@@ -263,7 +286,7 @@ ImageRegion HeaderMarkedIncomplete(const ImageRegion& header) {
 }
 
 void BuildImageFromModel(const DeviceModel& model, const ConfigStamp& stamp, DeviceImage& image) {
-  const std::size_t slots = std::min<std::size_t>({model.slotCount, model.slots.size(), 4});
+  const std::size_t slots = std::min<std::size_t>(model.SlotsInUse().size(), 4);
   for (std::size_t s = 0; s < slots; ++s) {
     const SlotRecord& rec = model.slots[s];
     StoreArrangement(rec, s, image.arrangement);

@@ -12,22 +12,10 @@ namespace ntb {
 namespace {
 
 // Exchanges of a download without verify, and what verify adds.
-constexpr std::size_t kUsualExchanges = 107;
-constexpr std::size_t kVerifyExchanges = 116;
+constexpr std::size_t kUsualExchanges = 106;
+constexpr std::size_t kVerifyExchanges = 111;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
-
-std::string Hex8(std::uint32_t word) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(word));
-  return buffer;
-}
-
-std::unexpected<LinkFailure> VerifyFailure(int block, int address, std::uint32_t holds, std::uint32_t written) {
-  return std::unexpected(DescribeFailure(LinkOutcome::VerifyFailed, {},
-                                         "block " + std::to_string(block) + ", word " + std::to_string(address) +
-                                             " holds " + Hex8(holds) + ", written " + Hex8(written)));
-}
 
 class Download {
  public:
@@ -57,14 +45,13 @@ std::expected<void, LinkFailure> Download::SelectBlock(int block) {
 }
 
 std::expected<void, LinkFailure> Download::VerifyRegion(const ImageRegion& written) {
-  // Read as the connect reads: every word is stored back as it is found, so a
-  // wrong word stays wrong and is reported.
-  ImageRegion found = written;
-  if (auto read = ReadImageRegion(link_, found); !read) return Fail(read.error());
+  // Every word is stored back as it is found, so a wrong word stays wrong and
+  // is reported; the word after the region is never compared, so not read.
+  const auto found = ReadBackRegion(link_, written);
+  if (!found) return Fail(found.error());
   for (std::size_t k = 0; k < written.wordCount(); ++k) {
-    if (found.words.at(k) != written.words.at(k))
-      return VerifyFailure(written.block, written.start + 4 * static_cast<int>(k), found.words.at(k),
-                           written.words.at(k));
+    if (found->at(k) != written.words.at(k))
+      return detail::VerifyFailure(written.block, written.start + 4 * static_cast<int>(k), found->at(k), written.words.at(k));
   }
   return {};
 }
@@ -76,7 +63,7 @@ std::expected<void, LinkFailure> Download::VerifyWord(int address, std::uint32_t
   if (!word) return Fail(LinkOutcome::IllegalData);
   // "." leaves the editor without storing.
   if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (*word != written) return VerifyFailure(0, address, *word, written);
+  if (*word != written) return detail::VerifyFailure(0, address, *word, written);
   return {};
 }
 
@@ -88,9 +75,9 @@ std::expected<void, LinkFailure> Download::WriteFinalStep() {
     return Fail(LinkOutcome::Timeout);
   if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   if (!StartEdit(link_, kLockWordAddress)) return Fail(LinkOutcome::Timeout);
-  // The last word of the block: storing it leaves the editor.
+  // The last word of the block: storing it leaves the editor, and the EEPROM
+  // prompt that ends this exchange says so (no "." needed to leave it).
   if (!Expect(Dec(image_.lockWord), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-  if (!Expect(".", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   if (options_.verify) {
     if (auto checked = VerifyWord(kStampDateAddress, stampWord); !checked) return checked;
     if (auto checked = VerifyWord(kLockWordAddress, static_cast<std::uint32_t>(image_.lockWord)); !checked)
@@ -100,9 +87,10 @@ std::expected<void, LinkFailure> Download::WriteFinalStep() {
 }
 
 std::expected<void, LinkFailure> Download::Run() {
-  // Console to its main prompt; only the last exchange must succeed.
-  Expect("exit", kMainPrompt);
-  Expect(".", kEepromPrompt);
+  // Console to its main prompt; only the last exchange must succeed, the
+  // others end at whatever prompt the console shows.
+  link_.SendAndSettle("exit");
+  link_.SendAndSettle(".");
   if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
   if (!Expect("use eeprom", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
 

@@ -9,6 +9,8 @@ namespace ntb {
 namespace {
 
 constexpr int kFirstClearedAddress = 40;
+// The header word whose high byte is the slot count.
+constexpr int kSlotCountWordAddress = 56;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
 
@@ -38,15 +40,29 @@ int ResetWordLimit(std::uint8_t slotCount) {
 
 std::expected<ConnectReport, LinkFailure> ResetEeprom(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
                                                       const LinkProgress& progress) {
+  std::uint8_t clearedSlotCount = 0;
   {
     LinkBusyGuard busy(link);
     if (!busy.acquired()) return Fail(LinkOutcome::Busy);
     detail::PortSession session(link);
     if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
     if (progress) progress("Clearing stored configuration", 0);
+    clearedSlotCount = model.slotCount;
     if (auto cleared = ClearHeader(link, model.slotCount); !cleared) return std::unexpected(cleared.error());
   }  // port closed and LinkBusy cleared: the connect takes both again
-  return ConnectDevice(link, model, image, progress);
+  auto report = ConnectDevice(link, model, image, progress);
+  if (!report) return report;
+  // The reconnect read the header back: a reset is done only when the device
+  // kept the zeros (the slot count byte is the firmware's own again).
+  const int lastCleared = 4 * ResetWordLimit(clearedSlotCount) - 4;
+  for (std::size_t k = 0; k + 1 < image.header.words.size(); ++k) {
+    const int address = kFirstClearedAddress + 4 * static_cast<int>(k);
+    if (address > lastCleared) break;
+    std::uint32_t kept = image.header.words.at(k);
+    if (address == kSlotCountWordAddress) kept &= 0x00FFFFFFu;
+    if (kept != 0) return detail::VerifyFailure(0, address, image.header.words.at(k), 0);
+  }
+  return report;
 }
 
 }  // namespace ntb

@@ -77,6 +77,11 @@ LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName, std::st
   return failure;
 }
 
+bool NothingWasSent(const LinkFailure& failure) {
+  return failure.kind == LinkOutcome::NoPortChosen || failure.kind == LinkOutcome::CannotOpen ||
+         failure.kind == LinkOutcome::Occupied || failure.kind == LinkOutcome::PermissionDenied;
+}
+
 std::string_view OutcomeName(LinkOutcome kind) { return kFailureTexts.at(static_cast<std::size_t>(kind)).name; }
 
 }  // namespace ntb

@@ -1,6 +1,8 @@
 #include "link_session.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace ntb::detail {
 
@@ -38,6 +40,16 @@ void ProgressTracker::Report(std::string_view phase) const {
 
 void ProgressTracker::Done(std::string_view phase) const {
   if (progress_) progress_(phase, 100);
+}
+
+std::unexpected<LinkFailure> VerifyFailure(int block, int address, std::uint32_t holds, std::uint32_t written) {
+  char holdsText[16];
+  char writtenText[16];
+  std::snprintf(holdsText, sizeof holdsText, "0x%08X", static_cast<unsigned>(holds));
+  std::snprintf(writtenText, sizeof writtenText, "0x%08X", static_cast<unsigned>(written));
+  return std::unexpected(DescribeFailure(LinkOutcome::VerifyFailed, {},
+                                         "block " + std::to_string(block) + ", word " + std::to_string(address) +
+                                             " holds " + holdsText + ", written " + writtenText));
 }
 
 }  // namespace ntb::detail

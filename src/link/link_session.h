@@ -3,6 +3,7 @@
 // port and closes it on every ending, and the progress count.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string_view>
 
@@ -40,5 +41,9 @@ class ProgressTracker {
   std::size_t first_;
   std::size_t expected_;
 };
+
+// "Verify failed: block 3, word 12 holds 0x00000004, written 0x00000005": a
+// word read back that is not what was stored.
+std::unexpected<LinkFailure> VerifyFailure(int block, int address, std::uint32_t holds, std::uint32_t written);
 
 }  // namespace ntb::detail

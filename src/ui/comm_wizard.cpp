@@ -22,7 +22,6 @@
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/link/download.h"
-#include "ntb/util/text.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/module_viewer.h"
 #include "ntb/ui/object_viewer.h"
@@ -32,11 +31,6 @@
 
 namespace ntb::ui {
 namespace {
-
-bool WithinRange(std::string_view text, double largest) {
-  const double value = LeadingNumber(text);
-  return value >= 0 && value <= largest;
-}
 
 QLineEdit* NumberBox(const char* objectName, QWidget* parent) {
   auto* box = new QLineEdit("0", parent);
@@ -53,30 +47,16 @@ QLabel* Caption(const char* objectName, const char* text, QWidget* field, QWidge
 }
 
 template <typename Viewer, typename Data>
-void Reopen(QPointer<QWidget>& slot, const Data& data) {
+void Reopen(QPointer<QWidget>& slot, const Data& data, QWidget* wizard) {
   // An open viewer is replaced by a new one on the current data.
   if (slot) slot->close();
-  auto* viewer = new Viewer(data);
+  auto* viewer = new Viewer(data, wizard);
   slot = viewer;
   viewer->show();
   CentreOnScreen(*viewer);
 }
 
 }  // namespace
-
-std::optional<std::string> CheckWizardEntries(const WizardEntries& entries) {
-  if (entries.heartbeat) {
-    if (!WithinRange(entries.heartbeatTime, 65535)) return "Consumer Heartbeat Time is overflow";
-  } else {
-    if (!WithinRange(entries.guardTime, 65535)) return "Guard Time is overflow";
-    if (!WithinRange(entries.lifeFactor, 255)) return "Life factor is overflow";
-  }
-  if (!WithinRange(entries.syncWindow, 4294967295.0)) return "Synchronous Window Length is overflow";
-  // The header texts become lines of the EDS file.
-  if (auto bad = CheckEdsHeaderText("Description", entries.description); !bad) return bad.error();
-  if (auto bad = CheckEdsHeaderText("Created By", entries.createdBy); !bad) return bad.error();
-  return std::nullopt;
-}
 
 std::filesystem::path DefaultEdsFolder() {
   const QString program = QCoreApplication::applicationDirPath();
@@ -87,8 +67,9 @@ std::filesystem::path DefaultEdsFolder() {
 }
 
 CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), online_(online) {
+    : QDialog(parent), session_(session), online_(online) {
   setObjectName("COPEDS_F");
+  setWindowModality(Qt::WindowModal);
   setWindowTitle("EDS File Information");
   setAttribute(Qt::WA_DeleteOnClose);
 
@@ -119,9 +100,8 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
     timeStamp_->addButton(option, i);
     timeLayout->addWidget(option);
   }
-  connect(timeStamp_, &QButtonGroup::idClicked, this, [this](int index) {
-    commOptionFlags_ = static_cast<std::uint8_t>(index == 1 ? commOptionFlags_ | CommOptionFlags::TimeStamp
-                                                            : commOptionFlags_ & ~CommOptionFlags::TimeStamp);
+  connect(timeStamp_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+    if (checked) choices_.timeStamp = index == 1;
   });
 
   auto* errorFrame = new QGroupBox("Error Control Protocol", this);
@@ -153,7 +133,9 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   auto* heartbeatForm = new QFormLayout(parameterFrames_[1]);
   heartbeatForm->addRow(
       Caption("Label4", "&Consumer Heartbeat Time (1ms)", heartbeat_, parameterFrames_[1]), heartbeat_);
-  connect(errorControl_, &QButtonGroup::idClicked, this, &CommWizard::OnErrorControl);
+  connect(errorControl_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+    if (checked) OnErrorControl(index);
+  });
 
   auto* fileFrame = new QGroupBox("EDS File", this);
   fileFrame->setObjectName("EdsFileRegion");
@@ -177,13 +159,13 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
 
   auto* pdoButton = new QPushButton("&PDO Information", this);
   pdoButton->setObjectName("ShowSettingResult");
-  connect(pdoButton, &QPushButton::clicked, this, [this] { Reopen<PdoViewer>(pdoViewer_, pdos_); });
+  connect(pdoButton, &QPushButton::clicked, this, [this] { Reopen<PdoViewer>(pdoViewer_, pdos_, this); });
   auto* objectButton = new QPushButton("Device &Information", this);
   objectButton->setObjectName("ShowObjDictionary");
-  connect(objectButton, &QPushButton::clicked, this, [this] { Reopen<ObjectViewer>(objectViewer_, session_.model); });
+  connect(objectButton, &QPushButton::clicked, this, [this] { Reopen<ObjectViewer>(objectViewer_, session_.model, this); });
   auto* moduleButton = new QPushButton("Slot &module Information", this);
   moduleButton->setObjectName("ShowVsio");
-  connect(moduleButton, &QPushButton::clicked, this, [this] { Reopen<ModuleViewer>(moduleViewer_, session_.model); });
+  connect(moduleButton, &QPushButton::clicked, this, [this] { Reopen<ModuleViewer>(moduleViewer_, session_.model, this); });
 
   back_ = new QPushButton("Bac&k", this);
   back_->setObjectName("BackButton");
@@ -233,7 +215,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
 
   // Opening: every control from its initial value, the PDO set rebuilt from the model.
   pdos_ = RebuildPdoTables(session_.model);
-  commOptionFlags_ = 0;
+  choices_ = {};
   errorControl_->button(0)->setChecked(true);
   OnErrorControl(0);
   timeStamp_->button(0)->setChecked(true);
@@ -257,13 +239,12 @@ void CommWizard::ChooseFolder() {
 void CommWizard::OnErrorControl(int index) {
   parameterFrames_[0]->setVisible(index == 0);
   parameterFrames_[1]->setVisible(index == 1);
-  commOptionFlags_ = static_cast<std::uint8_t>(index == 1 ? commOptionFlags_ | CommOptionFlags::Heartbeat
-                                                          : commOptionFlags_ & ~CommOptionFlags::Heartbeat);
+  choices_.errorControl = index == 1 ? ErrorControl::Heartbeat : ErrorControl::NodeGuarding;
 }
 
 WizardEntries CommWizard::Entries() const {
   WizardEntries entries;
-  entries.heartbeat = (commOptionFlags_ & CommOptionFlags::Heartbeat) != 0;
+  entries.heartbeat = choices_.errorControl == ErrorControl::Heartbeat;
   entries.syncWindow = sync_->text().toStdString();
   entries.guardTime = guardTime_[0]->text().toStdString();
   entries.lifeFactor = guardTime_[1]->text().toStdString();
@@ -274,16 +255,23 @@ WizardEntries CommWizard::Entries() const {
 }
 
 void CommWizard::OnFinish() {
-  if (finishing_ || session_.runner.busy()) return;
+  if (finishing_ || session_.busy()) return;
+  if (downloaded_) {
+    // The device holds the configuration already: only the EDS file is missing.
+    WriteAfterDownload();
+    return;
+  }
   const WizardEntries entries = Entries();
   if (const auto problem = CheckWizardEntries(entries)) {
     session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(*problem));
     return;
   }
-  session_.edsTexts = {entries.description, entries.createdBy};
-  session_.commOptionFlags = commOptionFlags_;
+  choices_.texts = {entries.description, entries.createdBy};
+  session_.edsChoices = choices_;
   if (!online_) {
-    if (WriteEds()) Q_EMIT statusChanged(ToQString(kOfflineEdsDoneStatus));
+    // A file that cannot be written keeps the wizard open with what was typed.
+    if (!WriteEds()) return;
+    Q_EMIT statusChanged(ToQString(kOfflineEdsDoneStatus));
     finishing_ = true;
     close();
     return;
@@ -296,19 +284,25 @@ void CommWizard::OnFinish() {
   progress_->setValue(0);
   progress_->show();
   phase_->show();
-  session_.link.SelectPort(session_.connectedPort);
   QPointer<CommWizard> wizard(this);
   Session* session = &session_;
   session_.runner.Start(
-      [session, wizard, model = session_.model, image = session_.image](const LinkProgress& progress) mutable {
-        auto result = DownloadConfiguration(session->link, model, image, CurrentLocalStamp(), progress);
+      {session_.connectedPort, session_.responseTimeout},
+      [session, wizard, model = session_.model, image = session_.image](ConsoleLink& link,
+                                                                        const LinkProgress& progress) mutable {
+        auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), progress);
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
           if (wizard) wizard->DownloadEnded(result);
         };
       },
       [wizard](const std::string& description) {
-        if (wizard) wizard->DownloadEnded(std::unexpected(LinkFailure{LinkOutcome::Timeout, description, "", false}));
+        if (wizard) {
+          LinkFailure failure;
+          failure.message = UnexpectedErrorText(description);
+          failure.statusText = std::string();
+          wizard->DownloadEnded(std::unexpected(std::move(failure)));
+        }
       });
 }
 
@@ -317,20 +311,35 @@ void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
   progress_->hide();
   phase_->hide();
   if (result) {
-    if (WriteEds()) Q_EMIT statusChanged(ToQString(kDownloadDoneStatus));
-  } else {
-    const LinkFailure& failure = result.error();
-    session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
-                           ToQString(failure.message));
-    if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
+    downloaded_ = true;
+    WriteAfterDownload();
+    return;
   }
+  const LinkFailure& failure = result.error();
+  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
+                         ToQString(failure.message));
+  if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
   close();
+}
+
+void CommWizard::WriteAfterDownload() {
+  if (WriteEds()) {
+    Q_EMIT statusChanged(ToQString(kDownloadDoneStatus));
+    finishing_ = true;
+    close();
+    return;
+  }
+  // Offer to write the file elsewhere; the download is not repeated.
+  finishing_ = false;
+  session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
 bool CommWizard::WriteEds() {
   EdsWriterInputs inputs;
-  inputs.texts = session_.edsTexts;
-  inputs.commOptionFlags = session_.commOptionFlags;
+  inputs.texts = session_.edsChoices.texts;
+  inputs.heartbeat = session_.edsChoices.errorControl == ErrorControl::Heartbeat;
+  inputs.timeStamp = session_.edsChoices.timeStamp;
   inputs.online = online_;
   inputs.strictCiA306 = strict_->isChecked();
   // SOURCE_DATE_EPOCH gives reproducible header dates, as for the command line.
@@ -350,6 +359,8 @@ void CommWizard::CloseViewers() {
   for (QPointer<QWidget>* viewer : {&pdoViewer_, &objectViewer_, &moduleViewer_})
     if (*viewer) (*viewer)->close();
 }
+
+void CommWizard::reject() { close(); }
 
 void CommWizard::closeEvent(QCloseEvent* event) {
   // While the download runs the wizard stays; it closes itself when it has ended.

@@ -1,5 +1,7 @@
 #include "ntb/ui/device_view.h"
 
+#include <QApplication>
+
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -228,7 +230,18 @@ bool DeviceView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      Q_EMIT slotPressed(slot, mouse->button() == Qt::LeftButton ? 1 : 2);
+      const int button = mouse->button() == Qt::LeftButton ? 1 : 2;
+      // Platforms deliver the second click of a double-click as a double-click
+      // event, or as a press followed by one: either way it is no new click.
+      const bool second = event->type() == QEvent::MouseButtonDblClick ||
+                          (slot == lastPress_.slot && button == lastPress_.button &&
+                           mouse->timestamp() - lastPress_.timestamp <
+                               static_cast<quint64>(QApplication::doubleClickInterval()));
+      if (event->type() == QEvent::MouseButtonPress) lastPress_ = {slot, button, mouse->timestamp()};
+      if (second)
+        Q_EMIT slotDoubleClicked(slot, button);
+      else
+        Q_EMIT slotPressed(slot, button);
       return true;  // the window decides what the button shows
     }
     case QEvent::MouseButtonRelease:

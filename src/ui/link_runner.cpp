@@ -6,7 +6,8 @@
 
 namespace ntb::ui {
 
-LinkRunner::LinkRunner(QObject* parent) : QObject(parent), worker_(new QObject) {
+LinkRunner::LinkRunner(SerialPort& port, SessionState& state, QObject* parent)
+    : QObject(parent), port_(port), state_(state), worker_(new QObject) {
   thread_.setObjectName("link");
   worker_->moveToThread(&thread_);
   connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -18,27 +19,33 @@ LinkRunner::~LinkRunner() {
   thread_.wait();
 }
 
-bool LinkRunner::Start(Job job, OnException onException) {
-  if (busy_) return false;
-  busy_ = true;
+bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
+  if (!state_.BeginJob()) return false;
   Q_EMIT started();
   QMetaObject::invokeMethod(
       worker_,
-      [this, job = std::move(job), onException = std::move(onException)] {
+      [this, inputs = std::move(inputs), job = std::move(job), onException = std::move(onException)] {
         const LinkProgress progress = [this](std::string_view phase, int percent) {
           Q_EMIT progressed(QString::fromUtf8(phase.data(), static_cast<qsizetype>(phase.size())), percent);
         };
         Apply apply;
         try {
-          apply = job(progress);
+          ConsoleLink link(port_);
+          link.SelectPort(inputs.port);
+          link.SetResponseTimeout(inputs.responseTimeout);
+          apply = job(link, progress);
         } catch (const std::exception& error) {
           apply = [onException, description = std::string(error.what())] { onException(description); };
+        } catch (...) {
+          apply = [onException] { onException("unknown exception"); };
         }
         QMetaObject::invokeMethod(
             this,
             [this, apply = std::move(apply)] {
+              // The session is idle before the result is applied, so that
+              // what the result shows (controls, device) is the idle state.
+              state_.EndJob();
               if (apply) apply();
-              busy_ = false;
               Q_EMIT finished();
             },
             Qt::QueuedConnection);
@@ -48,7 +55,7 @@ bool LinkRunner::Start(Job job, OnException onException) {
 }
 
 void LinkRunner::WaitUntilIdle() {
-  while (busy_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  while (state_.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 }  // namespace ntb::ui

@@ -62,16 +62,6 @@ QString ChannelCaption(int channel) {
   return channel < 10 ? QStringLiteral("CH %1").arg(channel) : QStringLiteral("CH%1").arg(channel);
 }
 
-// The port could not be opened: the device was not reached and nothing changed.
-bool NothingWasSent(const LinkFailure& failure) {
-  return failure.kind == LinkOutcome::NoPortChosen || failure.kind == LinkOutcome::CannotOpen ||
-         failure.kind == LinkOutcome::Occupied;
-}
-
-bool IsSwitchableModel(const SlotRecord& rec) {
-  return rec.family == ModuleFamily::Parallel && (rec.typeCode == 3 || rec.typeCode == 8);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
@@ -95,7 +85,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   }
   connect(view_, &DeviceView::backgroundHovered, this, &MainWindow::ClearHover);
   connect(view_, &DeviceView::slotHovered, this, &MainWindow::OnSlotHovered);
-  connect(view_, &DeviceView::slotPressed, this, &MainWindow::OnSlotPressed);
+  connect(view_, &DeviceView::slotPressed, this,
+          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Single); });
+  connect(view_, &DeviceView::slotDoubleClicked, this,
+          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Double); });
 
   LinkRunner& runner = session_.runner;
   connect(&runner, &LinkRunner::started, this, [this] {
@@ -103,6 +96,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     phase_->clear();
     progress_->show();
     phase_->show();
+    RenderControls();
   });
   connect(&runner, &LinkRunner::progressed, this, [this](const QString& phase, int percent) {
     progress_->setValue(percent);
@@ -111,29 +105,25 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   connect(&runner, &LinkRunner::finished, this, [this] {
     progress_->hide();
     phase_->hide();
+    Render();
     if (quitAfterOperation_) close();
   });
 
   // The window's load: nothing known, on-line mode, idle controls.
-  session_.model.configurationLoaded = false;
-  session_.link.SetResponseTimeout(ConsoleLink::kDefaultResponseTimeout);
-  HideDevice();
-  HideChannelLists();
-  setButton_->hide();
-  moduleInfo_->hide();
-  channelModeFrame_->hide();
-  eepStatus_->hide();
+  session_.SwitchMode(SessionMode::Online);
+  session_.responseTimeout = kInitialResponseTimeout;
   progress_->hide();
   phase_->hide();
+  channelModeFrame_->hide();
   channelModeGroup_->button(0)->setChecked(true);
-  lockGroup_->button(kLock)->setChecked(true);
-  modeOptions_[kOnline]->setChecked(true);
-  OnModeToggled(kOnline);
   status_->clear();
   FillPortList(*comPort_);
-  connect(comPort_, &QComboBox::currentTextChanged, this, &MainWindow::OnPortChanged);
+  // A port takes effect when chosen from the list or at the connect; typing
+  // in the box alone changes nothing.
+  connect(comPort_, &QComboBox::activated, this, &MainWindow::OnPortChosen);
   setAcceptDrops(true);
   SetUpTabOrder();
+  Render();
 }
 
 MainWindow::~MainWindow() = default;
@@ -142,18 +132,22 @@ void MainWindow::BuildMenus() {
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("File");
   QAction* open = fileMenu_->addAction("&Open Configuration...");
+  openAction_ = open;
   open->setObjectName("OpenConfiguration");
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] {
+    if (session_.busy()) return;
     const QString path =
         QFileDialog::getOpenFileName(this, "Open Configuration", {}, "Configuration files (*.json);;All files (*)");
     if (!path.isEmpty()) OpenConfiguration(path);
   });
   QAction* save = fileMenu_->addAction("&Save Configuration...");
+  saveAction_ = save;
   save->setObjectName("SaveConfiguration");
   save->setShortcut(QKeySequence::Save);
   connect(save, &QAction::triggered, this, [this] {
-    if (!session_.model.configurationLoaded) {
+    if (session_.busy()) return;
+    if (!session_.configurationLoaded()) {
       session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
       return;
     }
@@ -357,7 +351,9 @@ QWidget* MainWindow::BuildConfigurationFrame() {
     modeLayout->addWidget(option);
   }
   modeLayout->addStretch();
-  connect(channelModeGroup_, &QButtonGroup::idClicked, this, &MainWindow::OnChannelModeClicked);
+  connect(channelModeGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) OnChannelModeToggled(id);
+  });
 
   auto* channels = new QGridLayout;
   constexpr int kRows = 8;
@@ -416,8 +412,6 @@ void MainWindow::SetUpTabOrder() {
 
 // ---- ports and link operations ------------------------------------------
 
-bool MainWindow::onlineMode() const { return modeOptions_[kOnline]->isChecked(); }
-
 void MainWindow::PreselectPort(const QString& path) { SelectPortPath(*comPort_, path); }
 
 void MainWindow::RescanPorts() {
@@ -431,171 +425,179 @@ void MainWindow::RescanPorts() {
     FillPortList(*comPort_, kept);
     if (!typed.isEmpty()) SelectPortPath(*comPort_, typed);
   }
-  OnPortChanged();
+  OnPortChosen();
+}
+
+void MainWindow::OnPortChosen() {
+  if (session_.busy()) return;
+  ApplySessionChange(session_.ChoosePort(SelectedPortPath(*comPort_).toStdString()));
 }
 
 void MainWindow::StartConnect() {
-  if (session_.runner.busy() || !onlineMode()) return;
+  if (session_.busy() || !onlineMode()) return;
   RunConnectJob(false);
 }
 
 void MainWindow::StartEepromReset() {
-  if (session_.runner.busy() || !onlineMode()) return;
+  if (session_.busy() || !onlineMode()) return;
   if (!session_.messages.Ask(this, ToQString(kProgramTitle), ToQString(kResetQuestion), QuestionButtons::OkCancel))
     return;
   RunConnectJob(true);
 }
 
 void MainWindow::RunConnectJob(bool reset) {
-  // The port and the time-out are taken now; the time-out dialog cannot change them meanwhile.
-  session_.link.SelectPort(SelectedPortPath(*comPort_).toStdString());
-  ReduceForOperation();
+  // The job takes the port and the time-out now; nothing changes them while it runs.
+  const std::string port = SelectedPortPath(*comPort_).toStdString();
+  // A typed port takes effect now: another port than the connected one lets
+  // the loaded device go.
+  ApplySessionChange(session_.ChoosePort(port));
+  if (timeOutDialog_) timeOutDialog_->close();
   QPointer<MainWindow> window(this);
   Session* session = &session_;
-  session_.runner.Start(
-      [session, window, reset, model = session_.model, image = session_.image](const LinkProgress& progress) mutable {
-        ConnectResult result = reset ? ResetEeprom(session->link, model, image, progress)
-                                     : ConnectDevice(session->link, model, image, progress);
-        // A reset cut short leaves the header partly cleared: connect again before a download.
-        if (!result && !NothingWasSent(result.error())) model.configurationLoaded = false;
-        return [session, window, result = std::move(result), model = std::move(model),
+  const bool started = session_.runner.Start(
+      {port, session_.responseTimeout},
+      [session, window, reset, port, model = session_.model, image = session_.image](
+          ConsoleLink& link, const LinkProgress& progress) mutable {
+        ConnectResult result =
+            reset ? ResetEeprom(link, model, image, progress) : ConnectDevice(link, model, image, progress);
+        return [session, window, port, result = std::move(result), model = std::move(model),
                 image = std::move(image)]() mutable {
-          session->model = std::move(model);
-          session->image = std::move(image);
-          if (result) session->connectedPort = session->link.SelectedPort();
-          if (window) window->ApplyConnectResult(result);
+          const SessionChange change =
+              session->ConnectEnded(result, std::move(model), std::move(image), port);
+          if (window) window->ApplyConnectResult(result, change);
         };
       },
-      [window](const std::string& description) {
+      [session, window](const std::string& description) {
+        session->JobFailedUnexpectedly();
         if (window) window->EndWithException(description);
       });
+  if (!started) return;
+  SetStatus(ToQString(kConnectingStatus));
+  channelModeFrame_->hide();
+  Render();
 }
 
-void MainWindow::ApplyConnectResult(const ConnectResult& result) {
+void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionChange& change) {
   // The operation is over: its progress goes before any message is shown.
   progress_->hide();
   phase_->hide();
+  ApplySessionChange(change);
   if (result) {
-    ShowConnectedDevice(*result);
     TellConnectNotices(*result);
     return;
   }
-  EndWithFailure(result.error());
-  // A port that could not be opened changed nothing: the device shown before stays.
-  if (session_.model.configurationLoaded && shownReport_) ShowConnectedDevice(*shownReport_);
-}
-
-void MainWindow::ReduceForOperation() {
-  if (timeOutDialog_) timeOutDialog_->close();
-  for (QAction* action : {connectAction_, resetAction_, timeOutAction_}) action->setEnabled(false);
-  SetStatus(ToQString(kConnectingStatus));
-  firmwareVer_->clear();
-  canNodeId_->clear();
-  canBaud_->clear();
-  setButton_->hide();
-  moduleInfo_->hide();
-  channelModeFrame_->hide();
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, writeEds_, exitButton_,
-                                                          modeOptions_[0], modeOptions_[1]})
-    control->setEnabled(false);
-  HideDevice();
-  HideChannelLists();
-}
-
-void MainWindow::RestoreIdleControls() {
-  const bool online = onlineMode();
-  for (QWidget* control : std::initializer_list<QWidget*>{modeOptions_[0], modeOptions_[1], setButton_, writeEds_,
-                                                          exitButton_})
-    control->setEnabled(true);
-  for (QComboBox* list : channelLists_) list->setEnabled(true);
-  // The device is out of reach in off-line mode.
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_}) control->setEnabled(online);
-  connectAction_->setEnabled(online);
-  resetAction_->setEnabled(online);
-  timeOutAction_->setEnabled(true);
-}
-
-void MainWindow::ShowConnectedDevice(const ConnectReport& report) {
-  shownReport_ = report;
-  ShowSlots();
-  RestoreIdleControls();
-  firmwareVer_->setText(ToQString(report.firmwareText));
-  canNodeId_->setText(QString::number(report.nodeId));
-  SetStatus(ToQString(kConnectedStatus));
-  canBaud_->setText(ToQString(report.baudText));
-  moduleInfo_->show();
-  moduleTypeText_->clear();
-  channelNumberText_->clear();
-  {
-    // The connect has already applied the option to the lock word.
-    const QSignalBlocker block(lockGroup_);
-    lockGroup_->button(report.lockSelected ? kLock : 1)->setChecked(true);
-  }
-  eepStatus_->show();
+  const LinkFailure& failure = result.error();
+  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
+                         ToQString(failure.message));
 }
 
 void MainWindow::TellConnectNotices(const ConnectReport& report) {
-  if (report.downloadIncomplete())
-    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kIncompleteDownloadMessage));
-  if (report.arrangementChanged())
-    session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kArrangementChangedMessage));
-  for (const std::uint8_t slot : report.mendedSlots)
-    session_.messages.Show(this, ToQString(kProgramTitle),
-                           QStringLiteral("Slot %1: the stored counter or pulse values do not fit their fields, so "
-                                          "the slot got its default settings.")
-                               .arg(slot));
-}
-
-void MainWindow::EndWithFailure(const LinkFailure& failure) {
-  session_.messages.Show(this, ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle),
-                         ToQString(failure.message));
-  if (failure.statusText) SetStatus(ToQString(*failure.statusText));
-  RestoreIdleControls();
+  for (const std::string& notice : ConnectNotices(report))
+    session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(notice));
 }
 
 void MainWindow::EndWithException(const std::string& description) {
-  session_.model.configurationLoaded = false;
-  session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(description));
+  progress_->hide();
+  phase_->hide();
+  channelModeFrame_->hide();
+  Render();
   status_->clear();
-  RestoreIdleControls();
+  session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(UnexpectedErrorText(description)));
 }
 
-// ---- device view and slot selection -------------------------------------
+// ---- rendering -----------------------------------------------------------
 
-void MainWindow::ShowSlots() {
+void MainWindow::ApplySessionChange(const SessionChange& change) {
+  if (change.configurationDropped || change.deviceShown) {
+    // A new device, none, or the same one shown afresh: nothing selected.
+    channelModeFrame_->hide();
+    moduleTypeText_->clear();
+    channelNumberText_->clear();
+  }
+  if (change.status) SetStatus(QString::fromStdString(*change.status));
+  Render();
+}
+
+void MainWindow::Render() {
+  RenderControls();
+  RenderDevice();
+  RenderSlots();
+}
+
+void MainWindow::RenderControls() {
+  const bool idle = !session_.busy();
+  const bool online = session_.online();
+  {
+    const QSignalBlocker block(modeGroup_);
+    modeOptions_[online ? kOnline : kOffline]->setChecked(true);
+  }
+  for (QRadioButton* option : modeOptions_) option->setEnabled(idle);
+  // Off-line, nothing may reach the device: the menu items go with the button.
+  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_})
+    control->setEnabled(idle && online);
+  connectAction_->setEnabled(idle && online);
+  resetAction_->setEnabled(idle && online);
+  for (QAction* action : {timeOutAction_, openAction_, saveAction_}) action->setEnabled(idle);
+  for (QWidget* control : std::initializer_list<QWidget*>{writeEds_, exitButton_, setButton_, eepStatus_,
+                                                          channelModeFrame_})
+    control->setEnabled(idle);
+  for (QComboBox* list : channelLists_) list->setEnabled(idle);
+}
+
+void MainWindow::RenderDevice() {
   const DeviceModel& model = session_.model;
-  view_->ShowPicture(model.slotCount);
-  for (int slot = 0; slot < kSlotButtons; ++slot) {
-    const auto index = static_cast<std::size_t>(slot);
-    const bool shown = slot < model.slotCount && index < model.slots.size() && model.slots[index].recognised();
-    if (shown) view_->modelLabel(slot)->setText(QString::fromStdString(model.slots[index].label));
-    view_->slotButton(slot)->setVisible(shown);
+  const bool shown = !session_.busy() && session_.configurationLoaded();
+  view_->ShowPicture(shown ? model.slotCount : 0);
+  moduleInfo_->setVisible(shown);
+  eepStatus_->setVisible(shown && session_.online());
+  if (!shown) {
+    firmwareVer_->clear();
+    canNodeId_->clear();
+    canBaud_->clear();
+    channelModeFrame_->hide();
+  } else if (const auto& report = session_.shownReport(); report && session_.online()) {
+    firmwareVer_->setText(ToQString(report->firmwareText));
+    canNodeId_->setText(QString::number(report->nodeId));
+    canBaud_->setText(ToQString(report->baudText));
+  } else {
+    firmwareVer_->setText(ToQString(kOfflineFirmwareText));
+    canNodeId_->setText(QString::number(model.nodeId));
+    canBaud_->setText(ToQString(BaudText(model.baudCode)));
   }
+  // What the options show is what the next download writes.
+  const QSignalBlocker block(lockGroup_);
+  lockGroup_->button(session_.lockChosen() ? kLock : 1)->setChecked(true);
 }
 
-void MainWindow::HideDevice() {
-  view_->ShowPicture(0);
-  DeselectButtons();
+void MainWindow::RenderSlots() {
+  const DeviceModel& model = session_.model;
+  const SlotSelection& selection = session_.selection;
+  const bool shown = !session_.busy() && session_.configurationLoaded();
   for (int slot = 0; slot < kSlotButtons; ++slot) {
-    view_->slotButton(slot)->hide();
-    view_->modelLabel(slot)->hide();
+    const bool selectable = shown && SlotSelectable(model, slot);
+    if (selectable) view_->modelLabel(slot)->setText(QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].label));
+    view_->slotButton(slot)->setVisible(selectable);
+    view_->slotButton(slot)->setChecked(selectable && slot == selection.selected());
+    view_->SetHighlighted(slot, selectable && slot == selection.lit());
+    view_->modelLabel(slot)->setVisible(selectable && slot == selection.lit());
   }
-  view_->marker()->hide();
-  selectedSlot_ = kNoSlotSelected;
-  hoverSlot_ = kNoSlotSelected;
-}
-
-void MainWindow::DeselectButtons() {
-  for (int slot = 0; slot < kSlotButtons; ++slot) {
-    view_->slotButton(slot)->setChecked(false);
-    view_->SetHighlighted(slot, false);
+  view_->MoveMarkerTo(selection.markerSlot());
+  view_->marker()->setVisible(shown && selection.markerShown());
+  const int described = selection.described();
+  if (shown && SlotSelectable(model, described)) {
+    ShowModuleKinds(described);
+  } else if (!shown || described >= kNoSlotSelected) {
+    moduleTypeText_->clear();
+    channelNumberText_->clear();
   }
-}
-
-SlotRecord* MainWindow::SelectedRecord() {
-  if (selectedSlot_ < 0 || selectedSlot_ >= kSlotButtons) return nullptr;
-  const auto index = static_cast<std::size_t>(selectedSlot_);
-  return index < session_.model.slots.size() ? &session_.model.slots[index] : nullptr;
+  const SlotRecord* rec = SelectedRecord();
+  const bool panelShown = shown && rec && rec->hasChannelPanel();
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    const bool visible = panelShown && panel_.lists[ch].visible();
+    channelLists_[ch]->setVisible(visible);
+    channelLabels_[ch]->setVisible(visible);
+  }
+  setButton_->setVisible(panelShown && panel_.setButtonShown);
 }
 
 void MainWindow::ShowModuleKinds(int slot) {
@@ -607,102 +609,46 @@ void MainWindow::ShowModuleKinds(int slot) {
   channelNumberText_->setText(QString::number(rec.channelCount));
 }
 
-// A slot the window can act on: its button is shown, so the model has its record.
-bool MainWindow::SlotShown(int slot) const {
-  return view_->slotButton(slot)->isVisible() && static_cast<std::size_t>(slot) < session_.model.slots.size();
+SlotRecord* MainWindow::SelectedRecord() {
+  const int slot = session_.selection.selected();
+  if (!SlotSelectable(session_.model, slot)) return nullptr;
+  return &session_.model.slots[static_cast<std::size_t>(slot)];
 }
 
+// ---- slot selection ------------------------------------------------------
+
 void MainWindow::OnSlotHovered(int slot) {
-  if (session_.runner.busy() || !SlotShown(slot)) return;
-  view_->marker()->show();
-  if (slot == hoverSlot_ || selectedSlot_ < kNoSlotSelected) return;
-  if (hoverSlot_ < kNoSlotSelected) {
-    view_->SetHighlighted(hoverSlot_, false);
-    view_->modelLabel(hoverSlot_)->hide();
-  }
-  view_->slotButton(slot)->setFocus();
-  view_->SetHighlighted(slot, true);
-  view_->modelLabel(slot)->show();
-  view_->MoveMarkerTo(slot);
-  ShowModuleKinds(slot);
-  hoverSlot_ = slot;
+  if (session_.busy()) return;
+  ApplySlotEffects(session_.selection.Hover(session_.model, slot));
 }
 
 void MainWindow::ClearHover() {
-  if (session_.runner.busy() || selectedSlot_ < kNoSlotSelected || hoverSlot_ >= kNoSlotSelected) return;
-  view_->modelLabel(hoverSlot_)->hide();
-  view_->SetHighlighted(hoverSlot_, false);
-  moduleTypeText_->clear();
-  channelNumberText_->clear();
-  hoverSlot_ = kNoSlotSelected;
+  if (session_.busy()) return;
+  ApplySlotEffects(session_.selection.LeaveSlots());
 }
 
-void MainWindow::OnSlotPressed(int slot, int button) {
-  if (session_.runner.busy() || !SlotShown(slot)) return;
-  if (button != 1) {
-    if (selectedSlot_ >= kNoSlotSelected) return;
-    DeselectButtons();
-    view_->modelLabel(selectedSlot_)->hide();
-    HideChannelLists();
-    setButton_->hide();
-    SetStatus(ToQString(kConnectedStatus));
-    selectedSlot_ = kNoSlotSelected;
-    return;
-  }
-  if (selectedSlot_ >= kNoSlotSelected) {
-    SelectSlot(slot);
-  } else if (slot == selectedSlot_) {
-    DeselectButtons();
-    view_->modelLabel(selectedSlot_)->hide();
-    view_->MoveMarkerTo(slot);
-    HideChannelLists();
-    setButton_->hide();
-    SetStatus(ToQString(kConnectedStatus));
-    selectedSlot_ = kNoSlotSelected;
-  } else {
-    view_->modelLabel(selectedSlot_)->hide();
-    view_->slotButton(selectedSlot_)->setChecked(false);
-    view_->SetHighlighted(selectedSlot_, false);
-    view_->MoveMarkerTo(slot);
-    setButton_->hide();
-    if (!session_.model.slots[static_cast<std::size_t>(slot)].hasChannelPanel()) {
-      HideChannelLists();
-      SetStatus(ToQString(kConnectedStatus));
-    }
-    SelectSlot(slot);
-  }
-  UpdateChannelModeFrame(slot);
+void MainWindow::OnSlotPressed(int slot, int button, PressKind kind) {
+  if (session_.busy()) return;
+  ApplySlotEffects(
+      session_.selection.Press(session_.model, slot, button == 1 ? SlotButton::Left : SlotButton::Other, kind));
 }
 
-void MainWindow::SelectSlot(int slot) {
-  selectedSlot_ = slot;
-  // The slot under the pointer is this one now; another hovered slot lets go.
-  if (hoverSlot_ < kNoSlotSelected && hoverSlot_ != slot) {
-    view_->modelLabel(hoverSlot_)->hide();
-    view_->SetHighlighted(hoverSlot_, false);
+void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
+  if (!effects.changed) return;
+  if (effects.panelRebuilt) ShowPanel();
+  if (effects.statusReset) SetStatus(ToQString(kConnectedStatus));
+  const SlotRecord* rec = SelectedRecord();
+  if (effects.channelModeFrame == ChannelModeFrame::Hidden) channelModeFrame_->hide();
+  if (effects.channelModeFrame == ChannelModeFrame::Shown) {
+    const SlotRecord& clicked = rec ? *rec : session_.model.slots[static_cast<std::size_t>(session_.selection.markerSlot())];
+    const QSignalBlocker block(channelModeGroup_);
+    channelModeGroup_->button(clicked.channelMode == 1 ? 1 : 0)->setChecked(true);
+    channelModeFrame_->show();
   }
-  hoverSlot_ = slot;
-  view_->modelLabel(slot)->show();
-  view_->MoveMarkerTo(slot);
-  view_->marker()->show();
-  view_->slotButton(slot)->setChecked(true);
-  view_->SetHighlighted(slot, true);
-  ShowModuleKinds(slot);
-  const SlotRecord& rec = session_.model.slots[static_cast<std::size_t>(slot)];
-  if (rec.hasChannelPanel()) ShowPanel();
-  if (rec.typeCode == kUnrecognisedType)
+  RenderSlots();
+  if (effects.focusSlot) view_->slotButton(session_.selection.hovered())->setFocus();
+  if (effects.notSupported)
     session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNotSupportedMessage));
-}
-
-void MainWindow::UpdateChannelModeFrame(int slot) {
-  // Only the switchable models show the frame; it never stays up for another module.
-  const SlotRecord& rec = session_.model.slots[static_cast<std::size_t>(slot)];
-  if (!IsSwitchableModel(rec)) {
-    channelModeFrame_->hide();
-    return;
-  }
-  channelModeGroup_->button(rec.channelMode == 1 ? 1 : 0)->setChecked(true);
-  channelModeFrame_->show();
 }
 
 // ---- channel panel -------------------------------------------------------
@@ -713,15 +659,11 @@ void MainWindow::ShowPanel() {
   panel_ = ShowChannelSettings(rec->family, rec->modelName, *rec);
   for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
     QComboBox* list = channelLists_[ch];
-    const ChannelList& items = panel_.lists[ch];
     const QSignalBlocker block(list);
     list->clear();
-    for (const std::string_view item : items.items) list->addItem(ToQString(item));
-    list->setVisible(items.visible());
-    channelLabels_[ch]->setVisible(items.visible());
+    for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
   }
   SyncPanelLists();
-  setButton_->setVisible(panel_.setButtonShown);
 }
 
 void MainWindow::SyncPanelLists() {
@@ -731,31 +673,24 @@ void MainWindow::SyncPanelLists() {
   }
 }
 
-void MainWindow::HideChannelLists() {
-  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
-    channelLabels_[ch]->hide();
-    channelLists_[ch]->hide();
-  }
-}
-
 void MainWindow::OnChannelChosen(int channel, int position) {
-  if (session_.runner.busy() || !SelectedRecord()) return;
+  if (session_.busy() || !SelectedRecord()) return;
   panel_.Choose(static_cast<std::size_t>(channel), position);
   SyncPanelLists();
 }
 
-void MainWindow::OnChannelModeClicked(int index) {
+void MainWindow::OnChannelModeToggled(int index) {
   SlotRecord* rec = SelectedRecord();
-  if (session_.runner.busy() || !rec || !IsSwitchableModel(*rec)) return;
+  if (session_.busy() || !rec || !IsSwitchableModel(*rec)) return;
   rec->channelMode = static_cast<std::uint8_t>(index);
-  ApplyChannelMode(session_.model, static_cast<std::uint8_t>(selectedSlot_));
+  ApplyChannelMode(session_.model, static_cast<std::uint8_t>(session_.selection.selected()));
   ShowPanel();
-  channelNumberText_->setText(QString::number(rec->channelCount));
+  RenderSlots();
 }
 
 void MainWindow::OnSetClicked() {
   SlotRecord* rec = SelectedRecord();
-  if (session_.runner.busy() || !rec) return;
+  if (session_.busy() || !rec) return;
   StoreChannelSettings(*rec, panel_);
   SetStatus(ToQString(kSettingOkStatus));
 }
@@ -763,87 +698,41 @@ void MainWindow::OnSetClicked() {
 // ---- other controls ------------------------------------------------------
 
 void MainWindow::OnModeToggled(int index) {
-  if (session_.runner.busy()) return;
-  ApplyMode(index, true);
-  if (index == kOnline)
-    Q_EMIT onlineModeChosen();
-  else
-    Q_EMIT offlineModeChosen();
-}
-
-void MainWindow::ApplyMode(int index, bool openOfflineWindow) {
-  session_.model.configurationLoaded = false;
-  shownReport_.reset();
-  HideDevice();
-  canBaud_->clear();
-  canNodeId_->clear();
-  firmwareVer_->clear();
-  moduleInfo_->hide();
-  channelModeFrame_->hide();
-  eepStatus_->hide();
-  setButton_->hide();
-  HideChannelLists();
-  canNodeId_->setReadOnly(true);
-  const bool online = index == kOnline;
-  // Off-line, nothing may reach the device: the menu items go with the button.
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_}) control->setEnabled(online);
-  connectAction_->setEnabled(online);
-  resetAction_->setEnabled(online);
-  setButton_->setEnabled(online);
-  for (QComboBox* list : channelLists_) list->setEnabled(true);
-  if (online) {
+  if (session_.busy()) return;
+  const SessionMode mode = index == kOnline ? SessionMode::Online : SessionMode::Offline;
+  ApplySessionChange(session_.SwitchMode(mode));
+  if (mode == SessionMode::Online) {
     if (offlineWindow_) offlineWindow_->CloseWithoutAsking();
-  } else if (openOfflineWindow) {
+    Q_EMIT onlineModeChosen();
+  } else {
     OpenOfflineWindow();
+    Q_EMIT offlineModeChosen();
   }
 }
 
-void MainWindow::OnPortChanged() {
-  // Another port may mean another device: its image must never be written
-  // into this one. Connect again.
-  if (session_.runner.busy() || !onlineMode() || !session_.model.configurationLoaded) return;
-  if (SelectedPortPath(*comPort_).toStdString() == session_.connectedPort) return;
-  ApplyMode(kOnline, false);
-  SetStatus(ToQString(kPortChangedStatus));
-}
-
 bool MainWindow::OpenConfiguration(const QString& path) {
-  if (session_.runner.busy()) return false;
+  if (session_.busy()) return false;
   const auto config = LoadConfigurationFile(path.toStdString());
   const auto model = config ? BuildOfflineModel(*config) : std::unexpected(config.error());
   if (!model) {
     session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(model.error()));
     return false;
   }
-  {
-    // The file is an off-line configuration: off-line mode without the off-line window.
-    const QSignalBlocker block(modeGroup_);
-    modeOptions_[kOffline]->setChecked(true);
-  }
-  ApplyMode(kOffline, false);
-  session_.edsTexts = {config->description, config->createdBy};
-  session_.commOptionFlags = static_cast<std::uint8_t>(
-      (config->errorControl == ErrorControl::Heartbeat ? CommOptionFlags::Heartbeat : 0) |
-      (config->timeStamp ? CommOptionFlags::TimeStamp : 0));
+  // The file is an off-line configuration: off-line mode without the off-line window.
+  session_.SwitchMode(SessionMode::Offline);
+  session_.edsChoices = SessionState::ChoicesOf(*config);
   ShowOfflineConfiguration(*model);
   statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
   return true;
 }
 
 bool MainWindow::SaveConfiguration(const QString& path) {
-  if (session_.runner.busy()) return false;
-  if (!session_.model.configurationLoaded) {
+  if (session_.busy()) return false;
+  if (!session_.configurationLoaded()) {
     session_.messages.Show(this, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
     return false;
   }
-  Configuration config = ConfigurationFromModel(session_.model);
-  config.description = session_.edsTexts.description;
-  config.createdBy = session_.edsTexts.createdBy;
-  config.errorControl =
-      (session_.commOptionFlags & CommOptionFlags::Heartbeat) ? ErrorControl::Heartbeat : ErrorControl::NodeGuarding;
-  config.timeStamp = (session_.commOptionFlags & CommOptionFlags::TimeStamp) != 0;
-  if (onlineMode()) config.lock = LockOptionSelected(session_.image);
-  const auto saved = SaveConfigurationFile(path.toStdString(), config);
+  const auto saved = SaveConfigurationFile(path.toStdString(), session_.ConfigurationToSave());
   if (!saved) {
     session_.messages.Show(this, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
@@ -853,6 +742,7 @@ bool MainWindow::SaveConfiguration(const QString& path) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (session_.busy()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.size() == 1 && urls.front().isLocalFile() && urls.front().toLocalFile().endsWith(".json", Qt::CaseInsensitive))
     event->acceptProposedAction();
@@ -860,7 +750,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  if (session_.busy() || urls.size() != 1 || !urls.front().isLocalFile()) return;
   event->acceptProposedAction();
   OpenConfiguration(urls.front().toLocalFile());
 }
@@ -869,52 +759,33 @@ OfflineWindow* MainWindow::offlineWindow() const { return offlineWindow_; }
 
 void MainWindow::OpenOfflineWindow() {
   if (offlineWindow_) return;
-  auto* window = new OfflineWindow(session_.messages);
+  auto* window = new OfflineWindow(session_.messages, this);
   offlineWindow_ = window;
   connect(window, &OfflineWindow::settingSaved, this, &MainWindow::ShowOfflineConfiguration);
   // After the window has closed: back to on-line mode, as the user agreed.
   connect(window, &OfflineWindow::closedUnsaved, this, [this] { modeOptions_[kOnline]->setChecked(true); },
           Qt::QueuedConnection);
-  connect(window, &QObject::destroyed, this, [this] { setEnabled(true); });
-  setEnabled(false);  // the main window takes no input meanwhile
   window->show();
   CentreOnScreen(*window);
 }
 
 void MainWindow::ShowOfflineConfiguration(const DeviceModel& model) {
-  session_.model = model;
-  shownReport_.reset();
-  setButton_->hide();
-  HideChannelLists();
-  moduleTypeText_->clear();
-  channelNumberText_->clear();
-  HideDevice();
-  ShowSlots();
-  channelModeFrame_->hide();
-  moduleInfo_->show();
-  // Off-line configurations are prepared for a later download: the channel
-  // panel stays usable.
-  setButton_->setEnabled(true);
-  for (QComboBox* list : channelLists_) list->setEnabled(true);
-  firmwareVer_->setText(ToQString(kOfflineFirmwareText));
-  canNodeId_->setText(QString::number(model.nodeId));
-  canBaud_->setText(ToQString(BaudText(model.baudCode)));
-  setEnabled(true);
+  ApplySessionChange(session_.LoadOfflineConfiguration(model));
 }
 
 void MainWindow::OnLockToggled(int index) {
-  if (session_.runner.busy()) return;
-  SetLockOption(session_.image, index == kLock);
+  if (session_.busy()) return;
+  session_.ChooseLock(index == kLock);
 }
 
 void MainWindow::OnBuildEds() {
-  if (session_.runner.busy()) return;
-  if (!session_.model.configurationLoaded) {
+  if (session_.busy()) return;
+  if (!session_.configurationLoaded()) {
     SetStatus(ToQString(kConnectFirstStatus));
     return;
   }
   if (wizard_) return;
-  auto* wizard = new CommWizard(session_, onlineMode());
+  auto* wizard = new CommWizard(session_, onlineMode(), this);
   wizard_ = wizard;
   connect(wizard, &CommWizard::statusChanged, this, &MainWindow::SetStatus);
   connect(wizard, &CommWizard::edsWritten, this,
@@ -928,15 +799,18 @@ void MainWindow::OnBuildEds() {
 
 CommWizard* MainWindow::wizard() const { return wizard_; }
 
+TimeOutDialog* MainWindow::timeOutDialog() const { return timeOutDialog_; }
+
 void MainWindow::OpenTimeOutDialog() {
-  if (session_.runner.busy() || timeOutDialog_) return;
-  auto* dialog = new TimeOutDialog(session_.link.ResponseTimeout(), session_.messages);
+  if (session_.busy() || timeOutDialog_) return;
+  auto* dialog = new TimeOutDialog(session_.responseTimeout, session_.messages, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  // However it ends (OK, close box, Escape), it goes.
+  connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   timeOutDialog_ = dialog;
   connect(dialog, &TimeOutDialog::timeOutChosen, this,
-          [this](std::int16_t milliseconds) { session_.link.SetResponseTimeout(milliseconds); });
-  connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
-  setEnabled(false);
+          [this](std::int16_t milliseconds) { session_.responseTimeout = milliseconds; });
   dialog->show();
   CentreOnScreen(*dialog);
 }
@@ -957,10 +831,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     exitConfirmed_ = true;
   }
-  if (session_.runner.busy()) {
+  if (session_.busy()) {
     // Never cut a device operation short: the program ends when it has.
     quitAfterOperation_ = true;
     SetStatus(ToQString(kClosingAfterOperationStatus));
+    event->ignore();
+    return;
+  }
+  // The off-line window may ask whether its unsaved parameters go; Cancel
+  // there keeps both windows (and the next close asks again).
+  if (offlineWindow_ && !offlineWindow_->close()) {
+    exitConfirmed_ = false;
     event->ignore();
     return;
   }
@@ -972,7 +853,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     for (QComboBox* list : channelLists_)
-      if (watched == list && !session_.runner.busy()) SetStatus(ToQString(kConnectedStatus));
+      if (watched == list && !session_.busy()) SetStatus(ToQString(kConnectedStatus));
     return false;
   }
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/ui_texts.h"
 #include "viewer_grid.h"

@@ -31,8 +31,9 @@ QString NotAModelMessage(const QString& text) {
 }  // namespace
 
 OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
-    : QWidget(parent, Qt::Window), messages_(messages) {
+    : QDialog(parent), messages_(messages) {
   setObjectName("OfflineSetting");
+  setWindowModality(Qt::WindowModal);
   setWindowTitle("Off-line Setting");
   setAttribute(Qt::WA_DeleteOnClose);
 
@@ -50,7 +51,9 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   // The device has at most four slots.
   slotCountGroup_->button(3)->setEnabled(false);
   slotCountGroup_->button(3)->setToolTip("NTB-3x60 devices have at most four slots");
-  connect(slotCountGroup_, &QButtonGroup::idClicked, this, &OfflineWindow::ChooseSlotCount);
+  connect(slotCountGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) ChooseSlotCount(id);
+  });
 
   auto* state = new QGroupBox("Hardware State", this);
   state->setObjectName("CANParameterRegion");
@@ -237,6 +240,8 @@ void OfflineWindow::OnSaveSetting() {
   close();
 }
 
+void OfflineWindow::reject() { close(); }
+
 void OfflineWindow::CloseWithoutAsking() {
   closeWithoutAsking_ = true;
   close();
@@ -259,7 +264,7 @@ bool OfflineWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == situation_ && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
     if (!editing_ && hoverSlot_ < kSlotButtons) OnBackgroundHovered();
   }
-  return QWidget::eventFilter(watched, event);
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace ntb::ui

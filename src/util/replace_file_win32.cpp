@@ -10,6 +10,8 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <random>
 #include <system_error>
 
@@ -56,18 +58,57 @@ bool WriteAll(HANDLE handle, std::string_view text) {
   return true;
 }
 
+constexpr std::string_view kWrittenKinds = ": only regular files are written";
+
+// Whether the last part of `target` is one of the names Windows keeps for its
+// devices in every folder (NUL, CON, COM1, LPT1, ...), with or without an
+// extension ("nul.eds" is the device NUL too).
+bool IsReservedDeviceName(const fs::path& target) {
+  std::string name = target.filename().string();
+  if (const auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static constexpr std::array<std::string_view, 6> kNames{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(kNames.begin(), kNames.end(), name) != kNames.end()) return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+// Whether the path names the device namespace (\\.\COM3, \\?\GLOBALROOT\...).
+bool IsDevicePath(const fs::path& target) {
+  const std::string text = target.string();
+  return text.starts_with("\\\\.\\") || text.starts_with("//./") ||
+         text.starts_with("\\\\?\\GLOBALROOT");
+}
+
+fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+
 }  // namespace
 
+std::expected<FileWritePlan, std::string> PlanFileWrite(const fs::path& target) {
+  if (target.empty()) return std::unexpected("no file name was given");
+  if (IsDevicePath(target) || IsReservedDeviceName(target))
+    return std::unexpected(target.string() + " is a device" + std::string(kWrittenKinds));
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) return std::unexpected("a folder of that name is in the way");
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    return std::unexpected(target.string() + " is not a regular file" + std::string(kWrittenKinds));
+  const fs::path folder = FolderOf(target);
+  const fs::file_status folderStatus = fs::status(folder, ec);
+  if (!fs::exists(folderStatus)) return std::unexpected("the folder " + folder.string() + " does not exist");
+  if (!fs::is_directory(folderStatus)) return std::unexpected(folder.string() + " is not a folder");
+  if (auto created = TryCreateFileIn(folder); !created)
+    return std::unexpected("cannot create a file in " + folder.string() + ": " + created.error());
+  return FileWritePlan{FileWriteKind::Replace, target};
+}
+
 std::expected<void, std::string> ReplaceFile(const fs::path& target, std::string_view text) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const auto plan = PlanFileWrite(target);
+  if (!plan) return std::unexpected(plan.error());
+  const fs::path folder = FolderOf(target);
   auto fail = [](const std::string& reason) { return std::unexpected(reason); };
   auto lastError = [] { return SystemErrorText(::GetLastError()); };
-
-  std::error_code ec;
-  const fs::file_status status = fs::status(folder, ec);
-  if (!fs::exists(status)) return fail("the folder " + folder.string() + " does not exist");
-  if (!fs::is_directory(status)) return fail(folder.string() + " is not a folder");
-  if (fs::is_directory(fs::status(target, ec))) return fail("a folder of that name is in the way");
 
   // The temporary file lives beside the target so that the move stays on one volume.
   std::random_device random;

@@ -64,7 +64,8 @@ class Checker {
     CheckObjectLists();
     CheckObjects();
     CheckMappings();
-    if (flavour_ == EdsFlavour::StrictCiA306) CheckStrict();
+    if (flavour_ != EdsFlavour::Device) CheckStrict();
+    CheckConfigurationValues();
     return problems_;
   }
 
@@ -84,6 +85,74 @@ class Checker {
       const std::string count = list->Get("SupportedObjects");
       if (count.starts_with("0x") || count.starts_with("0X"))
         Problem("[" + std::string(listName) + "] SupportedObjects=" + count + " is not decimal");
+    }
+  }
+
+  // What a master commissions the node with: the section and the values it
+  // downloads. Only a DCF carries them.
+  void CheckConfigurationValues() {
+    const EdsSection* commissioning = eds_.Find("DeviceComissioning");
+    if (flavour_ != EdsFlavour::Dcf) {
+      if (commissioning != nullptr) Problem("[DeviceComissioning] in an EDS");
+      for (const EdsSection& s : eds_.sections)
+        if (s.Has("ParameterValue")) Problem("[" + s.name + "] has a ParameterValue in an EDS");
+      return;
+    }
+    if (commissioning == nullptr) {
+      Problem("[DeviceComissioning] is missing");
+    } else {
+      CheckCommissioning(*commissioning);
+    }
+    for (const EdsSection& s : eds_.sections) {
+      const std::string* value = s.Find("ParameterValue");
+      if (value == nullptr) continue;
+      const std::string where = "[" + s.name + "] ParameterValue=" + *value;
+      if (!IsObjectName(s.name) && !SplitSubName(s.name)) {
+        Problem(where + " is not in an object");
+        continue;
+      }
+      if (!Writable(s.Get("AccessType"))) Problem(where + " but AccessType=" + s.Get("AccessType"));
+      const auto number = ParseEdsNumber(*value);
+      const auto bits = DataTypeBits(s.Get("DataType"));
+      if (!number) {
+        Problem(where + " is not a number");
+      } else if (!bits) {
+        Problem(where + " with DataType=" + s.Get("DataType"));
+      } else if (*bits < 64 && *number >> *bits != 0) {
+        Problem(where + " does not fit DataType=" + s.Get("DataType"));
+      }
+    }
+  }
+
+  void CheckCommissioning(const EdsSection& c) {
+    const auto number = [&](std::string_view key) -> std::optional<unsigned long long> {
+      const std::string* text = c.Find(key);
+      if (text == nullptr) {
+        Problem("[DeviceComissioning] has no " + std::string(key));
+        return std::nullopt;
+      }
+      const auto value = ParseEdsNumber(*text);
+      if (!value) Problem("[DeviceComissioning] " + std::string(key) + "=" + *text + " is not a number");
+      return value;
+    };
+    if (const auto node = number("NodeID"); node && (*node < 1 || *node > 127))
+      Problem("[DeviceComissioning] NodeID=" + c.Get("NodeID") + " is not a node ID from 1 to 127");
+    if (const auto rate = number("Baudrate")) {
+      const EdsSection* info = eds_.Find("DeviceInfo");
+      const std::string key = "BaudRate_" + std::to_string(*rate);
+      if (info == nullptr || info->Get(key) != "1")
+        Problem("[DeviceComissioning] Baudrate=" + c.Get("Baudrate") + " but [DeviceInfo] has no " + key + "=1");
+    }
+    for (const std::string_view key : {"NetNumber", "LSS_SerialNumber"}) {
+      if (const auto value = number(key); value && *value > 0xFFFFFFFFull)
+        Problem("[DeviceComissioning] " + std::string(key) + "=" + c.Get(key) + " is above 32 bits");
+    }
+    if (const auto manager = number("CANopenManager"); manager && *manager > 1)
+      Problem("[DeviceComissioning] CANopenManager=" + c.Get("CANopenManager") + " is neither 0 nor 1");
+    if (const std::string* name = c.Find("NodeName"); name == nullptr) {
+      Problem("[DeviceComissioning] has no NodeName");
+    } else if (name->size() > 246) {
+      Problem("[DeviceComissioning] NodeName is longer than 246 characters");
     }
   }
 

@@ -35,10 +35,15 @@ struct ParsedEds {
 // Splits the text into sections and keys (lines may end in CR LF or LF).
 ParsedEds ParseEds(std::string_view text);
 
-// The two flavours of EDS we write: the device's own (the default) and strict
-// CiA 306, which must also have no ProductNumber that is not a number and
-// every SupportedObjects in decimal.
-enum class EdsFlavour { Device, StrictCiA306 };
+// The flavours of file we write: the device's own EDS (the default), the
+// strict CiA 306 EDS, which must also have no ProductNumber that is not a
+// number and every SupportedObjects in decimal, and the device configuration
+// file (DCF): strict, plus a [DeviceComissioning] section whose values are
+// sound (NodeID 1..127, a Baudrate the file supports, NetNumber and
+// LSS_SerialNumber 32-bit numbers, CANopenManager 0 or 1, NodeName at most
+// 246 characters) and ParameterValue lines only in writable objects, each a
+// number that fits the object's data type. An EDS has neither.
+enum class EdsFlavour { Device, StrictCiA306, Dcf };
 
 // Every problem found, one text each; empty when the file passes.
 std::vector<std::string> CheckEds(std::string_view text, EdsFlavour flavour = EdsFlavour::Device);

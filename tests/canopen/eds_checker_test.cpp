@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "model_builders.h"
 #include "ntb/canopen/eds_writer.h"
@@ -52,43 +53,43 @@ TEST_P(EdsCheckerTest, ReportsTheBrokenPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Breaks, EdsCheckerTest,
     ::testing::Values(
-        BreakCase{"SupportedCount", "SupportedObjects=78", "SupportedObjects=79",
+        BreakCase{"supported_count", "SupportedObjects=78", "SupportedObjects=79",
                   "[OptionalObjects] SupportedObjects=79 but it has 78 entries"},
-        BreakCase{"ManufacturerHexCount", "SupportedObjects=0x2", "SupportedObjects=0x3",
+        BreakCase{"manufacturer_hex_count", "SupportedObjects=0x2", "SupportedObjects=0x3",
                   "[ManufacturerObjects] SupportedObjects=0x3 but it has 2 entries"},
-        BreakCase{"NumberingGap", "\r\n3=0x1008\r\n", "\r\n4=0x1008\r\n", "[OptionalObjects] entry 4 where 3 was expected"},
-        BreakCase{"MissingSubIndex",
+        BreakCase{"numbering_gap", "\r\n3=0x1008\r\n", "\r\n4=0x1008\r\n", "[OptionalObjects] entry 4 where 3 was expected"},
+        BreakCase{"missing_sub_index",
                   "[6000sub2]\r\nParameterName=Number of Inputs 9h to 10h\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
                   "AccessType=ro\r\nPDOMapping=1\r\n\r\n",
                   "", "[6000] SubNumber=3 but 2 sub-index sections"},
-        BreakCase{"MappingTargetMissing",
+        BreakCase{"mapping_target_missing",
                   "[6000sub2]\r\nParameterName=Number of Inputs 9h to 10h\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
                   "AccessType=ro\r\nPDOMapping=1\r\n\r\n",
                   "", "[1A00sub2] maps 0x60000208, but there is no [6000sub2]"},
-        BreakCase{"HighestSubIndex", "DefaultValue=0x2\r\nPDOMapping=0\r\n\r\n[6000sub1]",
+        BreakCase{"highest_sub_index", "DefaultValue=0x2\r\nPDOMapping=0\r\n\r\n[6000sub1]",
                   "DefaultValue=0x3\r\nPDOMapping=0\r\n\r\n[6000sub1]",
                   "[6000sub0] DefaultValue=0x3 but the highest sub-index is 2"},
-        BreakCase{"NotMappable", "Number of Inputs 1h to 8h\r\nObjectType=0x7\r\nDataType=0x0005\r\nAccessType=ro\r\nPDOMapping=1",
+        BreakCase{"not_mappable", "Number of Inputs 1h to 8h\r\nObjectType=0x7\r\nDataType=0x0005\r\nAccessType=ro\r\nPDOMapping=1",
                   "Number of Inputs 1h to 8h\r\nObjectType=0x7\r\nDataType=0x0005\r\nAccessType=ro\r\nPDOMapping=0",
                   "[1A00sub1] maps [6000sub1], which has PDOMapping=0"},
-        BreakCase{"WrongLength", "DefaultValue=0x60000108", "DefaultValue=0x60000110",
+        BreakCase{"wrong_length", "DefaultValue=0x60000108", "DefaultValue=0x60000110",
                   "[1A00sub1] maps 16 bits of [6000sub1] with DataType=0x0005"},
-        BreakCase{"ReceiveMapsReadOnly", "DefaultValue=0x62000108", "DefaultValue=0x60000108",
+        BreakCase{"receive_maps_read_only", "DefaultValue=0x62000108", "DefaultValue=0x60000108",
                   "[1600sub1] maps [6000sub1] with AccessType=ro"},
-        BreakCase{"UnlistedObject", "[Comments]", "[2100]\r\nParameterName=x\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
+        BreakCase{"unlisted_object", "[Comments]", "[2100]\r\nParameterName=x\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
                                                   "AccessType=ro\r\nPDOMapping=0\r\n\r\n[Comments]",
                   "[2100] is not in any object list"},
-        BreakCase{"ListedWithoutSection", "78=0x6207", "78=0x6208",
+        BreakCase{"listed_without_section", "78=0x6207", "78=0x6208",
                   "[OptionalObjects] entry 78 names 0x6208, which has no section"},
-        BreakCase{"ListedTwice", "78=0x6207", "78=0x6206", "object 6206 is listed twice"},
-        BreakCase{"LineFeedOnly", "FileVersion=1\r\n", "FileVersion=1\n", "line 3 ends in LF without CR"},
-        BreakCase{"NonAscii", "Description=OMBRIX", "Description=\xC3\xA9OMBRIX", "line 6 has the byte 0xC3"},
-        BreakCase{"RepeatedKey", "DefaultValue=0xFF\r\n", "DefaultValue=0xFF\r\nDefaultValue=0x0\r\n",
+        BreakCase{"listed_twice", "78=0x6207", "78=0x6206", "object 6206 is listed twice"},
+        BreakCase{"line_feed_only", "FileVersion=1\r\n", "FileVersion=1\n", "line 3 ends in LF without CR"},
+        BreakCase{"non_ascii", "Description=OMBRIX", "Description=\xC3\xA9OMBRIX", "line 6 has the byte 0xC3"},
+        BreakCase{"repeated_key", "DefaultValue=0xFF\r\n", "DefaultValue=0xFF\r\nDefaultValue=0x0\r\n",
                   "line 368 repeats the key DefaultValue in [1400sub2]"},
-        BreakCase{"RecordWithoutSubNumber", "[1018]\r\nSubNumber=5\r\n", "[1018]\r\n",
+        BreakCase{"record_without_sub_number", "[1018]\r\nSubNumber=5\r\n", "[1018]\r\n",
                   "[1018] has sub-index sections but no SubNumber"},
-        BreakCase{"BadSubName", "[1018sub1]", "[1018sub01]", "[1018sub01] is not a valid sub-index section name"}),
-    [](const ::testing::TestParamInfo<BreakCase>& p) { return std::string(p.param.name); });
+        BreakCase{"bad_sub_name", "[1018sub1]", "[1018sub01]", "[1018sub01] is not a valid sub-index section name"}),
+    test::ByName());
 
 }  // namespace
 }  // namespace ntb

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "model_builders.h"
 #include "ntb/canopen/eds_writer.h"
@@ -32,9 +33,19 @@ struct GoldenCase {
   EdsWriterInputs inputs;
 };
 
-EdsWriterInputs Inputs(std::uint8_t flags, bool online, LocalDateTime now, EdsTextFields texts = {}) {
+// The wizard's communication choices of a case.
+struct Communication {
+  bool heartbeat = false;
+  bool timeStamp = false;
+};
+constexpr Communication kGuarding{};
+constexpr Communication kHeartbeat{true, false};
+constexpr Communication kHeartbeatAndTimeStamp{true, true};
+
+EdsWriterInputs Inputs(Communication communication, bool online, LocalDateTime now, EdsTextFields texts = {}) {
   EdsWriterInputs in;
-  in.commOptionFlags = flags;
+  in.heartbeat = communication.heartbeat;
+  in.timeStamp = communication.timeStamp;
   in.online = online;
   in.now = now;
   in.texts = std::move(texts);
@@ -79,26 +90,26 @@ constexpr LocalDateTime kAfternoon{2010, 1, 2, 13, 5};
 const std::vector<GoldenCase>& Cases() {
   static const std::vector<GoldenCase> cases = {
       {"one_slot_di16_nodeguard_offline", [] { return BuildModel(12, 3, {Parallel(Code::DI4023)}); },
-       Inputs(0, false, kAfternoon)},
+       Inputs(kGuarding, false, kAfternoon)},
       {"two_slot_ao_do_heartbeat_online", OutputsWithOwnErrorBehaviour,
-       Inputs(CommOptionFlags::Heartbeat | CommOptionFlags::TimeStamp, true, kMorning,
+       Inputs(kHeartbeatAndTimeStamp, true, kMorning,
               {"Line 7 press, cabinet B", "Plant engineering"})},
       {"two_slot_ao_do_heartbeat_offline", OutputsWithOwnErrorBehaviour,
-       Inputs(CommOptionFlags::Heartbeat, false, kMorning, {"Line 7 press, cabinet B", "Plant engineering"})},
-      {"four_slot_counters_pulse_offline", CountersAndPulses, Inputs(0, false, kAfternoon)},
-      {"four_slot_serial_mixed_online", SerialMixed, Inputs(0, true, kNoon)},
+       Inputs(kHeartbeat, false, kMorning, {"Line 7 press, cabinet B", "Plant engineering"})},
+      {"four_slot_counters_pulse_offline", CountersAndPulses, Inputs(kGuarding, false, kAfternoon)},
+      {"four_slot_serial_mixed_online", SerialMixed, Inputs(kGuarding, true, kNoon)},
       {"four_slot_digital_extra_pdos_heartbeat",
        [] {
          return BuildModel(33, 6, {Parallel(Code::DI4016), Parallel(Code::DIO4019), Parallel(Code::DI4016),
                                    Parallel(Code::AI4011H, 1)});
        },
-       Inputs(CommOptionFlags::Heartbeat, false, kNoon)},
+       Inputs(kHeartbeat, false, kNoon)},
       {"four_slot_analog_overflow",
        [] {
          return BuildModel(2, 4, {Parallel(Code::AI4012H, 1), Parallel(Code::AI4012H, 1), Parallel(Code::AI4011H, 1),
                                   Parallel(Code::AI4011H, 1)});
        },
-       Inputs(0, false, kMorning)},
+       Inputs(kGuarding, false, kMorning)},
   };
   return cases;
 }
@@ -185,8 +196,7 @@ TEST(GoldenEdsFiles, DeviceFlavourFailsTheStrictCheck) {
   EXPECT_TRUE(problems[1].starts_with("[ManufacturerObjects] SupportedObjects=0x")) << problems[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, GoldenEds, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Configurations, GoldenEds, ::testing::ValuesIn(Cases()), test::ByName());
 
 // Every golden file on disk, including any added by hand, passes the checker.
 TEST(GoldenEdsFiles, EveryFilePassesTheChecker) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "model_builders.h"
 #include "ntb/canopen/eds_writer.h"
@@ -55,6 +56,7 @@ struct TimeCase {
   int hour, minute;
   const char* text;
 };
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
 
 class EdsTimeTextTest : public ::testing::TestWithParam<TimeCase> {};
 
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Times, EdsTimeTextTest,
                          ::testing::Values(TimeCase{0, 15, "12:15AM"}, TimeCase{0, 0, "12:00AM"},
                                            TimeCase{11, 0, "11:00AM"}, TimeCase{12, 0, "12:00PM"},
                                            TimeCase{12, 59, "12:59PM"}, TimeCase{13, 5, "01:05PM"},
-                                           TimeCase{23, 59, "11:59PM"}, TimeCase{9, 7, "09:07AM"}));
+                                           TimeCase{23, 59, "11:59PM"}, TimeCase{9, 7, "09:07AM"}),
+                         [](const ::testing::TestParamInfo<TimeCase>& p) { return test::CaseName(p.param.text); });
 
 TEST(EdsWriter, FileInfoUsesTheGivenClockNodeIdAndDefaultTexts) {
   const DeviceModel model = BuildModel(12, 3, {Parallel(Code::DI4023)});
@@ -115,12 +118,13 @@ TEST(EdsWriter, HeaderTextsAreWrittenAsGivenAndNeverAddLines) {
 }
 
 struct HeaderTextCase {
+  const char* name;
   const char* field;
   std::string text;
   const char* error;  // nullptr: accepted
 };
 
-void PrintTo(const HeaderTextCase& c, std::ostream* os) { *os << c.field << " #" << c.text.size(); }
+void PrintTo(const HeaderTextCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckEdsHeaderTextTest : public ::testing::TestWithParam<HeaderTextCase> {};
 
@@ -138,20 +142,22 @@ TEST_P(CheckEdsHeaderTextTest, AcceptsPrintableAsciiOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, CheckEdsHeaderTextTest,
     ::testing::Values(
-        HeaderTextCase{"Description", "", nullptr},
-        HeaderTextCase{"Description", " !\"#$%&'()*+,-./0123456789:;<=>?@AZ[\\]^_`az{|}~", nullptr},
-        HeaderTextCase{"Description", "Line\nTwo",
+        HeaderTextCase{"empty", "Description", "", nullptr},
+        HeaderTextCase{"every_printable_character",
+                       "Description", " !\"#$%&'()*+,-./0123456789:;<=>?@AZ[\\]^_`az{|}~", nullptr},
+        HeaderTextCase{"line_feed", "Description", "Line\nTwo",
                        "Description contains the control character 0x0A at position 5; only printable ASCII is allowed"},
-        HeaderTextCase{"Created By", "\rX",
+        HeaderTextCase{"carriage_return", "Created By", "\rX",
                        "Created By contains the control character 0x0D at position 1; only printable ASCII is allowed"},
-        HeaderTextCase{"Created By", "Tab\there",
+        HeaderTextCase{"tab", "Created By", "Tab\there",
                        "Created By contains the control character 0x09 at position 4; only printable ASCII is allowed"},
-        HeaderTextCase{"Description", "del\x7F",
+        HeaderTextCase{"delete", "Description", "del\x7F",
                        "Description contains the control character 0x7F at position 4; only printable ASCII is allowed"},
-        HeaderTextCase{"Description", "caf\xC3\xA9",
+        HeaderTextCase{"non_ascii_byte", "Description", "caf\xC3\xA9",
                        "Description contains the non-ASCII byte 0xC3 at position 4; only printable ASCII is allowed"},
-        HeaderTextCase{"Description", std::string("a\0b", 3),
-                       "Description contains the control character 0x00 at position 2; only printable ASCII is allowed"}));
+        HeaderTextCase{"nul_byte", "Description", std::string("a\0b", 3),
+                       "Description contains the control character 0x00 at position 2; only printable ASCII is allowed"}),
+    test::ByName());
 
 TEST(EdsWriter, BaudRateLinesRunFromTheHighestRateDown) {
   DeviceModel model = BuildModel(1, 3, {Empty()});
@@ -178,6 +184,7 @@ struct ProductCase {
   std::uint8_t slots;
   const char* product;  // nullptr: no product lines, no 1008 default
 };
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << int(c.slots) << " slots"; }
 
 class ProductLinesTest : public ::testing::TestWithParam<ProductCase> {};
 
@@ -201,14 +208,18 @@ TEST_P(ProductLinesTest, FollowTheSlotCount) {
 
 INSTANTIATE_TEST_SUITE_P(SlotCounts, ProductLinesTest,
                          ::testing::Values(ProductCase{1, "NTB-3160"}, ProductCase{2, "NTB-3260"},
-                                           ProductCase{4, "NTB-3460"}, ProductCase{3, nullptr}));
+                                           ProductCase{4, "NTB-3460"}, ProductCase{3, nullptr}),
+                         [](const ::testing::TestParamInfo<ProductCase>& p) {
+                           return std::to_string(p.param.slots) + (p.param.slots == 1 ? "_slot" : "_slots");
+                         });
 
 struct DeviceTypeCase {
+  const char* name;
   std::vector<test::ModuleChoice> slots;
   const char* value;
 };
 
-void PrintTo(const DeviceTypeCase& c, std::ostream* os) { *os << c.value; }
+void PrintTo(const DeviceTypeCase& c, std::ostream* os) { *os << c.name << " " << c.value; }
 
 class DeviceTypeTest : public ::testing::TestWithParam<DeviceTypeCase> {};
 
@@ -219,13 +230,16 @@ TEST_P(DeviceTypeTest, AddsABitPerKindOfChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DeviceTypeTest,
-    ::testing::Values(DeviceTypeCase{{Empty()}, "0x191"}, DeviceTypeCase{{Parallel(Code::DI4023)}, "0x10191"},
-                      DeviceTypeCase{{Parallel(Code::DO4030)}, "0x20191"},
-                      DeviceTypeCase{{Parallel(Code::AI4012C)}, "0x40191"},
-                      DeviceTypeCase{{Parallel(Code::DI4025), Parallel(Code::AO4013)}, "0x90191"},
-                      DeviceTypeCase{{Serial("43104")}, "0xF0191"},
+    ::testing::Values(DeviceTypeCase{"empty_slot", {Empty()}, "0x191"},
+                      DeviceTypeCase{"digital_input", {Parallel(Code::DI4023)}, "0x10191"},
+                      DeviceTypeCase{"digital_output", {Parallel(Code::DO4030)}, "0x20191"},
+                      DeviceTypeCase{"analog_input", {Parallel(Code::AI4012C)}, "0x40191"},
+                      DeviceTypeCase{"digital_input_and_analog_output",
+                                     {Parallel(Code::DI4025), Parallel(Code::AO4013)}, "0x90191"},
+                      DeviceTypeCase{"serial_43104", {Serial("43104")}, "0xF0191"},
                       // Counters alone are no CiA 401 channels.
-                      DeviceTypeCase{{Parallel(Code::CNT4044)}, "0x191"}));
+                      DeviceTypeCase{"counter", {Parallel(Code::CNT4044)}, "0x191"}),
+    test::ByName());
 
 TEST(EdsWriter, DigitalInputsOnlyGiveSeventyFiveOptionalObjects) {
   const ParsedEds eds = test::ParseEds(Write(BuildModel(1, 3, {Parallel(Code::DI4023)})));
@@ -249,7 +263,7 @@ TEST(EdsWriter, AllKindsOfChannelsListEightyTwoObjectsWithNodeGuardingAndEightyO
   EXPECT_EQ(eds.Find("1017"), nullptr);
 
   EdsWriterInputs heartbeat;
-  heartbeat.commOptionFlags = CommOptionFlags::Heartbeat;
+  heartbeat.heartbeat = true;
   const std::string text = Write(model, heartbeat);
   eds = test::ParseEds(text);
   EXPECT_EQ(eds.Find("OptionalObjects")->Get("SupportedObjects"), "81");
@@ -265,7 +279,7 @@ TEST(EdsWriter, AllKindsOfChannelsListEightyTwoObjectsWithNodeGuardingAndEightyO
                                       "AccessType=rw", "DefaultValue=0x0", "PDOMapping=0"}));
   EXPECT_EQ(test::CheckEds(text), std::vector<std::string>{});
   // The time stamp choice is recorded only; it changes nothing in the file.
-  heartbeat.commOptionFlags |= CommOptionFlags::TimeStamp;
+  heartbeat.timeStamp = true;
   EXPECT_EQ(Write(model, heartbeat), text);
 }
 
@@ -411,7 +425,7 @@ TEST_P(ErrorModeTest, DigitalOutputErrorBehaviourFollowsTheOnlineSwitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineAndOffline, ErrorModeTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Online" : "Offline"; });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "online" : "offline"; });
 
 TEST(EdsWriter, TwelveAnalogInputsAreNumberedInHexSubIndices) {
   const ParsedEds eds = test::ParseEds(Write(BuildModel(1, 3, {Parallel(Code::AI4012C), Serial("43102")})));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "model_builders.h"
 #include "ntb/canopen/pdo_definitions.h"
 
@@ -366,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{{PdoDirection::Receive, ProcessDataKind::Analog, 0, 4, 7}, "Slot 0 analog output channels 4 to 7 have no receive PDO"},
         DescribeCase{{PdoDirection::Transmit, ProcessDataKind::Digital, 1, 8, 15}, "Slot 1 digital input channels 8 to 15 have no transmit PDO"},
         DescribeCase{{PdoDirection::Receive, ProcessDataKind::Digital, kNoSlot, 105, 105}, "Digital output byte 105 has no receive PDO"},
-        DescribeCase{{PdoDirection::Transmit, ProcessDataKind::Digital, kNoSlot, 105, 108}, "Digital input bytes 105 to 108 have no transmit PDO"}));
+        DescribeCase{{PdoDirection::Transmit, ProcessDataKind::Digital, kNoSlot, 105, 108}, "Digital input bytes 105 to 108 have no transmit PDO"}),
+    [](const ::testing::TestParamInfo<DescribeCase>& p) { return test::CaseName(p.param.text); });
 
 }  // namespace
 }  // namespace ntb

@@ -80,6 +80,17 @@ TEST_F(NtbctlEds, BadConfigurationWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+TEST_F(NtbctlEds, NoSlotsIsRefusedWithTheFieldsMessageAndWritesNothing) {
+  const fs::path config = dir_ / "none.json";
+  std::ofstream(config) << R"({"slotCount": 0, "nodeId": 1, "baudRate": 125, "modules": []})";
+  const fs::path out = dir_ / "out";
+  fs::create_directory(out);
+  const auto r = RunProcess({NTBCTL_PATH, "eds", config.string(), "--out-dir", out.string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("slotCount: 0 is out of range; allowed 1 to 4"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 TEST_F(NtbctlEds, MoreDataThanSixteenPdosIsMappedAsFarAsItGoesWithAWarning) {
   const fs::path config = dir_ / "big.json";
   std::ofstream(config) << R"({"slotCount": 4, "nodeId": 1, "baudRate": 125,

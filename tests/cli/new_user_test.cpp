@@ -85,14 +85,32 @@ TEST_F(NewUser, models_of_one_model_give_each_value_with_its_meaning) {
   }
 }
 
+TEST_F(NewUser, model_names_in_any_letter_case_are_the_models) {
+  const auto one = Ntbctl({"models", "4012h8"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_TRUE(one.out.starts_with("4012H8: 4K module")) << one.out;
+  const auto init = Ntbctl({"init", "--slots", "2", "--modules", "4012h8,43105rc"});
+  ASSERT_EQ(init.exitCode, 0) << init.err;
+  EXPECT_EQ(nlohmann::json::parse(init.out)["modules"], nlohmann::json::parse(R"(["4012H8", "43105RC"])"));
+}
+
+TEST_F(NewUser, show_reads_standard_input_for_a_dash) {
+  const auto r = RunProcess({"/bin/sh", "-c", std::string(NTBCTL_PATH) + " show - --json < " +
+                                                  (kExamples / "ntb3460-sim.json").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["slotCount"], 4);
+}
+
 TEST_F(NewUser, typos_get_a_suggestion) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
-      {{"models", "4012h8"},
-       "ntbctl: \"4012h8\" is not a model a configuration file may name; did you mean 4012H8? (\"ntbctl models\" "
+      {{"models", "4012H9"},
+       "ntbctl: \"4012H9\" is not a model a configuration file may name; did you mean 4012H8? (\"ntbctl models\" "
        "lists them)\n"},
       {{"init", "--slots", "2", "--modules", "4012H9,none"},
        "ntbctl: --modules slot 0: \"4012H9\" is not a model a configuration file may name; did you mean 4012H8? "

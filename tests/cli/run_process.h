@@ -14,7 +14,12 @@ struct ProcessResult {
   std::string err;
 };
 
-ProcessResult RunProcess(const std::vector<std::string>& argv);
+// Where the program's standard output goes: a pipe the test reads, /dev/full
+// (every write fails with "No space left on device"), or a pipe whose reading
+// end is closed before the program starts (writes fail with "Broken pipe").
+enum class StandardOutput { Pipe, DevFull, ClosedPipe };
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, StandardOutput output = StandardOutput::Pipe);
 
 // The whole content of a file (empty when it cannot be read).
 std::string ReadFileText(const std::filesystem::path& path);

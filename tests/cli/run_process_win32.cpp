@@ -43,13 +43,19 @@ void ReadAll(HANDLE pipe, std::string& sink) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, StandardOutput output) {
+  if (output == StandardOutput::DevFull) throw std::invalid_argument("Windows has no device that is always full");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   if (::CreatePipe(&outRead, &outWrite, &inherit, 0) == 0 || ::CreatePipe(&errRead, &errWrite, &inherit, 0) == 0)
     throw std::runtime_error("CreatePipe failed");
   ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  if (output == StandardOutput::ClosedPipe) {
+    // Nobody reads standard output: every write of the child fails.
+    ::CloseHandle(outRead);
+    outRead = nullptr;
+  }
   HANDLE input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                nullptr);
 
@@ -68,13 +74,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   ::CloseHandle(errWrite);
   if (input != INVALID_HANDLE_VALUE) ::CloseHandle(input);
   if (started == 0) {
-    ::CloseHandle(outRead);
+    if (outRead != nullptr) ::CloseHandle(outRead);
     ::CloseHandle(errRead);
     throw std::runtime_error("cannot start " + argv.at(0));
   }
   ProcessResult result;
   std::thread errors([&] { ReadAll(errRead, result.err); });
-  ReadAll(outRead, result.out);
+  if (outRead != nullptr) ReadAll(outRead, result.out);
   errors.join();
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
@@ -82,7 +88,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   result.exitCode = static_cast<int>(code);
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
-  ::CloseHandle(outRead);
+  if (outRead != nullptr) ::CloseHandle(outRead);
   ::CloseHandle(errRead);
   return result;
 }

@@ -40,20 +40,23 @@ TEST(NtbctlShow, SummaryShowsModelsKindsAndRangeTexts) {
   EXPECT_NE(r.out.find("    CH15   1: DI \n"), std::string::npos);
 }
 
-TEST(NtbctlShow, JsonHasTheWholeModel) {
+TEST(NtbctlShow, JsonHasTheModelWithNamesAsEveryCommandGivesThem) {
   const auto r = RunProcess({NTBCTL_PATH, "show", "--json", (kData / "counters-pulse-2slot.json").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["ok"], true);
   EXPECT_EQ(j["slotCount"], 2);
   EXPECT_EQ(j["nodeId"], 12);
-  EXPECT_EQ(j["baudCode"], 4);
+  EXPECT_EQ(j["baudRate"], 250);
   EXPECT_EQ(j["totals"]["counterInputBytes"], 32);
   EXPECT_EQ(j["totals"]["pulseOutputBytes"], 8);
   EXPECT_EQ(j["inputSlotList"].size(), 2u);
+  EXPECT_EQ(j["inputSlotList"][0]["kind"], "counter");
   EXPECT_EQ(j["slots"][0]["channelSetting"][0], 4);
-  EXPECT_EQ(j["slots"][0]["counterUpdateTime"][7], 330);
-  EXPECT_EQ(j["slots"][1]["pulseLong"][0], 100);
-  EXPECT_EQ(j["slots"][1]["label"], "4047");
+  EXPECT_EQ(j["slots"][1]["modelName"], "4047");
+  EXPECT_EQ(j["slots"][1]["family"], "4K");
+  EXPECT_EQ(j["slots"][1]["channels"]["pulseOutputs"], 8);
+  EXPECT_FALSE(j["slots"][1].contains("pulseLong"));
 }
 
 struct BadFile {

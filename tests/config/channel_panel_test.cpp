@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "ntb/config/channel_panel.h"
 #include "ntb/model/channel_settings.h"
 #include "ntb/config/range_codes.h"
@@ -55,6 +56,8 @@ struct CountCase {
   int lists;
   std::size_t items;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.model; }
+
 class PanelShape : public ::testing::TestWithParam<CountCase> {};
 TEST_P(PanelShape, ChannelsAndItems) {
   const CountCase& c = GetParam();
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Models, PanelShape,
                                            CountCase{"43106", 0, 8, 19}, CountCase{"43106Z", 0, 10, 20},
                                            CountCase{"43107R", 0, 8, 27}, CountCase{"43109", 0, 4, 6},
                                            CountCase{"43131", 0, 2, 2}, CountCase{"43108", 0, 2, 3},
-                                           CountCase{"43111C", 0, 8, 2}));
+                                           CountCase{"43111C", 0, 8, 2}),
+                         [](const ::testing::TestParamInfo<CountCase>& p) { return test::CaseName(p.param.model); });
 
 TEST(ShowChannelSettings, ItemTextsAreExact) {
   const ChannelPanel ai = Show(Identified("4012H8"));

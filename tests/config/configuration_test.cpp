@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/config/setting_values.h"
 
 namespace ntb {
@@ -66,6 +69,33 @@ TEST(Configuration, RangeCodesMayBeWrittenAsTheirTwoHexadecimalDigits) {
   EXPECT_EQ(config.channelSettings.at(0), (std::vector<int>{0x1A, 0x0E, 6}));
 }
 
+TEST(Configuration, ModelNamesAreTakenWithoutRegardToLetterCase) {
+  const Configuration config =
+      Load(R"({"slotCount": 2, "nodeId": 1, "baudRate": 125, "modules": ["4012h8", "43105rc"]})");
+  EXPECT_EQ(config.modules.at(0), "4012H8");
+  EXPECT_EQ(config.modules.at(1), "43105RC");
+  EXPECT_EQ(OfflineModelNamed("4011h16"), "4011H16");
+  EXPECT_EQ(OfflineModelNamed("none"), std::nullopt);
+  EXPECT_EQ(OfflineModelNamed("4012H"), std::nullopt);
+}
+
+TEST(Configuration, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("ntb-config-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto config = LoadConfigurationFile(fifo);  // opening a FIFO nobody writes would wait for ever
+  std::filesystem::remove(fifo);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error(), "cannot read " + fifo.string() +
+                                ": not a regular file; give \"-\" to read the configuration from standard input");
+}
+
+TEST(Configuration, HeaderTextsOfTheLongestAllowedLengthLoad) {
+  const Configuration config = Load(R"({"slotCount": 1, "nodeId": 1, "baudRate": 125, "modules": [null], "description": ")" +
+                                    std::string(200, 'd') + R"("})");
+  EXPECT_EQ(config.description.size(), kMaxHeaderTextLength);
+}
+
 TEST(SettingValues, ClosestModelNameIgnoresCaseAndRefusesFarNames) {
   EXPECT_EQ(ClosestModelName("4012h8"), "4012H8");
   EXPECT_EQ(ClosestModelName("4012H9"), "4012H8");
@@ -94,9 +124,12 @@ TEST(SettingValues, MeaningsAsThePanelShowsThem) {
 }
 
 struct BadCase {
-  const char* json;
-  const char* error;
+  const char* name;
+  std::string json;
+  std::string error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadConfigurations : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {
   const auto config = ParseConfiguration(GetParam().json);
@@ -107,74 +140,106 @@ TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, BadConfigurations,
     ::testing::Values(
-        BadCase{R"({"slotCount": 3, )" BASE R"("modules": [null, null, null]})",
+        BadCase{"slotCount_3_is_not_a_device", R"({"slotCount": 3, )" BASE R"("modules": [null, null, null]})",
                 "slotCount: 3 is not a device; allowed 1, 2 or 4"},
-        BadCase{R"({"slotCount": 8, )" BASE R"("modules": []})", "slotCount: 8 is out of range; allowed 1 to 4"},
-        BadCase{R"({"slotCount": 1, "nodeId": 128, "baudRate": 125, "modules": [null]})",
+        BadCase{"slotCount_8_out_of_range",
+                R"({"slotCount": 8, )" BASE R"("modules": []})", "slotCount: 8 is out of range; allowed 1 to 4"},
+        BadCase{"slotCount_0_out_of_range",
+                R"({"slotCount": 0, )" BASE R"("modules": []})", "slotCount: 0 is out of range; allowed 1 to 4"},
+        BadCase{"slotCount_negative",
+                R"({"slotCount": -1, )" BASE R"("modules": []})", "slotCount: -1 is out of range; allowed 1 to 4"},
+        BadCase{"nodeId_128_out_of_range", R"({"slotCount": 1, "nodeId": 128, "baudRate": 125, "modules": [null]})",
                 "nodeId: 128 is out of range; allowed 0 to 127"},
-        BadCase{R"({"slotCount": 1, "nodeId": "5", "baudRate": 125, "modules": [null]})",
+        BadCase{"nodeId_as_text", R"({"slotCount": 1, "nodeId": "5", "baudRate": 125, "modules": [null]})",
                 "nodeId: must be a whole number from 0 to 127"},
-        BadCase{R"({"slotCount": 1, "nodeId": 5, "baudRate": 100, "modules": [null]})",
+        BadCase{"baudRate_100_not_a_bit_rate", R"({"slotCount": 1, "nodeId": 5, "baudRate": 100, "modules": [null]})",
                 "baudRate: 100 is not a CAN bit rate; allowed (kbit/s) 10, 20, 50, 125, 250, 500, 800, 1000"},
-        BadCase{R"({"slotCount": 1, "nodeId": 5, "modules": [null]})", "baudRate: missing"},
-        BadCase{R"({"slotCount": 2, )" BASE R"("modules": [null]})",
+        BadCase{"baudRate_missing", R"({"slotCount": 1, "nodeId": 5, "modules": [null]})", "baudRate: missing"},
+        BadCase{"modules_fewer_than_slots", R"({"slotCount": 2, )" BASE R"("modules": [null]})",
                 "modules: must be a list with one entry per slot (2), each a model name, \"None\" or null"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H"]})",
+        BadCase{"model_4012H_near_4012H8", R"({"slotCount": 1, )" BASE R"("modules": ["4012H"]})",
                 "modules slot 0: \"4012H\" is not a known model; did you mean \"4012H8\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105rc"]})",
-                "modules slot 0: \"43105rc\" is not a known model; did you mean \"43105RC\"? Otherwise use \"None\", "
+        BadCase{"model_43105RX_unknown", R"({"slotCount": 1, )" BASE R"("modules": ["43105RX"]})",
+                "modules slot 0: \"43105RX\" is not a known model; did you mean \"43105R\"? Otherwise use \"None\", "
                 "null, or a model of the off-line module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also "
                 "\"4011H8\", \"4011H16\", \"4012C\", \"43111\", \"43131\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["PT100"]})",
+        BadCase{"model_PT100_unknown", R"({"slotCount": 1, )" BASE R"("modules": ["PT100"]})",
                 "modules slot 0: \"PT100\" is not a known model; use \"None\", null, or a model of the off-line "
                 "module list (e.g. \"4012H8\", \"4030\", \"43105RC\"; also \"4011H8\", \"4011H16\", \"4012C\", "
                 "\"43111\", \"43131\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": [13, 8]}})",
+        BadCase{"setting_8_not_offered_by_43105RC",
+                R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": [13, 8]}})",
                 "channelSettings slot 0 channel 1: 8 is not offered by 43105RC; allowed: \"07\" (+4mA ~ +20mA), "
                 "\"0D\" (-20mA ~ +20mA), \"1A\" (0mA ~ +20mA)"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [5]}})",
+        BadCase{"setting_5_not_offered_by_4012H8",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [5]}})",
                 "channelSettings slot 0 channel 0: 5 is not offered by 4012H8; allowed: 0 (-10.00 V ~ +10.00 V), "
                 "1 (- 5.00 V ~ + 5.00 V), 2 (- 2.50 V ~ + 2.50 V), 3 (- 1.25 V ~ + 1.25 V), 4 (-20.00mA ~ +20.00mA)"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43108"], "channelSettings": {"0": [3]}})",
+        BadCase{"setting_3_not_offered_by_43108",
+                R"({"slotCount": 1, )" BASE R"("modules": ["43108"], "channelSettings": {"0": [3]}})",
                 "channelSettings slot 0 channel 0: 3 is not offered by 43108; allowed: 0 (0.00mA ~ +20.00 mA), "
                 "1 (4.00mA ~ +20.00 mA), 2 (0.00 V ~ +10.00 V)"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": ["1G"]}})",
+        BadCase{"setting_1G_not_hexadecimal",
+                R"({"slotCount": 1, )" BASE R"("modules": ["43105RC"], "channelSettings": {"0": ["1G"]}})",
                 "channelSettings slot 0 entry 0: \"1G\" is not a whole number from 0 to 255 or two hexadecimal "
                 "digits in quotes (\"1A\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["43102"], "channelSettings": {"0": [32, 33]}})",
+        BadCase{"unequal_settings_for_43102",
+                R"({"slotCount": 1, )" BASE R"("modules": ["43102"], "channelSettings": {"0": [32, 33]}})",
                 "channelSettings slot 0: one setting applies to all channels of 43102; give one value or equal "
                 "values"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4045"], "channelSettings": {"0": [2, 4]}})",
+        BadCase{"counter_pair_in_two_modes",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4045"], "channelSettings": {"0": [2, 4]}})",
                 "channelSettings slot 0 channels 0 and 1: a counter pair in a two-input mode (0, 1, 4) must have "
                 "both channels in the same mode; got 2 and 4"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4044"], "channelSettings": {"0": [0]}})",
+        BadCase{"counter_pair_against_its_default",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4044"], "channelSettings": {"0": [0]}})",
                 "channelSettings slot 0 channels 0 and 1: a counter pair in a two-input mode (0, 1, 4) must have "
                 "both channels in the same mode; got 0 and 3"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4030"], "channelSettings": {"0": [1]}})",
+        BadCase{"settings_for_4030_without_settings",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4030"], "channelSettings": {"0": [1]}})",
                 "channelSettings slot 0: 4030 has no channel settings"},
-        BadCase{R"({"slotCount": 2, )" BASE R"("modules": ["4013", null], "channelSettings": {"1": [0]}})",
+        BadCase{"settings_for_an_empty_slot",
+                R"({"slotCount": 2, )" BASE R"("modules": ["4013", null], "channelSettings": {"1": [0]}})",
                 "channelSettings slot 1: the slot is empty"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"1": [0]}})",
+        BadCase{"settings_for_slot_1_of_1",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"1": [0]}})",
                 "channelSettings: \"1\" is not a slot; allowed \"0\" to \"0\""},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [0, 0, 0, 0, 0]}})",
+        BadCase{"five_entries_for_4013",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [0, 0, 0, 0, 0]}})",
                 "channelSettings slot 0: 4013 takes at most 4 entries, got 5"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4022"], "channelSettings": {"0": [1, 2, 3]}})",
+        BadCase{"three_bit_maps_for_4022",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4022"], "channelSettings": {"0": [1, 2, 3]}})",
                 "channelSettings slot 0: 4022 takes at most 2 direction bit maps, got 3"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [-1]}})",
+        BadCase{"setting_minus_1",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4013"], "channelSettings": {"0": [-1]}})",
                 "channelSettings slot 0 entry 0: -1 is not a whole number from 0 to 255 or two hexadecimal digits "
                 "in quotes (\"1A\")"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "description": "a\nb"})",
+        BadCase{"description_with_a_line_break",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "description": "a\nb"})",
                 "description: contains the control character 0x0A at position 2; only printable ASCII "
                 "characters are allowed"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "errorControl": "none"})",
+        BadCase{"errorControl_none", R"({"slotCount": 1, )" BASE R"("modules": [null], "errorControl": "none"})",
                 "errorControl: \"none\" is not allowed; use \"guarding\" or \"heartbeat\""},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "lock": 1})", "lock: must be true or false"},
-        BadCase{R"({"slotCount": 1, )" BASE R"("modules": [null], "nodeID": 1})",
+        BadCase{"lock_as_number",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "lock": 1})", "lock: must be true or false"},
+        BadCase{"unknown_field_nodeID", R"({"slotCount": 1, )" BASE R"("modules": [null], "nodeID": 1})",
                 "unknown field \"nodeID\"; known fields: slotCount, nodeId, baudRate, modules, channelSettings, "
                 "description, createdBy, errorControl, timeStamp, lock"},
-        BadCase{R"([1, 2])", "the configuration must be a JSON object"}));
+        BadCase{"not_an_object", R"([1, 2])", "the configuration must be a JSON object"},
+        BadCase{"slotCount_given_twice", R"({"slotCount": 1, )" BASE R"("modules": [null], "slotCount": 2})",
+                "the field \"slotCount\" is given twice in one object; give each field once"},
+        BadCase{"channel_settings_slot_given_twice",
+                R"({"slotCount": 1, )" BASE R"("modules": ["4012H8"], "channelSettings": {"0": [1], "0": [2]}})",
+                "the field \"0\" is given twice in one object; give each field once"},
+        BadCase{"description_of_201_characters",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "description": ")" + std::string(201, 'd') + R"("})",
+                "description: 201 characters; at most 200 are allowed (it becomes one line of the EDS file)"},
+        BadCase{"createdBy_of_100000_characters",
+                R"({"slotCount": 1, )" BASE R"("modules": [null], "createdBy": ")" + std::string(100000, 'c') + R"("})",
+                "createdBy: 100000 characters; at most 200 are allowed (it becomes one line of the EDS file)"}),
+    test::ByName());
 #undef BASE
 
 TEST(Configuration, MalformedJsonNamesThePosition) {
@@ -300,26 +365,27 @@ TEST(Configuration, ModelRoundTripsThroughAFile) {
   EXPECT_EQ(ModelToJson(*again), ModelToJson(*model));
 }
 
-TEST(ModelToJson, HasEveryFieldUnderItsOwnName) {
+TEST(ModelToJson, NamesWhatItGivesAndLeavesOutTheRecordsInternals) {
   const auto model = BuildOfflineModel(
       Load(R"({"slotCount": 2, "nodeId": 3, "baudRate": 250, "modules": ["4030", "43104"]})"));
   ASSERT_TRUE(model.has_value());
   const auto j = ModelToJson(*model);
   EXPECT_EQ(j["slotCount"], 2);
-  EXPECT_EQ(j["baudCode"], 4);
+  EXPECT_EQ(j["baudRate"], 250);  // kbit/s, as the configuration file gives it
+  EXPECT_FALSE(j.contains("baudCode"));
   EXPECT_EQ(j["totals"]["digitalOutputBytes"], 3);
   EXPECT_EQ(j["inputSlotList"].size(), 1u);
-  EXPECT_EQ(j["outputSlotList"][1]["kind"], 2);
+  EXPECT_EQ(j["outputSlotList"][1]["kind"], "counter");
+  EXPECT_EQ(j["outputSlotList"][0]["kind"], "digital");
   const auto& slot = j["slots"][0];
-  EXPECT_EQ(slot.size(), 39u);
-  EXPECT_EQ(slot["channelSetting"].size(), 17u);
-  EXPECT_EQ(slot["doErrorMode"].size(), 9u);
-  EXPECT_EQ(slot["doErrorMode"][1], 255);
-  EXPECT_EQ(slot["label"], "4030");
-  EXPECT_EQ(slot["kindText"], "DO(0x00)");
-  for (const char* key : {"functionFlags", "family", "typeCode", "rangeLow", "pulseLong", "counterFilterWidth",
-                          "pulseChannels", "aoErrorValue"})
-    EXPECT_TRUE(slot.contains(key)) << key;
+  const auto expected = nlohmann::ordered_json::parse(
+      R"j({"slot": 0, "modelName": "4030", "family": "4K", "typeCode": 20, "kind": "DO(0x00)",
+          "channels": {"digitalInputs": 0, "digitalOutputs": 16, "analogInputs": 0, "analogOutputs": 0,
+          "counters": 0, "pulseOutputs": 0}, "channelMode": 0, "channelSetting": []})j");
+  EXPECT_EQ(slot, expected);
+  for (const char* key : {"functionFlags", "rangeLow", "pulseLong", "counterFilterWidth", "doErrorMode", "aoErrorValue"})
+    EXPECT_FALSE(j["slots"][1].contains(key)) << key;
+  EXPECT_EQ(j["slots"][1]["family"], "43K");
 }
 
 }  // namespace

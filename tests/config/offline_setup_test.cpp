@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 
@@ -85,11 +86,14 @@ TEST(SetUpRecordFromModelName, AModelAppliedOverAnotherKeepsNothingOfIt) {
 }
 
 struct SaveCase {
+  const char* name;
   const char* nodeId;
   int baud;
   const char* message;  // nullptr: passes
   int value;
 };
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveChecks : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveChecks, InTheirOrder) {
   const SaveCase& c = GetParam();
@@ -104,16 +108,18 @@ TEST_P(SaveChecks, InTheirOrder) {
 }
 INSTANTIATE_TEST_SUITE_P(
     NodeIdAndBaud, SaveChecks,
-    ::testing::Values(SaveCase{"128", 3, "CANopen Node ID can't more then 127 !", 0},
-                      SaveCase{"127", 3, nullptr, 127}, SaveCase{"0", 0, nullptr, 0},
-                      SaveCase{"", -1, "CAN Node ID does not set!", 0},
-                      SaveCase{"5", -1, "CAN Baudrate does not set!", 0},
-                      SaveCase{" 12abc", 7, nullptr, 12}, SaveCase{"126.5", 1, nullptr, 126},
-                      SaveCase{"-3", 1, "CANopen Node ID can't be negative !", 0},
-                      SaveCase{"12.6", 1, nullptr, 13},
+    ::testing::Values(SaveCase{"node_id_128", "128", 3, "CANopen Node ID can't more then 127 !", 0},
+                      SaveCase{"node_id_127", "127", 3, nullptr, 127}, SaveCase{"node_id_0", "0", 0, nullptr, 0},
+                      SaveCase{"no_node_id_nor_baud", "", -1, "CAN Node ID does not set!", 0},
+                      SaveCase{"no_baud", "5", -1, "CAN Baudrate does not set!", 0},
+                      SaveCase{"digits_then_letters", " 12abc", 7, nullptr, 12},
+                      SaveCase{"fraction_below_half", "126.5", 1, nullptr, 126},
+                      SaveCase{"negative", "-3", 1, "CANopen Node ID can't be negative !", 0},
+                      SaveCase{"fraction_above_half", "12.6", 1, nullptr, 13},
                       // A text without a number is refused like an empty one.
-                      SaveCase{"abc", 3, "CAN Node ID does not set!", 0},
-                      SaveCase{"  ", -1, "CAN Node ID does not set!", 0}));
+                      SaveCase{"letters_only", "abc", 3, "CAN Node ID does not set!", 0},
+                      SaveCase{"blanks_only", "  ", -1, "CAN Node ID does not set!", 0}),
+    test::ByName());
 
 TEST(SaveOfflineSetting, IdentifiesSlotsAndLeavesEmptyOnesAlone) {
   DeviceModel model;

@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +18,10 @@
 
 #include <filesystem>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -149,8 +154,8 @@ TEST_F(E2e, probe_shows_what_the_main_window_shows) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind(kMainWindowOfFreshDevice, 0), 0u) << r.out;
   EXPECT_NE(r.out.find("Slot 1: 43105RC  AI(0x03)  8 channels  43K type code 5\n"), std::string::npos) << r.out;
-  // A fresh EEPROM holds no module arrangement.
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\n");
+  // A fresh EEPROM holds no configuration.
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\n");
 }
 
 TEST_F(E2e, probe_of_the_smaller_devices) {
@@ -193,7 +198,7 @@ TEST_F(E2e, download_stores_the_configuration_and_writes_the_eds_file) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto eds = folder.path() / "COPn32.eds";
   EXPECT_EQ(r.out, eds.string() + "\n");
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nProduce .EDS file is OK\n");
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nProduce .EDS file is OK\n");
   ASSERT_TRUE(std::filesystem::exists(eds));
   std::ifstream edsFile(eds, std::ios::binary);
   const std::string edsText((std::istreambuf_iterator<char>(edsFile)), std::istreambuf_iterator<char>());
@@ -259,7 +264,7 @@ TEST_F(E2e, download_refuses_a_configuration_for_other_modules) {
     const auto config = (kData / c.file).string();
     const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", config, "--out-dir", folder.path().string()});
     EXPECT_EQ(r.exitCode, 2) << c.file;
-    EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nntbctl: " + config + " does not match the device on " +
+    EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: " + config + " does not match the device on " +
                          sim.pty() + ":\n" + c.err);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   }
@@ -273,7 +278,9 @@ TEST_F(E2e, download_cut_off_in_block_4_keeps_what_was_stored_before) {
   const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
                          (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\nntbctl: Timeout\nStatus: Timeout\n");
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout: no answer from " + sim.pty() +
+                       " within 100 ms while writing block 4; the device may now hold a partial configuration: run "
+                       "the download again\nStatus: Timeout\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.byte(0, 59), 4);                         // block 0 stored
@@ -294,6 +301,9 @@ TEST_F(E2e, pull_saves_a_configuration_that_downloads_again) {
   const auto r = Ntbctl({"pull", "--port", sim.pty(), "-o", pulled.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, pulled.string() + "\n");
+  EXPECT_EQ(r.err, "ntbctl: the device does not store description, createdBy, errorControl and timeStamp (the EDS "
+                   "header texts, error control and time stamp): the file has their defaults; set them before "
+                   "writing the EDS file\n");
   std::ifstream in(pulled);
   const auto j = nlohmann::json::parse(in);
   EXPECT_EQ(j["modules"], nlohmann::json::parse(R"(["4012H8", "43105RC", "4030", null])"));
@@ -315,9 +325,8 @@ TEST_F(E2e, reset_clears_the_header_and_reconnects) {
 
   const auto refused = Ntbctl({"reset", "--port", sim.pty()});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_EQ(refused.err,
-            "ntbctl: Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN\n"
-            "ntbctl: nothing was sent; add --yes to reset the device\n");
+  EXPECT_EQ(refused.err, "ntbctl: reset deletes the configuration stored in the NTB-3x60 device on " + sim.pty() +
+                             " and reconnects; nothing was sent: add --yes to reset it\n");
   EXPECT_EQ(EepromFile(Eeprom()).bytes(), before.bytes());
 
   const auto r = Ntbctl({"reset", "--port", sim.pty(), "--yes"});
@@ -330,6 +339,14 @@ TEST_F(E2e, reset_clears_the_header_and_reconnects) {
   }
   EXPECT_EQ(after.word(0, 252), 1u);  // the lock word stays
   EXPECT_EQ(after.word(3, 0), before.word(3, 0));
+  // The reconnect says the device holds nothing, and so does the next probe:
+  // the downloaded settings do not come back.
+  EXPECT_TRUE(r.err.ends_with("ntbctl: No configuration stored: defaults apply\n")) << r.err;
+  const auto probe = Ntbctl({"probe", "--port", sim.pty(), "--json"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const auto j = nlohmann::json::parse(probe.out);
+  EXPECT_EQ(j["storedSettings"], "nothingStored");
+  EXPECT_EQ(j["slots"][0]["channelSetting"][4], 0);  // the default, not the downloaded 4
 }
 
 TEST_F(E2e, port_that_does_not_exist) {
@@ -403,7 +420,9 @@ TEST_F(E2e, silent_device_times_out) {
   SimulatorProcess sim(Eeprom(), {"--fault-stop-after", "0"});
   const auto r = Ntbctl({"probe", "--port", sim.pty(), "--timeout", "50"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Timeout\nStatus: Timeout\n");
+  EXPECT_EQ(r.err, "ntbctl: Timeout: no answer from " + sim.pty() +
+                       " within 50 ms while connecting; the device's stored configuration was not changed\n"
+                       "Status: Timeout\n");
 }
 
 TEST_F(E2e, usage_errors_exit_with_2) {
@@ -451,8 +470,8 @@ TEST_F(E2e, probe_json_has_parsed_fields_beside_the_display_texts) {
   EXPECT_EQ(j["ok"], true);
   EXPECT_EQ(j["firmware"], nlohmann::json::parse(R"({"major": 1, "minor": 5, "year": 2009, "month": 4, "day": 15})"));
   EXPECT_EQ(j["baudRateKbps"], 125);
-  EXPECT_EQ(j["storedSettings"], "arrangementChanged");
-  EXPECT_EQ(j["notices"], nlohmann::json::parse(R"(["Module Arrangement has benn changed!"])"));
+  EXPECT_EQ(j["storedSettings"], "nothingStored");
+  EXPECT_EQ(j["notices"], nlohmann::json::parse(R"(["No configuration stored: defaults apply"])"));
   EXPECT_EQ(j["lockSelected"], false);
 }
 
@@ -510,7 +529,7 @@ TEST_F(E2e, verify_catches_a_write_the_device_drops) {
   const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
                          "--out-dir", folder.path().string(), "--json"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ntbctl: Module Arrangement has benn changed!\n"
+  EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\n"
                    "ntbctl: Verify failed: block 3, word 0 holds 0x00000000, written 0x00030C01\n"
                    "Status: Verify failed\n");
   const auto j = nlohmann::json::parse(r.out);
@@ -623,7 +642,7 @@ TEST_F(E2e, verbose_shows_the_console_exchanges) {
   EXPECT_NE(r.err.find(" ms] -> use eeprom\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" ms] <- "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[EEPROM:]"), std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: Module Arrangement has benn changed!\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(" ms] close\nntbctl: No configuration stored: defaults apply\n")) << r.err;
 }
 
 TEST_F(E2e, interrupts_during_a_reset) {
@@ -653,6 +672,209 @@ TEST_F(E2e, interrupts_during_a_reset) {
         "ntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n"))
         << run.err;
   }
+}
+
+TEST_F(E2e, download_checks_the_environment_before_the_port_is_opened) {
+  SimulatorProcess sim(Eeprom());
+  ASSERT_EQ(Ntbctl({"probe", "--port", sim.pty()}).exitCode, 0);
+  const auto before = EepromFile(Eeprom());
+  ::setenv("SOURCE_DATE_EPOCH", "soon", 1);
+  const auto r = Ntbctl({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string()});
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "ntbctl: SOURCE_DATE_EPOCH: \"soon\" is not a whole number of seconds since 1970-01-01 "
+                   "00:00:00 UTC\n");
+  EXPECT_EQ(EepromFile(Eeprom()).bytes(), before.bytes());  // the port was never opened
+}
+
+TEST_F(E2e, download_whose_eds_file_cannot_be_written_says_the_device_holds_the_new_configuration) {
+  SimulatorProcess sim(Eeprom());
+  // The configuration names node 5, the device's switches give 32: the file
+  // checked before the download is not the one written after it.
+  const auto config = folder.path() / "node5.json";
+  std::ofstream(config) << R"({"slotCount": 4, "nodeId": 5, "baudRate": 125,
+                               "modules": ["4012H8", "43105RC", "4030", null]})";
+  std::filesystem::create_directory(folder.path() / "COPn32.eds");
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", config.string(), "--out-dir",
+                         folder.path().string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(r.err.ends_with("ntbctl: Cannot write the EDS file " + (folder.path() / "COPn32.eds").string() +
+                              ": a folder of that name is in the way\nThe device now holds the new configuration; "
+                              "write its EDS file with \"ntbctl eds\" from the same configuration file.\n"))
+      << r.err;
+  EXPECT_EQ(EepromFile(Eeprom()).word(3, 0), 1u + 256u * 12u + 65536u * 3u);  // stored
+}
+
+TEST_F(E2e, download_refuses_an_eds_target_that_is_a_socket_before_the_port_is_opened) {
+  SimulatorProcess sim(Eeprom());
+  const auto target = folder.path() / "COPn32.eds";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(target.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, target.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const auto r = Ntbctl({"-v", "download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", folder.path().string()});
+  ::close(fd);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "ntbctl: Cannot write the EDS file: " + target.string() +
+                       " is a socket: only regular files, FIFOs and character devices are written\n");
+  EXPECT_TRUE(std::filesystem::is_socket(std::filesystem::symlink_status(target)));
+}
+
+struct SignalCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class E2eSignals : public E2e, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(E2eSignals, end_with_130_and_the_json_failure_object) {
+  const SignalCase& c = GetParam();
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  std::vector<std::string> arguments = {"-v"};
+  for (const std::string& a : c.arguments) arguments.push_back(a == "PORT" ? sim.pty() : a);
+  arguments.insert(arguments.end(), {"--port", sim.pty(), "--json"});
+  RunningNtbctl run(arguments);
+  // In the middle of the connect's image read.
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("] -> block 4\n") != std::string::npos; }))
+      << run.err;
+  run.Signal(c.signal);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nntbctl: Interrupted: the device's stored configuration was not changed\n"))
+      << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["ok"], false);
+  EXPECT_EQ(j["outcome"], "interrupted");
+  EXPECT_EQ(j["exitCode"], 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, E2eSignals,
+    testing::Values(SignalCase{"probe_terminated", {"probe"}, SIGTERM},
+                    SignalCase{"probe_interrupted", {"probe"}, SIGINT},
+                    SignalCase{"pull_interrupted", {"pull", "-o", "/tmp/ntb-never-written.json"}, SIGINT},
+                    SignalCase{"download_terminated_while_connecting",
+                               {"download", "--config", NTB_TEST_DATA_DIR "/link/mixed-4slot.json", "--out-dir",
+                                "/tmp"},
+                               SIGTERM}),
+    [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
+
+TEST_F(E2e, second_interrupt_during_a_reset_prints_its_json_failure_object) {
+  SimulatorProcess sim(Eeprom(), {"--latency-ms", "3"});
+  const auto atClearing = [](const std::string& err) { return Occurrences(err, "] -> el 40\n") >= 2; };
+  RunningNtbctl run({"-v", "reset", "--port", sim.pty(), "--yes", "--json"});
+  ASSERT_TRUE(run.ReadUntil(atClearing)) << run.err;
+  run.Signal(SIGINT);
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 130) << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["outcome"], "interrupted");
+  EXPECT_EQ(j["message"], "stopped at once: the device holds a partly cleared configuration. Run the reset again.");
+  EXPECT_EQ(j["exitCode"], 130);
+}
+
+TEST_F(E2e, one_device_under_two_names_is_occupied_for_the_second_opener) {
+  SimulatorProcess sim(Eeprom());
+  const auto link = folder.path() / "ttyNTB-by-id";
+  std::filesystem::create_symlink(sim.pty(), link);
+  struct Case {
+    std::string holderName;
+    std::string secondName;
+  };
+  for (const Case& c : {Case{link.string(), sim.pty()}, Case{sim.pty(), link.string()}}) {
+    RunOnLinkThread([&] {
+      QtSerialPort holder;
+      holder.setPortName(c.holderName);
+      ASSERT_EQ(holder.open(), PortOpenResult::Opened);
+      const auto r = Ntbctl({"probe", "--port", c.secondName});
+      EXPECT_EQ(r.exitCode, 1) << c.secondName;
+      EXPECT_EQ(r.err, "ntbctl: " + c.secondName + " has been occupied\nStatus: " + c.secondName +
+                           " has been occupied\n");
+    });
+  }
+}
+
+TEST_F(E2e, a_lock_on_the_device_itself_keeps_ntbctl_out) {
+  // A program that holds the device with flock only (no lock file).
+  SimulatorProcess sim(Eeprom());
+  const int fd = ::open(sim.pty().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto r = Ntbctl({"probe", "--port", sim.pty()});
+  ::close(fd);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ntbctl: " + sim.pty() + " has been occupied\nStatus: " + sim.pty() + " has been occupied\n");
+  EXPECT_EQ(Ntbctl({"probe", "--port", sim.pty()}).exitCode, 0);  // released with the descriptor
+}
+
+TEST_F(E2e, a_very_long_port_path_is_not_reported_as_occupied) {
+  SimulatorProcess sim(Eeprom());
+  const auto link = folder.path() / std::string(240, 'p');
+  std::filesystem::create_symlink(sim.pty(), link);
+  const auto r = Ntbctl({"probe", "--port", link.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The command lines shown as examples in "ntbctl help" and "ntbctl help COMMAND".
+std::vector<std::string> HelpExamples(const std::string& command) {
+  std::vector<std::string> args = {NTBCTL_PATH, "help"};
+  if (!command.empty()) args.push_back(command);
+  const auto help = RunProcess(args);
+  std::vector<std::string> examples;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string_view lead : {"Examples:", "Example:"})
+      if (const auto at = line.find(lead); at != std::string::npos) line.erase(0, at + lead.size());
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.starts_with("ntbctl ") && !line.starts_with("SOURCE_DATE_EPOCH=")) continue;
+    if (const auto comment = line.find(" #"); comment != std::string::npos) line.erase(comment);
+    line.erase(line.find_last_not_of(' ') + 1);
+    examples.push_back(line);
+  }
+  return examples;
+}
+
+TEST_F(E2e, every_help_example_runs_as_written) {
+  SimulatorProcess sim(Eeprom());
+  // Off-line examples in a folder of their own, in the order a newcomer meets them.
+  const auto offline = folder.path() / "offline";
+  // Device examples after the pull example has saved the device's configuration.
+  const auto online = folder.path() / "online";
+  std::filesystem::create_directories(offline);
+  std::filesystem::create_directories(online);
+  std::vector<std::string> offlineExamples = HelpExamples("");
+  std::vector<std::string> onlineExamples;
+  for (const std::string command : {"models", "init", "show", "eds", "ports", "pull", "probe", "download", "reset",
+                                    "help"})
+    for (const std::string& example : HelpExamples(command)) offlineExamples.push_back(example);
+  std::erase_if(offlineExamples, [&](const std::string& example) {
+    if (example.find("/dev/ttyUSB0") == std::string::npos) return false;
+    onlineExamples.push_back(example);
+    return true;
+  });
+  ASSERT_GE(offlineExamples.size(), 6u);
+  ASSERT_GE(onlineExamples.size(), 5u);
+  const std::string path = "PATH=" + std::filesystem::path(NTBCTL_PATH).parent_path().string() + ":$PATH ";
+  const auto run = [&](const std::filesystem::path& where, std::string example) {
+    for (auto at = example.find("/dev/ttyUSB0"); at != std::string::npos; at = example.find("/dev/ttyUSB0"))
+      example.replace(at, 12, sim.pty());
+    const auto r = RunProcess({"/bin/sh", "-c", "cd '" + where.string() + "' && " + path + example});
+    EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.err;
+  };
+  for (const std::string& example : offlineExamples) run(offline, example);
+  // pull first: the examples that download need the device's own configuration.
+  std::ranges::stable_partition(onlineExamples, [](const std::string& e) { return e.find(" pull ") != std::string::npos; });
+  for (const std::string& example : onlineExamples) run(online, example);
+  EXPECT_TRUE(std::filesystem::exists(offline / "eds" / "COPn1.eds"));
+  EXPECT_TRUE(std::filesystem::exists(online / "eds" / "COPn32.eds"));
 }
 
 }  // namespace

@@ -38,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto model = ntb::BuildOfflineModel(*config);
   NTB_FUZZ_CHECK(model.has_value());
-  const auto modelJson = ntb::ModelToJson(*model);
+  const auto modelJson = ntb::ModelRecordsJson(*model);
 
   // parse -> model -> save -> load: the same model.
-  NTB_FUZZ_CHECK(ntb::ModelToJson(Reloaded(*config)) == modelJson);
+  NTB_FUZZ_CHECK(ntb::ModelRecordsJson(Reloaded(*config)) == modelJson);
   // The configuration a model saves (as after a connect) describes that model.
-  NTB_FUZZ_CHECK(ntb::ModelToJson(Reloaded(ntb::ConfigurationFromModel(*model))) == modelJson);
+  NTB_FUZZ_CHECK(ntb::ModelRecordsJson(Reloaded(ntb::ConfigurationFromModel(*model))) == modelJson);
 
   ntb::EdsWriterInputs inputs;
   inputs.texts = {config->description, config->createdBy};
-  inputs.commOptionFlags = static_cast<std::uint8_t>(config->timeStamp ? 0x08 : 0);
+  inputs.timeStamp = config->timeStamp;
   const std::string eds = ntb::EdsWriter(*model, ntb::RebuildPdoTables(*model), inputs);
   NTB_FUZZ_CHECK(eds.starts_with("[FileInfo]"));
   return 0;

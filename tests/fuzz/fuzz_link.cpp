@@ -1,21 +1,21 @@
 // Fuzz target: the console transport and the connect, download and reset
 // sequences, fed with arbitrary replies. A simulated device answers every
 // command; the input rewrites chosen replies (replace, append, cut, drop)
-// and sets the size of the pieces the replies arrive in. Time is simulated,
-// so a silent device costs nothing. Whatever the replies, every operation
-// ends with a result, and a connect that succeeds leaves a sound model.
+// and sets the size of the pieces the replies arrive in. The line is the link
+// tests' SimPort on its simulated clock, so a silent device costs nothing.
+// Whatever the replies, every operation ends with a result, and a connect
+// that succeeds leaves a sound model.
 //
 // Input: byte 0 = operations after the connect (bit 0 download, bit 1 reset),
 // byte 1 = piece size (1 + value % 16), then records of
 // [command number, action, length, length bytes].
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -29,18 +29,11 @@
 #include "ntbsim/description.h"
 #include "ntbsim/device.h"
 #include "ntbsim/eeprom_store.h"
+#include "sim_port.h"
 
 namespace {
 
-class SimulatedClock final : public ntb::LinkClock {
- public:
-  time_point now() override { return now_; }
-  void sleepUntil(time_point until) override { now_ = std::max(now_, until); }
-  void advance(std::chrono::microseconds by) { now_ += by; }
-
- private:
-  time_point now_{};
-};
+using ntb::test::SimPort;
 
 enum class Action { Replace, Append, Cut, Drop };
 
@@ -49,76 +42,24 @@ struct Rewrite {
   std::string bytes;
 };
 
-class FuzzPort final : public ntb::SerialPort {
- public:
-  FuzzPort(ntbsim::Device& device, SimulatedClock& clock, std::map<std::size_t, Rewrite> rewrites,
-           std::size_t pieceSize)
-      : device_(device), clock_(clock), rewrites_(std::move(rewrites)), pieceSize_(pieceSize) {}
-
-  void setPortName(std::string name) override { name_ = std::move(name); }
-  std::string portName() const override { return name_; }
-  ntb::PortOpenResult open() override {
-    open_ = true;
-    return ntb::PortOpenResult::Opened;
+// The device's reply to the command with the given number, as the input
+// rewrites it.
+std::string Rewritten(const std::map<std::size_t, Rewrite>& rewrites, std::size_t command, const std::string& reply) {
+  const auto found = rewrites.find(command);
+  if (found == rewrites.end()) return reply;
+  const Rewrite& rewrite = found->second;
+  switch (rewrite.action) {
+    case Action::Replace:
+      return rewrite.bytes;
+    case Action::Append:
+      return reply + rewrite.bytes;
+    case Action::Cut:
+      return reply.substr(0, std::min(reply.size(), rewrite.bytes.size()));
+    case Action::Drop:
+      return {};
   }
-  bool isOpen() const override { return open_; }
-  void close() override { open_ = false; }
-  std::size_t bytesWaiting() override { return arrived_.size(); }
-  void clearReceiveBuffer() override { arrived_.clear(); }
-  std::size_t bytesToSend() override { return 0; }
-  std::string readAll() override { return std::exchange(arrived_, {}); }
-  bool write(std::string_view bytes) override {
-    for (const char c : bytes) {
-      line_ += c;
-      if (c != '\r') continue;
-      device_.receive(line_);
-      line_.clear();
-      inFlight_ += Rewritten(device_.takeOutput());
-    }
-    return true;
-  }
-  bool waitForData(std::chrono::microseconds timeout) override {
-    if (!arrived_.empty()) return true;
-    if (inFlight_.empty()) {
-      clock_.advance(std::max(timeout, std::chrono::microseconds(1)));
-      return false;
-    }
-    const std::size_t n = std::min(pieceSize_, inFlight_.size());
-    arrived_ += inFlight_.substr(0, n);
-    inFlight_.erase(0, n);
-    clock_.advance(std::chrono::microseconds(87 * n));  // 10 bits a character at 115200 baud
-    return true;
-  }
-
- private:
-  std::string Rewritten(std::string reply) {
-    const auto found = rewrites_.find(commands_++);
-    if (found == rewrites_.end()) return reply;
-    const Rewrite& rewrite = found->second;
-    switch (rewrite.action) {
-      case Action::Replace:
-        return rewrite.bytes;
-      case Action::Append:
-        return reply + rewrite.bytes;
-      case Action::Cut:
-        return reply.substr(0, std::min(reply.size(), rewrite.bytes.size()));
-      case Action::Drop:
-        return {};
-    }
-    return reply;
-  }
-
-  ntbsim::Device& device_;
-  SimulatedClock& clock_;
-  std::map<std::size_t, Rewrite> rewrites_;
-  std::size_t pieceSize_;
-  std::size_t commands_ = 0;
-  std::string name_;
-  bool open_ = false;
-  std::string line_;
-  std::string inFlight_;
-  std::string arrived_;
-};
+  return reply;
+}
 
 void CheckSoundModel(const ntb::DeviceModel& model) {
   NTB_FUZZ_CHECK(model.slotCount == 1 || model.slotCount == 2 || model.slotCount == 4);
@@ -147,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ntbsim::EepromStore eeprom;
   ntbsim::Device device(ntbsim::DefaultDescription(), eeprom);
-  SimulatedClock clock;
-  FuzzPort port(device, clock, std::move(rewrites), pieceSize);
-  ntb::ConsoleLink link(port, clock);
-  link.SelectPort("/dev/ttyFUZZ");
+  SimPort port(device);
+  port.setPieceSize(pieceSize);
+  port.setOverride([&rewrites, command = std::size_t{0}](const std::string&, const std::string& reply) mutable {
+    return std::optional<std::string>(Rewritten(rewrites, command++, reply));
+  });
+  ntb::ConsoleLink link(port, port.clock());
+  link.SelectPort(SimPort::kPortName);
 
   ntb::DeviceModel model;
   ntb::DeviceImage image;

@@ -36,6 +36,8 @@ struct SlotCountCase {
   std::string baudText;
   std::vector<std::string> registerReads;
 };
+void PrintTo(const SlotCountCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
 
@@ -54,8 +56,8 @@ TEST_P(ConnectSlotCountTest, identifies_every_module_and_reads_the_switches) {
   EXPECT_TRUE(sim.image.readFromDevice);
   EXPECT_FALSE(sim.port->isOpen());
   EXPECT_FALSE(sim.link->LinkBusy());
-  // A fresh EEPROM holds no arrangement: defaults.
-  EXPECT_EQ(report->storedSettings, StoredSettings::ArrangementChanged);
+  // A fresh EEPROM holds no configuration: defaults.
+  EXPECT_EQ(report->storedSettings, StoredSettings::NothingStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,6 +92,33 @@ TEST(ConnectTest, sequence_starts_with_the_console_reset_and_reads_the_blocks_in
   EXPECT_EQ(std::ranges::count(sent, "$00M"), 3);               // slot 0 once, then slots 1 and 3
 }
 
+struct DotAnswerCase {
+  std::string name;
+  bool dotUnknownAtMainPrompt;
+};
+
+class ConsoleResetAnswerTest : public testing::TestWithParam<DotAnswerCase> {};
+
+// The console reset's ignored "." ends at the prompt the console answers with,
+// whichever it is: neither a connect nor the download after it waits out a
+// time-out (60 ms on this line; the rest of both costs a few ms of simulated time).
+TEST_P(ConsoleResetAnswerTest, connect_and_download_wait_out_no_time_out) {
+  ntbsim::Options options;
+  options.dotUnknownAtMainPrompt = GetParam().dotUnknownAtMainPrompt;
+  SimDevice sim(test::FourSlotMixed(), options);
+  const auto timeOut = std::chrono::milliseconds(sim.link->ResponseTimeout());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  EXPECT_LT(sim.port->clock().elapsed(), timeOut);
+  const auto before = sim.port->clock().elapsed();
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, ConfigStamp{2024, 1, 2, 3, 4, 5}).has_value());
+  EXPECT_LT(sim.port->clock().elapsed() - before, timeOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(DotAnswers, ConsoleResetAnswerTest,
+                         testing::Values(DotAnswerCase{"dot_enters_the_eeprom_mode", false},
+                                         DotAnswerCase{"dot_is_an_unknown_command", true}),
+                         [](const testing::TestParamInfo<DotAnswerCase>& param) { return param.param.name; });
+
 TEST(ConnectTest, node_id_digits_are_swapped_and_inverted) {
   struct Case {
     std::string reply;
@@ -122,6 +151,7 @@ struct FailureCase {
   std::function<void(SimDevice&)> afterStart;
   LinkFailure failure;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::string> status) {
   return {kind, std::move(message), std::move(status), false};
@@ -129,6 +159,7 @@ LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::st
 
 const auto kNoChange = [](SimDevice&) {};
 const auto kNoArrange = [](ntbsim::DeviceDescription&, ntbsim::Options&) {};
+
 
 class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -424,6 +455,41 @@ TEST(ConnectTest, mark_of_an_unfinished_download_gives_defaults_and_the_incomple
             "The stored configuration is incomplete: the last download did not finish. Download it again.");
 }
 
+TEST(ConnectTest, header_no_download_wrote_gives_defaults_and_says_nothing_is_stored) {
+  // A download stores the date of its clock, never month or day 0; a reset
+  // leaves zeros and an erased EEPROM reads 255 everywhere. The arrangement and
+  // setting blocks still hold the last download's values, which must not come back.
+  struct Case {
+    const char* what;
+    std::uint32_t word52;  // year, month, day
+    std::uint32_t word56;  // hour, minute, second, slot count
+  };
+  const Case cases[] = {
+      {"reset header: all zero", 0u, 4u << 24},
+      {"month 0", 2024u + (0u << 16) + (30u << 24), 10u + (4u << 24)},
+      {"day 0", 2024u + (6u << 16), 10u + (4u << 24)},
+      {"erased header", 0xFFFFFFFFu, 0x04FFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SimDevice sim(test::FourSlotMixed());
+    ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+    sim.model.slots[0].channelSetting[0] = 3;
+    ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+    sim.eeprom.storeWord(0, 52, c.word52);
+    sim.eeprom.storeWord(0, 56, c.word56);
+
+    DeviceModel model;
+    DeviceImage image;
+    const auto report = ConnectDevice(*sim.link, model, image);
+    ASSERT_TRUE(report.has_value()) << c.what;
+    EXPECT_EQ(report->storedSettings, StoredSettings::NothingStored) << c.what;
+    EXPECT_EQ(ConnectNotices(*report), std::vector<std::string>{"No configuration stored: defaults apply"}) << c.what;
+    EXPECT_FALSE(image.arrangementMatches) << c.what;
+    EXPECT_EQ(image.configStamp, ConfigStamp{}) << c.what;
+    EXPECT_EQ(model.slots[0].channelSetting[0], 0) << c.what;
+  }
+}
+
 TEST(ConnectTest, defaults_go_into_the_image_on_line) {
   SimDevice sim(Describe({Parallel(97), Parallel(100)}, 1, 3));
   ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
@@ -451,6 +517,34 @@ TEST(ConnectTest, stored_counter_values_that_do_not_fit_are_mended_with_defaults
   EXPECT_EQ(model.slots[0].counterUpdateTime[2], 330);
   EXPECT_EQ(model.slots[0].counterUpdateTime[1], 330);
   EXPECT_EQ(model.slots[1].pulseLong[3], 123456);  // the other slot is restored
+}
+
+TEST(ConnectNotices, come_in_the_order_the_user_sees_them_with_one_per_mended_slot) {
+  ConnectReport report;
+  EXPECT_TRUE(ConnectNotices(report).empty());
+  report.storedSettings = StoredSettings::ArrangementChanged;
+  report.mendedSlots = {1, 3};
+  EXPECT_EQ(ConnectNotices(report),
+            (std::vector<std::string>{
+                "Module Arrangement has benn changed!",
+                "Slot 1: the stored counter or pulse values do not fit their fields, so the slot got its default "
+                "settings.",
+                "Slot 3: the stored counter or pulse values do not fit their fields, so the slot got its default "
+                "settings."}));
+  report.storedSettings = StoredSettings::Incomplete;
+  report.mendedSlots.clear();
+  EXPECT_EQ(ConnectNotices(report),
+            (std::vector<std::string>{"The stored configuration is incomplete: the last download did not finish. "
+                                      "Download it again."}));
+}
+
+TEST(NothingWasSent, only_when_the_port_could_not_be_opened) {
+  for (int k = 0; k <= static_cast<int>(LinkOutcome::VerifyFailed); ++k) {
+    const auto kind = static_cast<LinkOutcome>(k);
+    const bool portNotOpened = kind == LinkOutcome::NoPortChosen || kind == LinkOutcome::CannotOpen ||
+                               kind == LinkOutcome::Occupied || kind == LinkOutcome::PermissionDenied;
+    EXPECT_EQ(NothingWasSent(DescribeFailure(kind, "/dev/ttyS0")), portNotOpened) << OutcomeName(kind);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct BufferCase {
   std::string expected;
   std::string responseBuffer;
 };
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseBufferTest : public testing::TestWithParam<BufferCase> {};
 
@@ -111,6 +112,7 @@ struct ValueCase {
   std::string key;
   std::optional<double> value;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadValueTest : public testing::TestWithParam<ValueCase> {};
 
@@ -154,6 +156,54 @@ TEST(ConsoleLinkTest, value_replies_of_other_lengths_than_the_last_are_read_alik
   EXPECT_EQ(s.link.SendAndReadValue("7", "Long(4)="), 2);
   EXPECT_EQ(s.link.SendAndReadValue("2", "Long(8)="), 33);
   EXPECT_EQ(s.link.SendAndReadValue("33", "Long(12)="), -4);
+}
+
+struct SettleCase {
+  std::string name;
+  std::string reply;
+  std::string responseBuffer;
+};
+
+class SettleTest : public testing::TestWithParam<SettleCase> {};
+
+// An exchange whose result is ignored ends at the first prompt of any mode,
+// long before the time-out.
+TEST_P(SettleTest, ends_at_any_prompt_without_waiting_out_the_time_out) {
+  const SettleCase& c = GetParam();
+  ScriptedLink s({c.reply}, 3);
+  ASSERT_TRUE(s.link.SendAndSettle("."));
+  EXPECT_EQ(s.link.ResponseBuffer(), c.responseBuffer);
+  EXPECT_LT(s.port.clock().elapsed(), std::chrono::milliseconds(40));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SettleTest,
+    testing::Values(SettleCase{"unknown_command_at_the_main_prompt", ".\r\n?\r\nt4KCAN>", ".\r\n?\r\n"},
+                    SettleCase{"eeprom_prompt", ".\r\n[EEPROM:]", ".\r\n"},
+                    SettleCase{"pass_through_prompt", "?\r\n[COM0:]", "?\r\n"},
+                    SettleCase{"value_prompt", "Long(40)=5 -->", "Long(40)=5 "},
+                    SettleCase{"first_of_two_prompts", "t4KCAN>[EEPROM:]", ""}),
+    [](const testing::TestParamInfo<SettleCase>& param) { return param.param.name; });
+
+TEST(ConsoleLinkTest, settle_on_a_silent_device_waits_out_the_time_out_and_fails) {
+  // "t4KCAN" without its ">" is no prompt yet.
+  ScriptedLink s({".\r\nt4KCAN"});
+  EXPECT_FALSE(s.link.SendAndSettle("."));
+  EXPECT_GE(s.port.clock().elapsed(), std::chrono::milliseconds(40));
+  EXPECT_EQ(s.link.ResponseBuffer(), ".\r\nt4KCAN");
+}
+
+TEST(ConsoleLinkTest, value_reply_length_is_not_taken_to_include_an_echo_the_device_does_not_send) {
+  // No echo: a long command must not make the link sleep through characters
+  // that never come. At 1 ms a character, the reply of the second exchange
+  // (arriving in one piece) is 23 characters long, so the link must be back
+  // within 23 ms.
+  const std::string reply = "Long(4)=          7 -->";
+  ScriptedLink s({"Long(0)=          7 -->", reply}, 64, std::chrono::milliseconds(1));
+  ASSERT_EQ(s.link.SendAndReadValue("el 0", "Long(0)="), 7);
+  const auto before = s.port.clock().elapsed();
+  ASSERT_EQ(s.link.SendAndReadValue("-2147483648", "Long(4)="), 7);
+  EXPECT_LE(s.port.clock().elapsed() - before, std::chrono::milliseconds(reply.size()));
 }
 
 TEST(CharactersStillNeededTest, counts_what_the_awaited_text_still_lacks) {

@@ -6,6 +6,7 @@
 
 #include "ntb/link/connect.h"
 #include "ntb/model/channel_settings.h"
+#include "ntb/util/text.h"
 #include "sim_fixture.h"
 
 namespace ntb {
@@ -50,9 +51,10 @@ TEST(DownloadTest, writes_blocks_0_1_3_4_5_and_then_the_lock_word) {
                                              "el 252", "exit"}));
   // Console reset 3, "use eeprom", 5 block selections, the regions (header 1 + 7 + 1, block 1
   // 1 + 32 + 1, block 3 1 + 4 + 1, block 4 1 + 16 + 1, block 5 1 + 32 + 1), the same again to
-  // read them back, block 0 with the stamp (3) and the lock word (3), both read back (2 each),
-  // "exit".
-  EXPECT_EQ(sent.size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 5u + 9u + 34u + 6u + 18u + 34u + 1u + 3u + 3u +
+  // read them back but without the word after each region (one exchange less each), block 0
+  // with the stamp (3) and the lock word (2: its store leaves the editor), both read back (2
+  // each), "exit".
+  EXPECT_EQ(sent.size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 5u + 8u + 33u + 5u + 17u + 33u + 1u + 3u + 2u +
                              4u + 1u);
   EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 6u + 16777216u * 30u);
   EXPECT_EQ(sim.eeprom.word(0, 56), 23u + 256u * 59u + 65536u * 58u + 16777216u * 4u);
@@ -143,8 +145,39 @@ TEST(DownloadTest, without_verify_only_the_writes_are_sent) {
   DownloadOptions options;
   options.verify = false;
   ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp, {}, options).has_value());
-  EXPECT_EQ(sim.DownloadCommands().size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 1u + 3u + 3u + 1u);
+  EXPECT_EQ(sim.DownloadCommands().size(), 3u + 1u + 5u + 9u + 34u + 6u + 18u + 34u + 1u + 3u + 2u + 1u);
   EXPECT_EQ(sim.eeprom.word(0, 52), 2024u + 65536u * 6u + 16777216u * 30u);
+}
+
+TEST(DownloadTest, verify_reads_each_region_up_to_its_last_word_and_stores_nothing_past_it) {
+  Connected sim;
+  // A word after block 3's region that the download never writes.
+  sim.eeprom.storeWord(3, 16, 0x12345678u);
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp).has_value());
+  const auto sent = sim.DownloadCommands();
+  // The second "block 3" is the read-back: "el 0", three words stored back, "." at word 12.
+  const auto first = std::ranges::find(sent, "block 3");
+  const auto readBack = std::find(std::next(first), sent.end(), "block 3");
+  ASSERT_NE(readBack, sent.end());
+  const std::vector<std::string> words(std::next(readBack), std::next(readBack, 6));
+  const auto& stored = sim.image.arrangement.words;
+  const auto typed = [](std::uint32_t word) { return std::string(TrimBlanks(SignedLongText(word))); };
+  EXPECT_EQ(words, (std::vector<std::string>{"el 0", typed(stored.at(0)), typed(stored.at(1)), typed(stored.at(2)),
+                                             "."}));
+  EXPECT_EQ(sim.eeprom.word(3, 16), 0x12345678u);
+}
+
+TEST(DownloadTest, lock_word_store_leaves_the_editor_without_a_dot_after_it) {
+  Connected sim;
+  DownloadOptions options;
+  options.verify = false;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, kStamp, {}, options).has_value());
+  const auto sent = sim.DownloadCommands();
+  const auto lock = std::ranges::find(sent, "el 252");
+  ASSERT_NE(lock, sent.end());
+  EXPECT_EQ((std::vector<std::string>(lock, sent.end())),
+            (std::vector<std::string>{"el 252", Dec(sim.image.lockWord), "exit"}));
+  EXPECT_EQ(sim.device->mode(), ntbsim::ConsoleMode::kMain);
 }
 
 TEST(DownloadTest, verify_names_the_word_that_did_not_keep_its_value) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ntb/link/download.h"
 #include "sim_fixture.h"
 
 namespace ntb {
@@ -24,6 +25,9 @@ struct ResetCase {
   std::uint8_t slotCount;
   int lastZeroedAddress;
 };
+void PrintTo(const ResetCase& c, std::ostream* out) {
+  *out << +c.slotCount << " slots, cleared to address " << c.lastZeroedAddress;
+}
 
 class EepromResetTest : public testing::TestWithParam<ResetCase> {};
 
@@ -60,6 +64,41 @@ INSTANTIATE_TEST_SUITE_P(SlotCounts, EepromResetTest,
                          [](const testing::TestParamInfo<ResetCase>& param) {
                            return std::to_string(param.param.slotCount) + "_slots";
                          });
+
+TEST(EepromResetTest, after_a_download_the_reconnect_gives_defaults_and_says_nothing_is_stored) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].channelSetting[0] = 3;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, ConfigStamp{2024, 6, 30, 10, 0, 0}).has_value());
+
+  const auto report = ResetEeprom(*sim.link, sim.model, sim.image);
+
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  EXPECT_EQ(report->storedSettings, StoredSettings::NothingStored);
+  EXPECT_EQ(sim.model.slots[0].channelSetting[0], 0);  // the default, not the downloaded 3
+  EXPECT_FALSE(sim.image.arrangementMatches);
+  // A connect after that still finds nothing stored.
+  DeviceModel model;
+  DeviceImage image;
+  const auto again = ConnectDevice(*sim.link, model, image);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->storedSettings, StoredSettings::NothingStored);
+}
+
+TEST(EepromResetTest, a_header_word_the_device_did_not_clear_fails_the_reset) {
+  SimDevice sim(test::FourSlotMixed());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, ConfigStamp{2024, 6, 30, 10, 0, 0}).has_value());
+  // The stamp's date word keeps its value although its zero is answered.
+  sim.device->options().faults.dropWrite = std::pair{0, 52};
+
+  const auto report = ResetEeprom(*sim.link, sim.model, sim.image);
+
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error(),
+            (LinkFailure{LinkOutcome::VerifyFailed, "Verify failed: block 0, word 52 holds 0x1E0607E8, written 0x00000000",
+                         "Verify failed", false}));
+}
 
 TEST(EepromResetTest, before_any_connect_clears_the_header_words_up_to_64) {
   SimDevice sim(Describe({Parallel(20)}));

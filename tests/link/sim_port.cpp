@@ -7,6 +7,7 @@ namespace ntb::test {
 
 PortOpenResult PieceLine::open() {
   reason_.clear();
+  if (refusal_) return *refusal_;
   if (name_ == kOccupiedName) return PortOpenResult::Occupied;
   if (name_ == kDeniedName) return PortOpenResult::PermissionDenied;
   if (name_ == kBrokenName) {

@@ -63,6 +63,9 @@ class PieceLine : public SerialPort {
   const std::vector<std::string>& commands() const { return commands_; }
   std::size_t opens() const { return opens_; }
   void setPieceSize(std::size_t size) { pieceSize_ = size; }
+  // Every open of any name fails this way (the device unplugged, or taken by
+  // another program) until set back to nothing.
+  void refuseOpens(std::optional<PortOpenResult> refusal) { refusal_ = refusal; }
   void setStuckTransmit(bool stuck) { stuckTransmit_ = stuck; }
   // A line pace makes the link sleep through characters still to come.
   void setCharacterTime(std::chrono::nanoseconds time) { characterTime_ = time; }
@@ -77,6 +80,7 @@ class PieceLine : public SerialPort {
  private:
   std::string name_;
   std::string reason_;
+  std::optional<PortOpenResult> refusal_;
   bool open_ = false;
   bool stuckTransmit_ = false;
   std::size_t opens_ = 0;

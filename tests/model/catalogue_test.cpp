@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "ntb/model/catalogue.h"
 
 namespace ntb {
@@ -127,11 +128,13 @@ TEST(ApplyChannelMode, IgnoresOtherModules) {
 }
 
 struct SerialCase {
+  const char* name;
   const char* reported;
   const char* modelName;
   const char* label;
   std::uint8_t typeCode;
 };
+void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
 
 class SerialNames : public ::testing::TestWithParam<SerialCase> {};
 
@@ -146,13 +149,14 @@ TEST_P(SerialNames, MatchExactlyAfterTrimmingBlanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, SerialNames,
-                         ::testing::Values(SerialCase{" 43105RC  ", "43105RC", "43105RC", 5},
-                                           SerialCase{"43105rc", "", "", kUnrecognisedType},
-                                           SerialCase{"43118E5", "43118", "43118E5", 18},
-                                           SerialCase{"43118P", "43118", "43118P", 18},
-                                           SerialCase{"43131", "43131", "43131", 31},
-                                           SerialCase{"", "", "", kUnrecognisedType},
-                                           SerialCase{"FF", "", "", kUnrecognisedType}));
+                         ::testing::Values(SerialCase{"43105RC_between_blanks", " 43105RC  ", "43105RC", "43105RC", 5},
+                                           SerialCase{"43105rc_in_lower_case", "43105rc", "", "", kUnrecognisedType},
+                                           SerialCase{"43118E5", "43118E5", "43118", "43118E5", 18},
+                                           SerialCase{"43118P", "43118P", "43118", "43118P", 18},
+                                           SerialCase{"43131", "43131", "43131", "43131", 31},
+                                           SerialCase{"empty", "", "", "", kUnrecognisedType},
+                                           SerialCase{"FF", "FF", "", "", kUnrecognisedType}),
+                         test::ByName());
 
 TEST(SerialCatalogue, TenChannelAnalogInputModule) {
   DeviceModel model = ModelWithSlots(4);

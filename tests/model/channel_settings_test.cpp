@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "case_name.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 
@@ -60,47 +66,96 @@ TEST(DeriveChannelRanges, PulseModeDropsBitsFiveAndFour) {
   EXPECT_EQ(rec.pulseFlagB[1], 1);
 }
 
-TEST(DeriveChannelRanges, SerialDefaultsGiveTheirRanges) {
-  Fixture f;
-  SlotRecord& rc = f.serial(0, "43105RC");
-  SetDefaultChannelSettings(rc);
-  DeriveChannelRanges(rc);
-  for (int ch = 0; ch < 8; ++ch) {
-    EXPECT_EQ(rc.channelSetting[ch], 0x0D);
-    EXPECT_FLOAT_EQ(rc.rangeLow[ch], -20);
-    EXPECT_FLOAT_EQ(rc.rangeSpan[ch], 40);
-    EXPECT_EQ(rc.rangeIsCurrent[ch], 1);
-  }
-  SlotRecord& z = f.serial(1, "43106Z");
-  SetDefaultChannelSettings(z);
-  DeriveChannelRanges(z);
-  for (int ch = 0; ch < 10; ++ch) {
-    EXPECT_EQ(z.channelSetting[ch], 0x05);
-    EXPECT_FLOAT_EQ(z.rangeLow[ch], -2.5f);
-    EXPECT_FLOAT_EQ(z.rangeSpan[ch], 5);
-  }
-  EXPECT_EQ(z.channelSetting[10], 0);
-}
+// DeriveChannelRanges on the modules of a row: each goes into the next slot,
+// in its channel mode, with its default settings and then the given entries;
+// channels first to last must then show the expected setting and range (a
+// field left out is not looked at).
+struct ExpectedRange {
+  int first, last;
+  std::optional<std::uint8_t> setting;
+  std::optional<float> low, span;
+  std::optional<bool> current;
+};
+struct RangeModule {
+  const char* serial = nullptr;  // nullptr: the parallel module with `code`
+  std::uint8_t code = 0;
+  std::optional<std::uint8_t> channelMode = {};
+  bool defaults = false;
+  std::vector<std::pair<int, std::uint8_t>> settings = {};  // entry, value
+  std::vector<ExpectedRange> expected = {};
+};
+struct DerivedRangeCase {
+  const char* name;
+  std::uint8_t slots;
+  std::vector<RangeModule> modules;
+};
+void PrintTo(const DerivedRangeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(DeriveChannelRanges, SwitchableInputCurrentRangeOnOneChannel) {
-  Fixture f(1);
-  f.model.slots[0].channelMode = 1;
-  SlotRecord& rec = f.parallel(0, 3);
-  SetDefaultChannelSettings(rec);
-  rec.channelSetting[15] = 4;
-  DeriveChannelRanges(rec);
-  EXPECT_FLOAT_EQ(rec.rangeLow[14], -10);
-  EXPECT_EQ(rec.rangeIsCurrent[14], 0);
-  EXPECT_FLOAT_EQ(rec.rangeLow[15], -20);
-  EXPECT_FLOAT_EQ(rec.rangeSpan[15], 40);
-  EXPECT_EQ(rec.rangeIsCurrent[15], 1);
+class DerivedRanges : public ::testing::TestWithParam<DerivedRangeCase> {};
+TEST_P(DerivedRanges, FollowTheChannelSettings) {
+  const DerivedRangeCase& c = GetParam();
+  Fixture f(c.slots);
+  for (std::uint8_t slot = 0; slot < c.modules.size(); ++slot) {
+    const RangeModule& m = c.modules[slot];
+    if (m.channelMode) f.model.slots[slot].channelMode = *m.channelMode;
+    SlotRecord& rec = m.serial != nullptr ? f.serial(slot, m.serial) : f.parallel(slot, m.code);
+    if (m.defaults) SetDefaultChannelSettings(rec);
+    for (const auto& [entry, value] : m.settings) rec.channelSetting[entry] = value;
+    DeriveChannelRanges(rec);
+    for (const ExpectedRange& e : m.expected) {
+      for (int ch = e.first; ch <= e.last; ++ch) {
+        SCOPED_TRACE("slot " + std::to_string(slot) + " channel " + std::to_string(ch));
+        if (e.setting) {
+          EXPECT_EQ(rec.channelSetting[ch], *e.setting);
+        }
+        if (e.low) {
+          EXPECT_FLOAT_EQ(rec.rangeLow[ch], *e.low);
+        }
+        if (e.span) {
+          EXPECT_FLOAT_EQ(rec.rangeSpan[ch], *e.span);
+        }
+        if (e.current) {
+          EXPECT_EQ(rec.rangeIsCurrent[ch], *e.current ? 1 : 0);
+        }
+      }
+    }
+  }
 }
+INSTANTIATE_TEST_SUITE_P(
+    Modules, DerivedRanges,
+    ::testing::Values(
+        DerivedRangeCase{"serial_defaults_give_their_ranges", 4,
+                         {RangeModule{.serial = "43105RC",
+                                      .defaults = true,
+                                      .expected = {{0, 7, 0x0D, -20, 40, true}}},
+                          RangeModule{.serial = "43106Z",
+                                      .defaults = true,
+                                      .expected = {{0, 9, 0x05, -2.5f, 5, {}}, {10, 10, 0, {}, {}, {}}}}}},
+        DerivedRangeCase{"switchable_input_current_range_on_one_channel", 1,
+                         {RangeModule{.code = 3,
+                                      .channelMode = 1,
+                                      .defaults = true,
+                                      .settings = {{15, 4}},
+                                      .expected = {{14, 14, {}, -10, {}, false}, {15, 15, {}, -20, 40, true}}}}},
+        DerivedRangeCase{"analog_output_tables", 4,
+                         {RangeModule{.code = 5,
+                                      .settings = {{0, 0}, {1, 7}},
+                                      .expected = {{0, 0, {}, -10, {}, false}, {1, 1, {}, 0, 20, true}}},
+                          RangeModule{.serial = "43108",
+                                      .settings = {{0, 1}, {1, 2}},
+                                      .expected = {{0, 0, {}, 4, 16, true}, {1, 1, {}, {}, 10, false}}}}}),
+    test::ByName());
 
 struct RangeCase {
   std::uint8_t code;
   float low, span;
   bool current;
 };
+std::string CodeName(std::uint8_t code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("code_") + kHex[code >> 4] + kHex[code & 0xF];
+}
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << CodeName(c.code); }
 
 class RangeCodes : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeCodes, Table) {
@@ -115,30 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, RangeCodes,
                                            RangeCase{0x0F, -270, 1642, false}, RangeCase{0x1A, 0, 20, true},
                                            RangeCase{0x30, 0, 20, true}, RangeCase{0x74, -50, 200, false},
                                            RangeCase{0x83, -60, 240, false}, RangeCase{0x1D, 0, 0, false},
-                                           RangeCase{0xFF, 0, 0, false}));
-
-TEST(DeriveChannelRanges, AnalogOutputTables) {
-  Fixture f;
-  SlotRecord& ao = f.parallel(0, 5);
-  ao.channelSetting[0] = 0;
-  ao.channelSetting[1] = 7;
-  DeriveChannelRanges(ao);
-  EXPECT_FLOAT_EQ(ao.rangeLow[0], -10);
-  EXPECT_EQ(ao.rangeIsCurrent[0], 0);
-  EXPECT_FLOAT_EQ(ao.rangeLow[1], 0);
-  EXPECT_FLOAT_EQ(ao.rangeSpan[1], 20);
-  EXPECT_EQ(ao.rangeIsCurrent[1], 1);
-
-  SlotRecord& s = f.serial(1, "43108");
-  s.channelSetting[0] = 1;
-  s.channelSetting[1] = 2;
-  DeriveChannelRanges(s);
-  EXPECT_FLOAT_EQ(s.rangeLow[0], 4);
-  EXPECT_FLOAT_EQ(s.rangeSpan[0], 16);
-  EXPECT_EQ(s.rangeIsCurrent[0], 1);
-  EXPECT_FLOAT_EQ(s.rangeSpan[1], 10);
-  EXPECT_EQ(s.rangeIsCurrent[1], 0);
-}
+                                           RangeCase{0xFF, 0, 0, false}),
+                         [](const ::testing::TestParamInfo<RangeCase>& p) { return CodeName(p.param.code); });
 
 TEST(DeriveChannelRanges, DigitalModulesKeepTheirRangeFields) {
   Fixture f;
@@ -153,6 +186,8 @@ struct DefaultCase {
   int first, last;
   std::uint8_t value;
 };
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.model; }
+
 class SerialDefaults : public ::testing::TestWithParam<DefaultCase> {};
 TEST_P(SerialDefaults, WriteTheirEntriesOnly) {
   const DefaultCase& c = GetParam();
@@ -170,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Models, SerialDefaults,
                          ::testing::Values(DefaultCase{"43101", 0, 7, 0x60}, DefaultCase{"43103P", 0, 6, 0x20},
                                            DefaultCase{"43105A5", 0, 7, 0x1B}, DefaultCase{"43108", 0, 1, 0x02},
                                            DefaultCase{"43109", 0, 3, 0x33}, DefaultCase{"43131", 0, 3, 0x50},
-                                           DefaultCase{"43111", 0, 15, 0x40}, DefaultCase{"43125", 0, 15, 0x40}));
+                                           DefaultCase{"43111", 0, 15, 0x40}, DefaultCase{"43125", 0, 15, 0x40}),
+                         [](const ::testing::TestParamInfo<DefaultCase>& p) { return test::CaseName(p.param.model); });
 
 TEST(SetDefaultChannelSettings, MixedModuleHasTwoGroups) {
   SlotRecord rec;

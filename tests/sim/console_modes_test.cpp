@@ -34,6 +34,18 @@ TEST(ConsoleModes, DotInMainModeReturnsToTheEepromEditorOnTheSameBlock) {
   EXPECT_EQ(console.device.selectedBlock(), 5);
 }
 
+TEST(ConsoleModes, DotInMainModeCanBeAnUnknownCommandThatLeavesTheModeAlone) {
+  Options options = Quiet();
+  options.dotUnknownAtMainPrompt = true;
+  SimConsole console(DefaultDescription(), options);
+  EXPECT_EQ(console.send("."), "?\r\nt4KCAN>");
+  EXPECT_EQ(console.device.mode(), ConsoleMode::kMain);
+  // Only the main mode's "." changes: in the EEPROM mode it still does nothing.
+  console.send("use eeprom");
+  EXPECT_EQ(console.send("."), "[EEPROM:]");
+  EXPECT_EQ(console.device.mode(), ConsoleMode::kEeprom);
+}
+
 TEST(ConsoleModes, UseCom0EntersPassThroughAndQuitLeavesIt) {
   SimConsole console;
   EXPECT_EQ(console.send("use com0"), "[COM0:]");
@@ -67,6 +79,7 @@ struct StartState {
   std::vector<const char*> commands;
   ConsoleMode mode;
 };
+void PrintTo(const StartState& c, std::ostream* os) { *os << c.name; }
 
 const StartState kStartStates[] = {
     {"main", {}, ConsoleMode::kMain},

@@ -100,6 +100,7 @@ struct BadFile {
   const char* file;
   const char* error;
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.file; }
 
 class BadDescription : public ::testing::TestWithParam<BadFile> {};
 

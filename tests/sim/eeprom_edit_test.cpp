@@ -149,6 +149,7 @@ struct RegionRead {
   int start;
   int length;
 };
+void PrintTo(const RegionRead& c, std::ostream* os) { *os << "block " << c.block << " from " << c.start << ", " << c.length << " bytes"; }
 
 class ToolRegionRead : public ::testing::TestWithParam<RegionRead> {};
 
@@ -180,7 +181,11 @@ TEST_P(ToolRegionRead, WritesEveryWordBackUnchangedAndReadsOnePast) {
 
 INSTANTIATE_TEST_SUITE_P(Regions, ToolRegionRead,
                          ::testing::Values(RegionRead{0, 0, 8}, RegionRead{0, 40, 28}, RegionRead{3, 0, 16},
-                                           RegionRead{4, 0, 64}, RegionRead{1, 0, 128}, RegionRead{5, 0, 128}));
+                                           RegionRead{4, 0, 64}, RegionRead{1, 0, 128}, RegionRead{5, 0, 128}),
+                         [](const ::testing::TestParamInfo<RegionRead>& p) {
+                           return "block_" + std::to_string(p.param.block) + "_from_" + std::to_string(p.param.start) +
+                                  "_" + std::to_string(p.param.length) + "_bytes";
+                         });
 
 TEST(EepromBoot, AnErasedEepromIsFormattedFromTheDescription) {
   SimConsole console;  // default: 4 slots, firmware 1.05 of 2009-04-15

@@ -28,6 +28,7 @@ struct RegisterCase {
   const char* command;
   const char* digits;
 };
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleRegisters : public ::testing::TestWithParam<RegisterCase> {};
 
@@ -102,7 +103,8 @@ TEST_P(NodeIdRegister, ReversedDigitsGiveTheNodeId) {
   EXPECT_EQ(255u - HexValue(reversed), static_cast<unsigned>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, NodeIdRegister, ::testing::Values(0, 1, 8, 15, 16, 32, 100, 127, 200, 255));
+INSTANTIATE_TEST_SUITE_P(Switches, NodeIdRegister, ::testing::Values(0, 1, 8, 15, 16, 32, 100, 127, 200, 255),
+                         [](const ::testing::TestParamInfo<int>& p) { return "node_" + std::to_string(p.param); });
 
 TEST(NodeIdRegister, Node32ReadsFD) {
   SimConsole console;  // node 32
@@ -121,7 +123,8 @@ TEST_P(BaudRegister, DigitsInOrderGiveTheBaudCode) {
   EXPECT_EQ(255u - HexValue(*digits), static_cast<unsigned>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, BaudRegister, ::testing::Values(0, 3, 7, 8, 9, 15, 16, 255));
+INSTANTIATE_TEST_SUITE_P(Switches, BaudRegister, ::testing::Values(0, 3, 7, 8, 9, 15, 16, 255),
+                         [](const ::testing::TestParamInfo<int>& p) { return "baud_code_" + std::to_string(p.param); });
 
 TEST(BaudRegister, Code3ReadsFCAndInitialModeF6) {
   SimConsole console;

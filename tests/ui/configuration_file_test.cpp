@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
@@ -48,7 +49,7 @@ TEST_F(ConfigurationFileTest, open_shows_the_file_as_an_offline_configuration_an
   EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
   EXPECT_FALSE(app.window().deviceView()->slotButton(2)->isVisible());
   EXPECT_EQ(app.session().model.slots[1].channelSetting[7], 0x1A);
-  EXPECT_EQ(app.session().edsTexts.description, "Press 4");
+  EXPECT_EQ(app.session().edsChoices.texts.description, "Press 4");
 
   const fs::path out = folder.path() / "out.json";
   ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(out.string())));
@@ -76,6 +77,19 @@ TEST_F(ConfigurationFileTest, a_bad_file_is_reported_and_changes_nothing) {
   EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
   EXPECT_TRUE(app.session().model.configurationLoaded);
   EXPECT_EQ(app.Find<QLineEdit>("CANNodeId")->text(), "32");
+}
+
+TEST_F(ConfigurationFileTest, a_file_without_slots_is_refused_and_no_eds_file_can_be_built) {
+  const fs::path path = folder.path() / "none.json";
+  WriteText(path, R"({ "slotCount": 0, "nodeId": 5, "baudRate": 125, "modules": [] })");
+  EXPECT_FALSE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text,
+            QString::fromStdString(path.string()) + ": slotCount: 0 is out of range; allowed 1 to 4");
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  EXPECT_EQ(app.window().wizard(), nullptr);
+  EXPECT_EQ(app.Status(), "Connect to T-4000 first");
 }
 
 TEST_F(ConfigurationFileTest, dropping_a_json_file_opens_it) {
@@ -109,15 +123,18 @@ TEST_F(ConfigurationFileTest, nothing_loaded_has_nothing_to_save) {
   EXPECT_FALSE(fs::exists(folder.path() / "x.json"));
 }
 
-TEST(PortChangeTest, another_port_after_a_connect_clears_the_loaded_configuration) {
+TEST(PortChangeTest, another_port_takes_effect_at_the_connect_and_replaces_the_configuration) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.window().RescanPorts();  // the same port stays chosen: nothing changes
   EXPECT_TRUE(app.session().model.configurationLoaded);
-  app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyOTHER");
+  app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyOTHER");  // typed: nothing changes yet
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
+  app.ConnectAndWait();  // the connect to it lets the loaded device go
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
-  EXPECT_EQ(app.Status(), "Another port is chosen: connect again");
+  EXPECT_EQ(app.Status(), "Can't open /dev/ttyOTHER!");
   app.Find<QComboBox>("ComPort")->setEditText(ntb::test::PieceLine::kPortName);
   app.ConnectAndWait();
   EXPECT_TRUE(app.session().model.configurationLoaded);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "case_name.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ui_test_support.h"
@@ -38,7 +39,7 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "TimeOut Setting");
   EXPECT_EQ(dialog->valueBox()->text(), "300");
-  EXPECT_FALSE(app.window().isEnabled());
+  EXPECT_TRUE(IsWindowModalDialogOf(dialog, &app.window()));
 
   dialog->valueBox()->setText(c.text);
   QPointer<TimeOutDialog> guard(dialog);
@@ -46,7 +47,7 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
   QApplication::processEvents();
 
   // The value reaches the link, which every following exchange waits with.
-  EXPECT_EQ(app.session().link.ResponseTimeout(), c.timeout);
+  EXPECT_EQ(app.session().responseTimeout, c.timeout);
   if (c.tooLargeMessage) {
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_EQ(app.messages.shown[0].text, "The time-out can be at most 32767 ms. The old value is kept.");
@@ -58,7 +59,7 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
   }
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(guard);
-  EXPECT_TRUE(app.window().isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
@@ -67,17 +68,28 @@ INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
                                          EntryCase{"text", 300, false}, EntryCase{"100000", 300, false},
                                          EntryCase{"0.3", 300, false}, EntryCase{"12.5", 12, false},
                                          EntryCase{"32767", 32767, false}, EntryCase{"40000", 300, true},
-                                         EntryCase{"99999", 300, true}));
+                                         EntryCase{"99999", 300, true}),
+                         [](const testing::TestParamInfo<EntryCase>& p) {
+                           return "entry_" + ::ntb::test::CaseName(p.param.text);
+                         });
 
-TEST(TimeOutDialogCloseTest, close_box_keeps_the_value_and_enables_the_main_window) {
-  AppUnderTest app;
-  TimeOutDialog* dialog = OpenDialog(app);
-  ASSERT_NE(dialog, nullptr);
-  dialog->valueBox()->setText("1000");
-  dialog->close();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(app.session().link.ResponseTimeout(), 300);
-  EXPECT_TRUE(app.window().isEnabled());
+TEST(TimeOutDialogCloseTest, close_box_or_escape_keeps_the_value_and_frees_the_main_window) {
+  for (const bool escape : {false, true}) {
+    AppUnderTest app;
+    QPointer<TimeOutDialog> dialog = OpenDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    dialog->valueBox()->setText("1000");
+    if (escape)
+      QTest::keyClick(dialog->valueBox(), Qt::Key_Escape);
+    else
+      dialog->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog) << "escape: " << escape;
+    EXPECT_EQ(app.session().responseTimeout, 300);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // It opens again.
+    EXPECT_NE(OpenDialog(app), nullptr);
+  }
 }
 
 TEST(ReadTimeOutEntryTest, rounds_half_to_even_before_it_checks) {

@@ -41,7 +41,7 @@ void ExpectIdleControls(AppUnderTest& app) {
     EXPECT_TRUE(app.Find<QWidget>(name)->isEnabled()) << name;
   for (const char* name : {"ConnectButton", "ResetEEPROMButton", "TimeOutSetting"})
     EXPECT_TRUE(app.Find<QAction>(name)->isEnabled()) << name;
-  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.session().busy());
   EXPECT_FALSE(app.port->isOpen());
 }
 
@@ -76,10 +76,10 @@ TEST_P(ConnectSlotCountTest, shows_the_device_picture_slots_and_hardware_texts) 
   EXPECT_TRUE(app.Find<QRadioButton>("EEP_Save_1")->isChecked());  // a fresh EEPROM is unlocked
   EXPECT_FALSE(app.Find<QProgressBar>("LinkProgress")->isVisible());
   ExpectIdleControls(app);
-  // A fresh EEPROM stores no modules: the defaults apply, with the notice once.
+  // A fresh EEPROM stores no configuration: the defaults apply, with the notice once.
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].title, "NTB-3x60 Configurator");
-  EXPECT_EQ(app.messages.shown[0].text, "Module Arrangement has benn changed!");
+  EXPECT_EQ(app.messages.shown[0].text, "No configuration stored: defaults apply");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,15 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](AppUnderTest& app) { SetPort(app, ntb::test::PieceLine::kOccupiedName); },
                     "NTB-3x60 Configurator", "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied"},
         FailureCase{"port_does_not_exist", {}, [](AppUnderTest& app) { SetPort(app, "/dev/ttyNOPE"); }, "Warning",
-                    "Can't open /dev/ttyNOPE!", "Connecting"}),
+                    "Can't open /dev/ttyNOPE!", "Can't open /dev/ttyNOPE!"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(ConnectTest, another_port_that_cannot_be_opened_leaves_no_device_to_download_to) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.messages.shown.clear();
-  SetPort(app, "/dev/ttyNOPE");  // another port: the loaded device is let go at once
-  app.ConnectAndWait();
+  SetPort(app, "/dev/ttyNOPE");  // typed: nothing changes yet
+  EXPECT_TRUE(app.session().model.configurationLoaded);
+  app.ConnectAndWait();  // another port: the loaded device is let go
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].text, "Can't open /dev/ttyNOPE!");
   EXPECT_FALSE(app.session().model.configurationLoaded);
@@ -165,7 +166,9 @@ TEST(ConnectTest, changed_arrangement_is_told_once_and_the_connect_succeeds) {
   app.ConnectAndWait();
   app.messages.shown.clear();
   // Store the configuration, so the EEPROM holds an arrangement...
-  ASSERT_TRUE(ntb::DownloadConfiguration(app.session().link, app.session().model, app.session().image,
+  ntb::ConsoleLink link(*app.port);
+  link.SelectPort(ntb::test::PieceLine::kPortName);
+  ASSERT_TRUE(ntb::DownloadConfiguration(link, app.session().model, app.session().image,
                                          ntb::ConfigStamp{2026, 12, 13, 10, 0, 0})
                   .has_value());
   app.ConnectAndWait();
@@ -187,7 +190,7 @@ TEST(ConnectTest, menu_connect_runs_the_same_operation_and_a_second_start_is_kep
   auto* action = app.Find<QAction>("ConnectButton");
   const std::size_t opens = app.port->opens();
   action->trigger();
-  EXPECT_TRUE(app.session().runner.busy());
+  EXPECT_TRUE(app.session().busy());
   EXPECT_FALSE(action->isEnabled());
   EXPECT_FALSE(app.Find<QPushButton>("Connect")->isEnabled());
   EXPECT_FALSE(app.Find<QAction>("TimeOutSetting")->isEnabled());
@@ -272,7 +275,8 @@ TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
   EXPECT_EQ(offline.count(), 1);
   ASSERT_NE(app.window().offlineWindow(), nullptr);
   EXPECT_TRUE(app.window().offlineWindow()->isVisible());
-  EXPECT_FALSE(app.window().isEnabled());  // takes no input while the off-line window is open
+  // The main window takes no input while the off-line window is open.
+  EXPECT_TRUE(IsWindowModalDialogOf(app.window().offlineWindow(), &app.window()));
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_EQ(app.window().selectedSlot(), 8);
   EXPECT_EQ(app.window().hoverSlot(), 8);
@@ -297,7 +301,7 @@ TEST(ModeSwitchTest, offline_hides_the_device_and_keeps_the_link_out_of_reach) {
   EXPECT_EQ(app.messages.asked.size(), 1u);
   EXPECT_EQ(online.count(), 1);
   EXPECT_TRUE(app.Find<QRadioButton>("OnOffline_0")->isChecked());
-  EXPECT_TRUE(app.window().isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(app.Find<QPushButton>("Connect")->isEnabled());
   EXPECT_TRUE(app.Find<QAction>("ConnectButton")->isEnabled());
   EXPECT_FALSE(app.session().model.configurationLoaded);  // no reconnect
@@ -334,7 +338,7 @@ TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
   AppUnderTest app;
   app.messages.defaultAnswer = true;
   app.window().StartConnect();
-  ASSERT_TRUE(app.session().runner.busy());
+  ASSERT_TRUE(app.session().busy());
   app.window().close();
   EXPECT_TRUE(app.window().isVisible());  // still running: the window stays until the end
   app.WaitUntilIdle();
@@ -370,8 +374,8 @@ TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
   EXPECT_TRUE(bar->isVisible());
   session.runner.WaitUntilIdle();
 
-  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no modules
-    EXPECT_EQ(box.text, "Module Arrangement has benn changed!");
+  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no configuration
+    EXPECT_EQ(box.text, "No configuration stored: defaults apply");
   EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Waiting for configuration");
   // The connect takes well over 300 ms on a paced line; a frozen window would not tick.
   EXPECT_GT(ticks, 10);

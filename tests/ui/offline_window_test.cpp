@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "case_name.h"
 #include "ntb/ui/offline_window.h"
 #include "ui_test_support.h"
 
@@ -94,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SaveCheck{"128", 3, "CANopen Node ID can't more then 127 !"},
                     SaveCheck{"", -1, "CAN Node ID does not set!"},  // the node ID is tested first
                     SaveCheck{"abc", 3, "CAN Node ID does not set!"}, SaveCheck{"5", -1, "CAN Baudrate does not set!"},
-                    SaveCheck{"-2", 3, "CANopen Node ID can't be negative !"}));
+                    SaveCheck{"-2", 3, "CANopen Node ID can't be negative !"}),
+    [](const testing::TestParamInfo<SaveCheck>& p) {
+      return "node_id_" + ::ntb::test::CaseName(p.param.nodeId) + (p.param.baud < 0 ? "_no_baud" : "");
+    });
 
 TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_window) {
   SlotCount(2);  // four slots
@@ -104,7 +108,7 @@ TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_w
   Save("12.6", 4);
   EXPECT_FALSE(window);  // closed without a question
   EXPECT_TRUE(app.messages.asked.empty());
-  EXPECT_TRUE(app.window().isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   const DeviceModel& model = app.session().model;
   EXPECT_TRUE(model.configurationLoaded);
   EXPECT_EQ(model.nodeId, 13);

@@ -1,5 +1,8 @@
 #include "ui_test_support.h"
 
+#include <QAccessible>
+#include <QDialog>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -85,6 +88,19 @@ void AppUnderTest::Choose(int channel, int position) {
 }
 
 QString AppUnderTest::Status() const { return Find<QLineEdit>("CommunicationState")->text(); }
+
+testing::AssertionResult IsWindowModalDialogOf(const QWidget* dialog, const QWidget* parent) {
+  if (!dialog) return testing::AssertionFailure() << "no dialog";
+  if (!qobject_cast<const QDialog*>(dialog)) return testing::AssertionFailure() << "not a QDialog";
+  if (dialog->parentWidget() != parent) return testing::AssertionFailure() << "another parent";
+  if (dialog->windowModality() != Qt::WindowModal) return testing::AssertionFailure() << "not window-modal";
+  if (QApplication::activeModalWidget() != dialog) return testing::AssertionFailure() << "not the active modal window";
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(dialog));
+  if (!accessible || accessible->role() != QAccessible::Dialog)
+    return testing::AssertionFailure() << "not a dialog on the accessibility bus";
+  if (!parent->isEnabled()) return testing::AssertionFailure() << "the parent was disabled by hand";
+  return testing::AssertionSuccess();
+}
 
 QStringList Items(const QComboBox& box) {
   QStringList items;

@@ -3,6 +3,8 @@
 // tests and the screenshots: a message interface that records and answers,
 // and the main window on a session whose port is a simulated device.
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
@@ -77,6 +79,11 @@ class AppUnderTest {
   std::unique_ptr<Session> session_;
   std::unique_ptr<MainWindow> window_;
 };
+
+// `dialog` is a real dialog of `parent`: a QDialog parented to it, window-
+// modal and the active modal window, a dialog on the accessibility bus, and
+// the parent is not disabled by hand.
+testing::AssertionResult IsWindowModalDialogOf(const QWidget* dialog, const QWidget* parent);
 
 // Visible texts of a combo box's items.
 QStringList Items(const QComboBox& box);

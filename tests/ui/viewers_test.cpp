@@ -204,6 +204,22 @@ TEST_F(ObjectViewerTest, analog_tab_shows_error_values_as_physical_values) {
   ExpectReadOnlyAndUnclipped(*grid, 1);
 }
 
+TEST(ObjectViewerCurrentOutputs, show_ao_error_values_in_milliamps_of_their_list_ranges) {
+  DeviceModel model = Offline({"43109C"});
+  for (std::size_t ch = 0; ch < 4; ++ch) model.slots[0].channelSetting[ch] = ch % 2 == 0 ? 0 : 1;  // list positions
+  model.slots[0].aoErrorValue = {0, 0, 4095, 2048};
+  ObjectViewer viewer(model);
+  viewer.show();
+  auto* tabs = viewer.findChild<QTabBar*>("DeviceObjectTab");
+  auto* grid = viewer.findChild<QTableWidget*>("DeviceObjectRecord");
+  ClickTab(*tabs, 1);
+  ASSERT_EQ(grid->rowCount(), 7);
+  EXPECT_EQ(Row(*grid, 3).at(4), "0 mA");      // 0-20 mA, raw 0
+  EXPECT_EQ(Row(*grid, 4).at(4), "4 mA");      // 4-20 mA, raw 0
+  EXPECT_EQ(Row(*grid, 5).at(4), "20 mA");     // 0-20 mA, full scale
+  EXPECT_EQ(Row(*grid, 6).at(4), "12.002 mA");  // 4-20 mA, half scale
+}
+
 TEST_F(ObjectViewerTest, counter_and_pulse_tabs_list_their_modules) {
   ClickTab(*tabs, 2);
   ASSERT_EQ(grid->columnCount(), 9);

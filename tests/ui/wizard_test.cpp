@@ -41,59 +41,6 @@ std::string WithoutTimeLines(const std::string& text) {
   return kept;
 }
 
-struct CheckCase {
-  const char* name;
-  WizardEntries entries;
-  const char* message;  // nullptr: passes
-};
-
-WizardEntries Guarding(const char* guard, const char* life, const char* sync = "0") {
-  WizardEntries entries;
-  entries.guardTime = guard;
-  entries.lifeFactor = life;
-  entries.syncWindow = sync;
-  return entries;
-}
-
-WizardEntries Heartbeat(const char* time, const char* sync = "0", const char* guard = "0") {
-  WizardEntries entries = Guarding(guard, "0", sync);
-  entries.heartbeat = true;
-  entries.heartbeatTime = time;
-  return entries;
-}
-
-class WizardChecks : public testing::TestWithParam<CheckCase> {};
-
-TEST_P(WizardChecks, stop_at_the_first_failure) {
-  const auto problem = CheckWizardEntries(GetParam().entries);
-  if (GetParam().message == nullptr)
-    EXPECT_EQ(problem, std::nullopt) << *problem;
-  else
-    EXPECT_EQ(problem, std::optional<std::string>(GetParam().message));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edges, WizardChecks,
-    testing::Values(
-        CheckCase{"all_zero", Guarding("0", "0"), nullptr},
-        CheckCase{"guard_65535", Guarding("65535", "255"), nullptr},
-        CheckCase{"guard_65536", Guarding("65536", "0"), "Guard Time is overflow"},
-        CheckCase{"guard_fraction_above", Guarding("65535.5", "0"), "Guard Time is overflow"},
-        CheckCase{"life_256", Guarding("1", "256"), "Life factor is overflow"},
-        CheckCase{"negative_guard", Guarding("-1", "0"), "Guard Time is overflow"},
-        CheckCase{"text_counts_as_0", Guarding("abc", " x"), nullptr},
-        CheckCase{"heartbeat_70000_before_sync", Heartbeat("70000", "-5"), "Consumer Heartbeat Time is overflow"},
-        CheckCase{"heartbeat_ignores_guard_time", Heartbeat("65535", "0", "99999"), nullptr},
-        CheckCase{"guarding_ignores_heartbeat", [] { auto e = Guarding("0", "0"); e.heartbeatTime = "70000"; return e; }(),
-                  nullptr},
-        CheckCase{"sync_largest", Guarding("0", "0", "4294967295"), nullptr},
-        CheckCase{"sync_beyond", Guarding("0", "0", "4294967296"), "Synchronous Window Length is overflow"},
-        CheckCase{"negative_sync", Guarding("0", "0", "-1"), "Synchronous Window Length is overflow"},
-        CheckCase{"description_with_a_line_break",
-                  [] { auto e = Guarding("0", "0"); e.description = "two\nlines"; return e; }(),
-                  "Description contains the control character 0x0A at position 4; only printable ASCII is allowed"}),
-    [](const testing::TestParamInfo<CheckCase>& param) { return param.param.name; });
-
 class WizardRoadTest : public testing::Test {
  protected:
   CommWizard* OpenWizard() {
@@ -182,7 +129,7 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
   // While the download runs, Finish, Back and the close box do nothing.
   EXPECT_FALSE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
   EXPECT_FALSE(In<QPushButton>(wizard, "BackButton")->isEnabled());
-  ASSERT_TRUE(app.session().runner.busy());  // its result waits for the event loop
+  ASSERT_TRUE(app.session().busy());  // its result waits for the event loop
   wizard->close();
   EXPECT_TRUE(wizard->isVisible());
   app.WaitUntilIdle();
@@ -224,7 +171,7 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   EXPECT_EQ(app.Status(), "Timeout");
   EXPECT_FALSE(fs::exists(EdsPath(32)));
   EXPECT_FALSE(app.port->isOpen());
-  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.session().busy());
   EXPECT_EQ(app.window().wizard(), nullptr);
   EXPECT_TRUE(app.window().isVisible());
 }
@@ -232,17 +179,35 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
 TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_download) {
   app.ConnectAndWait();
   app.messages.shown.clear();
-  CommWizard* wizard = OpenWizard();
+  QPointer<CommWizard> wizard = OpenWizard();
   const fs::path missing = folder.path() / "missing";
   wizard->SetEdsFolder(missing);
   Finish(wizard);
-  ASSERT_EQ(app.messages.shown.size(), 1u);
+  ASSERT_EQ(app.messages.shown.size(), 2u);
   EXPECT_TRUE(app.messages.shown[0].text.startsWith(QString::fromStdString(
       "Cannot write the EDS file " + (missing / "COPn32.eds").string())))
       << app.messages.shown[0].text.toStdString();
+  // The offer to write it elsewhere without downloading again.
+  EXPECT_EQ(app.messages.shown[1].text,
+            "The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; "
+            "nothing is downloaded again.");
   EXPECT_EQ(app.Status(), "EDS file not written");
   EXPECT_FALSE(app.port->isOpen());
-  EXPECT_FALSE(app.session().runner.busy());
+  EXPECT_FALSE(app.session().busy());
+  ASSERT_TRUE(wizard);
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_TRUE(wizard->downloaded());
+  EXPECT_TRUE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
+
+  const std::size_t commands = app.port->commands().size();
+  wizard->SetEdsFolder(folder.path());
+  Finish(wizard);
+  EXPECT_EQ(app.port->commands().size(), commands);  // no second download
+  EXPECT_TRUE(fs::exists(EdsPath(32)));
+  EXPECT_EQ(app.Status(), "Produce .EDS file is OK");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(wizard);
+  EXPECT_TRUE(app.window().isVisible());
 }
 
 TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {

@@ -53,6 +53,9 @@ struct Options {
   // holds 0, e.g. after the configuration header was cleared, the firmware
   // writes the number of slots it has there again.
   bool repairSlotCount = true;
+  // Answer "." at the main prompt as an unknown command ("?" and the main
+  // prompt), as some consoles do, rather than going back into the EEPROM mode.
+  bool dotUnknownAtMainPrompt = false;
   Faults faults;
 };
 

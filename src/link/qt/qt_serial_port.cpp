@@ -14,6 +14,8 @@
 #include <cstring>
 #include <exception>
 
+#include "port_lock.h"
+
 namespace ntb {
 namespace {
 
@@ -48,8 +50,10 @@ PortOpenResult QtSerialPort::open() {
     if (error == EACCES || error == EPERM) return PortOpenResult::PermissionDenied;
     if (error == ENOENT || error == ENOTDIR) return PortOpenResult::NoSuchPort;
   }
+  // The device file the name ends at: Qt's lock file is then named after the
+  // device (short, and the same for every name of it).
   port_ = std::make_unique<QSerialPort>();
-  port_->setPortName(QString::fromStdString(name_));
+  port_->setPortName(QString::fromStdString(detail::ResolvePortPath(name_)));
   if (!port_->open(QIODevice::ReadWrite)) {
     const auto error = port_->error();
     if (failureReason_.empty()) failureReason_ = port_->errorString().toStdString();
@@ -62,6 +66,12 @@ PortOpenResult QtSerialPort::open() {
       default:
         return PortOpenResult::Failed;
     }
+  }
+  if (!detail::LockOpenedPort(static_cast<int>(port_->handle()))) {
+    failureReason_ = "another program holds the device";
+    port_->close();
+    port_.reset();
+    return PortOpenResult::Occupied;
   }
   const bool configured = port_->setBaudRate(QSerialPort::Baud115200) && port_->setDataBits(QSerialPort::Data8) &&
                           port_->setParity(QSerialPort::NoParity) && port_->setStopBits(QSerialPort::OneStop) &&

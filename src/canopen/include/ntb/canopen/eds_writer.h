@@ -23,12 +23,6 @@ struct EdsTextFields {
   std::string createdBy;
 };
 
-// Bits of the wizard's CommOptionFlags.
-namespace CommOptionFlags {
-inline constexpr std::uint8_t Heartbeat = 0x04;  // clear: node guarding
-inline constexpr std::uint8_t TimeStamp = 0x08;  // recorded only; the EDS does not use it
-}  // namespace CommOptionFlags
-
 // A local date and time as the header writes it.
 struct LocalDateTime {
   int year = 2000;
@@ -48,7 +42,10 @@ std::expected<LocalDateTime, std::string> HeaderDateTime(const char* sourceDateE
 
 struct EdsWriterInputs {
   EdsTextFields texts;
-  std::uint8_t commOptionFlags = 0;
+  // The error control protocol: heartbeat, or node guarding when false.
+  bool heartbeat = false;
+  // The time stamp protocol: recorded only; the EDS does not use it.
+  bool timeStamp = false;
   // The main window is in on-line mode: 6206/6207 carry the slots' error modes
   // and values; off-line they carry 0xFF and 0x00.
   bool online = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,7 +39,17 @@ struct Configuration {
 // Parses and checks a configuration file's text. The error names the field
 // (and slot and channel) and what is allowed.
 std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText);
+// Reads a configuration file: a regular file only (a FIFO or a device would
+// keep the reader waiting or never end), at most 1 MiB.
 std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path);
+// Reads a configuration from a stream (standard input for "-"); `name` is
+// what messages call it.
+std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name);
+
+// The longest description or createdBy text: the EDS lines "Description=..."
+// and "CreatedBy=..." then stay well within the 255 characters a line may
+// have for EDS readers.
+inline constexpr std::size_t kMaxHeaderTextLength = 200;
 
 // The configuration as file text (pretty-printed JSON).
 std::string ConfigurationToJsonText(const Configuration& config);
@@ -63,8 +74,21 @@ std::expected<void, std::string> ApplyChannelSettings(DeviceModel& model, std::u
 // The configuration of a model (e.g. of a connected device) for saving.
 Configuration ConfigurationFromModel(const DeviceModel& model);
 
-// The whole model as JSON: slotCount, nodeId, baudCode, totals, the slot lists
-// and every SlotRecord field in lowerCamelCase plus its label.
+// The model as JSON for people and scripts, the same in every command:
+// slotCount, nodeId, baudRate (kbit/s, as a configuration file gives it; null
+// for the initial mode or an unknown code), the byte totals, the slot lists
+// with named kinds, and per slot its model, family ("4K", "43K"), kind text,
+// channel counts, channel mode and the setting code of each channel. The
+// record's internal arrays (error values, range spans, counter and pulse
+// words) are left out.
 nlohmann::ordered_json ModelToJson(const DeviceModel& model);
+// Every field of the model and of each SlotRecord (lowerCamelCase, enum
+// values as numbers): for comparing two models in tests, not for users.
+nlohmann::ordered_json ModelRecordsJson(const DeviceModel& model);
+// A record's channel counts by name: digitalInputs, digitalOutputs,
+// analogInputs, analogOutputs, counters, pulseOutputs.
+nlohmann::ordered_json ChannelCountsJson(const SlotRecord& rec);
+// "4K" for a parallel-bus module, "43K" for a serial-bus one.
+std::string_view FamilyName(const SlotRecord& rec);
 
 }  // namespace ntb

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ std::span<const std::string_view> OfflineModuleList();
 // True for a name the record setup turns into a module: the list's models and
 // "4011H8", "4011H16", "4012C", "43111", "43131" (catalogue models a device can report).
 bool IsOfflineModel(std::string_view name);
+// The model a person typed, letter case aside ("4012h8" is "4012H8"); nothing
+// when no model has that name. Names reported by a device are compared exactly.
+std::optional<std::string_view> OfflineModelNamed(std::string_view typed);
 
 // "Apply Module": sets up a record from a model name ("None" empties the slot).
 void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name);

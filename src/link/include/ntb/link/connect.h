@@ -25,6 +25,7 @@ enum class StoredSettings {
   StampInvalid,        // the stored stamp was out of range: defaults, stamp zeroed
   ArrangementChanged,  // the modules differ from the stored ones: defaults
   Incomplete,          // the last download did not finish (its mark is stored): defaults, stamp zeroed
+  NothingStored,       // no download wrote the header (reset or erased): defaults, stamp zeroed
 };
 
 struct ConnectReport {
@@ -41,12 +42,19 @@ struct ConnectReport {
   bool arrangementChanged() const { return storedSettings == StoredSettings::ArrangementChanged; }
   // The window shows kIncompleteDownloadMessage once.
   bool downloadIncomplete() const { return storedSettings == StoredSettings::Incomplete; }
+  // The window shows kNoConfigurationStoredMessage once.
+  bool nothingStored() const { return storedSettings == StoredSettings::NothingStored; }
 };
 
 // Runs the connect on the port chosen on `link`. On success the model holds
 // the device (configurationLoaded set) and the image its EEPROM contents.
 std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
                                                         const LinkProgress& progress = {});
+
+// The messages a connect has for the user, in the order to show them: a
+// download that did not finish, a changed module arrangement, no stored
+// configuration at all, and one per slot whose stored values did not fit.
+std::vector<std::string> ConnectNotices(const ConnectReport& report);
 
 // "1.05---2009/04/15": major, minor with two digits, year, month, day.
 std::string FirmwareText(const FirmwareInfo& firmware);

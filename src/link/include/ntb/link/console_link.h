@@ -6,6 +6,7 @@
 // by ResponseTimeout. The link also holds the port chosen for the next
 // operation and the LinkBusy flag that keeps a second operation out.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -24,6 +25,9 @@ inline constexpr std::string_view kMainPrompt = "t4KCAN";
 inline constexpr std::string_view kEepromPrompt = "[EEPROM:]";
 inline constexpr std::string_view kPassThroughPrompt = "[COM0:]";
 inline constexpr std::string_view kValuePrompt = "-->";
+// Every prompt the console ends a reply with, whatever mode it is in.
+inline constexpr std::array<std::string_view, 4> kConsolePrompts = {"t4KCAN>", kEepromPrompt, kPassThroughPrompt,
+                                                                    kValuePrompt};
 
 // The time the link's waits run on: the system's steady clock, or a
 // simulated one (fuzzing, tests) on which a wait costs no real time.
@@ -70,6 +74,13 @@ class ConsoleLink {
   // An empty expected text never matches.
   bool SendAndExpect(std::string_view command, std::string_view expected);
 
+  // For an exchange whose result the sequence ignores: sends `command` and
+  // waits only until the console shows any of its prompts (kConsolePrompts),
+  // i.e. until the device has finished its reply, whichever prompt it is.
+  // Only a silent device costs the whole time-out. True when a prompt came;
+  // ResponseBuffer then holds the text before it.
+  bool SendAndSettle(std::string_view command);
+
   // Sends `command`, waits for "-->" and returns the number between `key` and
   // the prompt. Empty on time-out, when the key is empty or missing, or when it
   // stands after the prompt.
@@ -105,10 +116,15 @@ class ConsoleLink {
   std::string responseBuffer_;
   std::atomic<bool> busy_{false};
   std::size_t exchanges_ = 0;
-  // How many characters the last value reply had beyond its command and key
-  // (echo line end, value field, prompt); the next one is slept through up to
-  // that length. A shorter reply corrects it at once.
+  // How many characters the last value reply had beyond its key and, when the
+  // device echoed it, its command (echo line end, value field, prompt); the
+  // next one is slept through up to that length. A shorter reply corrects it
+  // at once.
   std::size_t valueReplyExtra_ = 0;
+  // Whether the last value reply began with the echo of its command. Learned
+  // from the replies, never assumed: a device that does not echo must not be
+  // expected to send the command's length more.
+  bool deviceEchoes_ = false;
 };
 
 // Holds LinkBusy for one link operation; `acquired()` is false when another

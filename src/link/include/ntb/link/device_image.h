@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ntb/link/console_link.h"
 #include "ntb/link/link_outcome.h"
@@ -99,6 +100,11 @@ std::string SignedLongText(std::uint32_t word);
 // each back unchanged; the word after the region is read too. Timeout when an
 // exchange fails, IllegalData when a value is not a 32-bit number.
 std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region);
+// Reads the words of `region` back (its block already selected) for a compare:
+// as ReadImageRegion, every word but the last stored back as found, but the
+// edit ends with "." at the region's last word, so the word after the region
+// is neither read nor stored. Word k of the result is the region's word k.
+std::expected<std::vector<std::uint32_t>, LinkOutcome> ReadBackRegion(ConsoleLink& link, const ImageRegion& region);
 // Writes every word of `region` (its block already selected). `stopNow`, when
 // given, is asked before each word; true ends the write at once (Interrupted).
 std::expected<void, LinkOutcome> WriteImageRegion(ConsoleLink& link, const ImageRegion& region,
@@ -126,6 +132,10 @@ bool LockOptionSelected(const DeviceImage& image);
 // above 65535, a negative counter word), described with its slot and field.
 std::optional<std::string> FindValueThatDoesNotFit(const DeviceModel& model);
 
+// True for a stamp no download wrote: month or day 0 (a download stores the
+// date of its clock, never 0; a reset leaves zeros), or every field 255 (an
+// erased EEPROM). The device then holds no configuration.
+bool StampMeansNothingStored(const ConfigStamp& stamp);
 // True for the stamp a download stores first (kIncompleteDownloadMonth with a
 // year in range): the last download stopped before its final step. An erased
 // header (all bytes 255) is not such a stamp.

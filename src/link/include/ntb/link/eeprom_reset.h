@@ -20,7 +20,10 @@ namespace ntb {
 int ResetWordLimit(std::uint8_t slotCount);
 
 // Zeroes the words for the slot count of `model` (the device of the last
-// connect), then runs ConnectDevice; its result is the result of the reset.
+// connect), then runs ConnectDevice; its result is the result of the reset,
+// which reports StoredSettings::NothingStored. The reconnect reads the header
+// back: a cleared word that does not hold 0 is VerifyFailed ("Verify failed:
+// block 0, word 52 holds 0x000F07E8, written 0x00000000").
 std::expected<ConnectReport, LinkFailure> ResetEeprom(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
                                                       const LinkProgress& progress = {});
 

@@ -44,6 +44,10 @@ struct LinkFailure {
 // reason to CannotOpen ("Can't open /dev/ttyUSB0! (No such file or directory)").
 LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName = {}, std::string_view detail = {});
 
+// The port could not be opened (none chosen, missing, held by another
+// program, no rights): the device was not reached and nothing was sent.
+bool NothingWasSent(const LinkFailure& failure);
+
 // Status texts of the successful endings.
 inline constexpr std::string_view kConnectedStatus = "Waiting for configuration";
 inline constexpr std::string_view kConnectingStatus = "Connecting";
@@ -54,6 +58,10 @@ inline constexpr std::string_view kArrangementChangedMessage = "Module Arrangeme
 // The question before an EEPROM reset.
 inline constexpr std::string_view kResetQuestion =
     "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN";
+
+// Shown when the device holds no configuration: a header that a download
+// never wrote (month or day 0, as a reset leaves it) or an erased one.
+inline constexpr std::string_view kNoConfigurationStoredMessage = "No configuration stored: defaults apply";
 
 // Shown when the connect finds the mark of a download that did not finish.
 inline constexpr std::string_view kIncompleteDownloadMessage =

@@ -2,9 +2,11 @@
 // The device-wide values and the slot model, held in one object that the
 // connect, the off-line setup and the windows pass around by reference.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,16 @@ struct DeviceModel {
   bool configurationLoaded = false;
   std::vector<SlotRecord> slots;
   AccountingTotals totals;
+
+  // The records of the slots in use: the first slotCount records, or all of
+  // them when the model holds fewer. Code that walks the slots goes through
+  // this view instead of weighing slotCount against slots.size() itself.
+  std::span<const SlotRecord> SlotsInUse() const {
+    return std::span<const SlotRecord>(slots).first(std::min<std::size_t>(slotCount, slots.size()));
+  }
+  std::span<SlotRecord> SlotsInUse() {
+    return std::span<SlotRecord>(slots).first(std::min<std::size_t>(slotCount, slots.size()));
+  }
 
   // Starts a new model for `count` slots: totals and list counts cleared,
   // records empty (all numbers 0, texts empty).

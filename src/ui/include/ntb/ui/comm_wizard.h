@@ -5,8 +5,8 @@
 // the link thread) and writes the EDS file, off-line writes the EDS file
 // only. The wizard also opens the PDO, object dictionary and module viewers.
 
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
 #include <array>
 #include <expected>
 #include <filesystem>
@@ -15,6 +15,8 @@
 
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/link/link_outcome.h"
+#include "ntb/session/session_state.h"
+#include "ntb/session/wizard_entries.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -28,33 +30,23 @@ namespace ntb::ui {
 
 struct Session;
 
-// What Finish checks, as typed.
-struct WizardEntries {
-  bool heartbeat = false;
-  std::string syncWindow = "0";
-  std::string guardTime = "0";
-  std::string lifeFactor = "0";
-  std::string heartbeatTime = "0";
-  std::string description;
-  std::string createdBy;
-};
-
-// The checks of Finish in their order; the first failure's message, or
-// nothing when all pass. Numbers are read as the number a text begins with
-// (blanks ignored, fractions allowed, no number is 0).
-std::optional<std::string> CheckWizardEntries(const WizardEntries& entries);
-
 // Where the EDS file goes unless the user chooses: the program's folder when
 // it is writable, otherwise the user's documents folder.
 std::filesystem::path DefaultEdsFolder();
 
 inline constexpr std::string_view kEdsNotWrittenStatus = "EDS file not written";
+// After a good download whose EDS file could not be written.
+inline constexpr std::string_view kWriteEdsAgainMessage =
+    "The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; "
+    "nothing is downloaded again.";
 
-class CommWizard : public QWidget {
+// A dialog of the main window (window-modal); the viewers it opens are its
+// child windows.
+class CommWizard : public QDialog {
   Q_OBJECT
 
  public:
-  CommWizard(Session& session, bool online, QWidget* parent = nullptr);
+  CommWizard(Session& session, bool online, QWidget* parent);
   ~CommWizard() override;
 
   void SetEdsFolder(const std::filesystem::path& folder);
@@ -63,6 +55,14 @@ class CommWizard : public QWidget {
   QWidget* pdoViewer() const { return pdoViewer_; }
   QWidget* objectViewer() const { return objectViewer_; }
   QWidget* moduleViewer() const { return moduleViewer_; }
+  // The choices as the controls show them.
+  const EdsChoices& choices() const { return choices_; }
+  // The download of this wizard succeeded; Finish only writes the EDS file.
+  bool downloaded() const { return downloaded_; }
+
+  // Escape closes through closeEvent, like the close box.
+  void reject() override;
+
 
  Q_SIGNALS:
   // A new status text for the main window.
@@ -76,6 +76,7 @@ class CommWizard : public QWidget {
  private:
   void OnFinish();
   void OnErrorControl(int index);
+  void WriteAfterDownload();
   void DownloadEnded(const std::expected<void, LinkFailure>& result);
   // Writes the EDS file; reports the outcome through the status and, on a
   // failure, a message. True when written.
@@ -88,8 +89,9 @@ class CommWizard : public QWidget {
   bool online_;
   bool finishing_ = false;
   bool downloading_ = false;
+  bool downloaded_ = false;
   PdoTables pdos_;
-  std::uint8_t commOptionFlags_ = 0;
+  EdsChoices choices_;
 
   std::array<QLineEdit*, 2> edsInfo_{};
   QLineEdit* sync_ = nullptr;

@@ -67,6 +67,9 @@ class DeviceView : public QWidget {
   // A mouse button was pressed on slot button `slot`: 1 for the left button,
   // 2 for any other; the space key counts as the left button.
   void slotPressed(int slot, int button);
+  // The second press of a double-click on slot button `slot` (the first one
+  // came as slotPressed).
+  void slotDoubleClicked(int slot, int button);
   // The pointer moved over the picture or the space around it.
   void backgroundHovered();
 
@@ -85,6 +88,12 @@ class DeviceView : public QWidget {
   QFrame* marker_ = nullptr;
   int markerSlot_ = 0;
   int shownSlots_ = 0;
+  // The last mouse press on a slot button, to know the second one of a double-click.
+  struct Press {
+    int slot = -1;
+    int button = 0;
+    quint64 timestamp = 0;
+  } lastPress_;
 };
 
 }  // namespace ntb::ui

@@ -1,20 +1,31 @@
 #pragma once
 // Runs the device link operations (connect, download, EEPROM reset) on a
 // thread of their own, one at a time, so the windows keep painting and
-// reacting while the device answers. A job gets copies of what it needs when
-// it starts, reports progress, and returns the step that applies its result;
-// that step runs on the window thread, and only after it has run is the
-// runner idle again (the windows' LinkBusy). The runner belongs to the
-// session, not to a window, so a job outlives the window that started it.
+// reacting while the device answers. A job gets its inputs when it starts -
+// the port path and the response time-out are copied in, and the job gets a
+// console link of its own on the serial port, which nothing else uses while
+// it runs - reports progress, and returns the step that applies its result;
+// that step runs on the window thread, right after the session has become
+// idle again (SessionState::busy) and before any other event. The runner belongs to the session,
+// not to a window, so a job outlives the window that started it.
 
 #include <QObject>
 #include <QThread>
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "ntb/link/console_link.h"
 #include "ntb/link/link_outcome.h"
+#include "ntb/session/session_state.h"
 
 namespace ntb::ui {
+
+// What a job is given when it starts.
+struct LinkJobInputs {
+  std::string port;
+  std::int16_t responseTimeout = kInitialResponseTimeout;
+};
 
 class LinkRunner : public QObject {
   Q_OBJECT
@@ -22,19 +33,17 @@ class LinkRunner : public QObject {
  public:
   // What a job hands back to the window thread.
   using Apply = std::function<void()>;
-  using Job = std::function<Apply(const LinkProgress& progress)>;
+  using Job = std::function<Apply(ConsoleLink& link, const LinkProgress& progress)>;
   // Applies a job's unexpected failure (an exception), with its description.
   using OnException = std::function<void(const std::string& description)>;
 
-  explicit LinkRunner(QObject* parent = nullptr);
+  // Jobs run on `port`; `state` holds the busy flag.
+  LinkRunner(SerialPort& port, SessionState& state, QObject* parent = nullptr);
   // Lets a running job end (it ends within its time-outs), then stops the thread.
   ~LinkRunner() override;
 
-  // LinkBusy: a job has started and its result is not applied yet.
-  bool busy() const { return busy_; }
-
   // Starts `job` on the link thread; false (and nothing started) when busy.
-  bool Start(Job job, OnException onException);
+  bool Start(LinkJobInputs inputs, Job job, OnException onException);
 
   // Processes window events until the running job's result has been applied.
   void WaitUntilIdle();
@@ -46,9 +55,10 @@ class LinkRunner : public QObject {
   void finished();
 
  private:
+  SerialPort& port_;
+  SessionState& state_;
   QThread thread_;
   QObject* worker_;  // lives on thread_; jobs are queued to it
-  bool busy_ = false;
 };
 
 }  // namespace ntb::ui

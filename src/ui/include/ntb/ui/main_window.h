@@ -2,8 +2,10 @@
 // The main window "General Setting" (Main_F): the device's hardware state and
 // picture with its slots, the serial port and the link operations (connect,
 // EEPROM reset), the on-line/off-line switch, the lock option and the channel
-// panel of the selected slot. Link operations run on the session's
-// LinkRunner; while one runs (LinkBusy) no handler reads or changes the model.
+// panel of the selected slot. The window renders the session state (model,
+// mode, lock choice, slot selection) and turns user actions into calls on
+// it; link operations run on the session's LinkRunner, and while one runs
+// (SessionState::busy) no handler reads or changes the model.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -34,8 +36,6 @@ class QToolButton;
 namespace ntb::ui {
 
 
-inline constexpr int kNoSlotSelected = 8;
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -60,11 +60,12 @@ class MainWindow : public QMainWindow {
   // wizard's header texts and choices of its last Finish.
   bool SaveConfiguration(const QString& path);
 
-  int selectedSlot() const { return selectedSlot_; }
-  int hoverSlot() const { return hoverSlot_; }
+  int selectedSlot() const { return session_.selection.selected(); }
+  int hoverSlot() const { return session_.selection.hovered(); }
   OfflineWindow* offlineWindow() const;
   CommWizard* wizard() const;
-  bool onlineMode() const;
+  TimeOutDialog* timeOutDialog() const;
+  bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const { return view_; }
   QMenu* fileMenu() const { return fileMenu_; }
 
@@ -89,40 +90,35 @@ class MainWindow : public QMainWindow {
   // Link operations.
   using ConnectResult = std::expected<ConnectReport, LinkFailure>;
   void RunConnectJob(bool reset);
-  void ApplyConnectResult(const ConnectResult& result);
-  void ReduceForOperation();
-  void RestoreIdleControls();
-  void ShowConnectedDevice(const ConnectReport& report);
+  void ApplyConnectResult(const ConnectResult& result, const SessionChange& change);
   // The connect's messages: a changed module arrangement, stored values that did not fit.
   void TellConnectNotices(const ConnectReport& report);
-  void EndWithFailure(const LinkFailure& failure);
   void EndWithException(const std::string& description);
 
-  // Device view and slot selection.
-  void ShowSlots();
-  void HideDevice();
-  bool SlotShown(int slot) const;
-  void OnSlotHovered(int slot);
-  void OnSlotPressed(int slot, int button);
-  void SelectSlot(int slot);
-  void DeselectButtons();
+  // Rendering of the session state.
+  void Render();
+  void RenderDevice();
+  void RenderSlots();
+  void RenderControls();
   void ShowModuleKinds(int slot);
-  void UpdateChannelModeFrame(int slot);
+  void ApplySessionChange(const SessionChange& change);
+
+  // Slot selection.
+  void OnSlotHovered(int slot);
+  void OnSlotPressed(int slot, int button, PressKind kind);
+  void ApplySlotEffects(const SlotEffects& effects);
   void ClearHover();
 
   // Channel panel.
   void ShowPanel();
   void SyncPanelLists();
-  void HideChannelLists();
   void OnChannelChosen(int channel, int position);
-  void OnChannelModeClicked(int index);
+  void OnChannelModeToggled(int index);
   void OnSetClicked();
 
   // Other controls.
   void OnModeToggled(int index);
-  // The switch's effect on the main window; off-line opens the off-line window when asked.
-  void ApplyMode(int index, bool openOfflineWindow);
-  void OnPortChanged();
+  void OnPortChosen();
   void OpenOfflineWindow();
   // Shows a configuration saved in the off-line window as the loaded one.
   void ShowOfflineConfiguration(const DeviceModel& model);
@@ -135,18 +131,16 @@ class MainWindow : public QMainWindow {
   SlotRecord* SelectedRecord();
 
   Session& session_;
-  int selectedSlot_ = kNoSlotSelected;
-  int hoverSlot_ = kNoSlotSelected;
   ChannelPanel panel_;
   bool quitAfterOperation_ = false;
   bool exitConfirmed_ = false;
-  // What the last connect showed, to show again when a connect could not open the port.
-  std::optional<ConnectReport> shownReport_;
   QPointer<TimeOutDialog> timeOutDialog_;
   QPointer<OfflineWindow> offlineWindow_;
   QPointer<CommWizard> wizard_;
 
   QMenu* fileMenu_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* saveAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* timeOutAction_ = nullptr;
   QAction* connectAction_ = nullptr;

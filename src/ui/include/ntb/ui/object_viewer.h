@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <array>
 
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 #include "ntb/model/device_model.h"
 
 class QTabBar;

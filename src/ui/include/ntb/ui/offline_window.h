@@ -5,7 +5,7 @@
 // a device. The window edits a draft; the session's model changes only when
 // the setting is saved.
 
-#include <QWidget>
+#include <QDialog>
 #include <array>
 #include <string>
 
@@ -25,17 +25,22 @@ class MessageBoxes;
 inline constexpr std::string_view kOfflineCloseQuestion = "Off-line parameters do not save, are you sure to exit?";
 inline constexpr std::string_view kOfflineCloseTitle = "Warn";
 
-class OfflineWindow : public QWidget {
+// A dialog of the main window (window-modal).
+class OfflineWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit OfflineWindow(MessageBoxes& messages, QWidget* parent = nullptr);
+  OfflineWindow(MessageBoxes& messages, QWidget* parent);
 
   // Closes without the question (the main window went back on-line).
   void CloseWithoutAsking();
   const DeviceModel& draft() const { return draft_; }
   DeviceView* deviceView() const { return view_; }
   int editSlot() const { return editSlot_; }
+
+  // Escape closes through closeEvent, like the close box, so unsaved
+  // parameters are asked about.
+  void reject() override;
 
  Q_SIGNALS:
   // "Save Setting" succeeded: `model` is the configuration to use.

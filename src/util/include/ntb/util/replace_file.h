@@ -1,9 +1,19 @@
 #pragma once
-// Putting a text file on disk without ever leaving a half-written one: the text
-// goes into a temporary file beside the target, is flushed to the disk, and
-// only then renamed over the old file. On any failure the temporary file is
-// removed and an existing file stays as it was. Used for the EDS files and the
+// Putting a text file on disk without ever leaving a half-written one, and
+// without harming what already sits at the path.
+//
+// A regular file (or a new path) is replaced atomically: the text goes into a
+// temporary file beside it, is flushed to the disk, and only then renamed over
+// the old file, which keeps its permissions (and, for root, its owner). A
+// symbolic link is followed: its target is replaced, the link stays. A
+// character device or a FIFO (/dev/null, /dev/stdout on a pipe, a terminal) is
+// written through, opened and written like any program writes to it, never
+// replaced. A socket, a block device or anything else is refused. On any
+// failure an existing file stays as it was. Used for the EDS files and the
 // configuration files the tool writes.
+//
+// This is the POSIX implementation (replace_file.cpp); another system's
+// variant sits beside it with the same interface.
 
 #include <expected>
 #include <filesystem>
@@ -11,6 +21,25 @@
 #include <string_view>
 
 namespace ntb {
+
+// How a write reaches the path.
+enum class FileWriteKind {
+  Replace,       // a regular file or a new path: written beside it and renamed over it
+  WriteThrough,  // a character device or a FIFO: opened and written
+};
+
+struct FileWritePlan {
+  FileWriteKind kind = FileWriteKind::Replace;
+  // The path that is replaced (symbolic links resolved) or opened.
+  std::filesystem::path path;
+};
+
+// What writing `target` would do, found out without writing anything: the
+// folder exists and takes new files (for a replace), the node can be opened
+// for writing (for a write-through). The reason when it cannot be written,
+// e.g. "the folder /x does not exist" or "/run/s is a socket: only regular
+// files, FIFOs and character devices are written".
+std::expected<FileWritePlan, std::string> PlanFileWrite(const std::filesystem::path& target);
 
 // Writes `text` as `target`; on failure the reason, e.g. "the folder /x does
 // not exist" or "cannot create a file in /x: Permission denied".

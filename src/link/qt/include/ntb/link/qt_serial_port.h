@@ -1,6 +1,8 @@
 #pragma once
-// The production SerialPort: QSerialPort opens the port (with its lock file,
-// so a second program finds it occupied) and sets 115200,8N1 without flow
+// The production SerialPort: QSerialPort opens the device file the port name
+// resolves to (with its lock file, named after that device) and the port takes
+// a lock on the opened device itself, so a second opener finds it occupied
+// whatever name it used, root included; it sets 115200,8N1 without flow
 // control; the bytes then go through the port's own descriptor, so a wait is
 // one poll() in the kernel and a read takes no allocation - at 115200 baud
 // characters arrive every 87 us and each wake-up has to be cheap. Also the

@@ -1,4 +1,4 @@
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +114,7 @@ void BuildDigitalTab(const DeviceModel& model, ObjectGrid& grid) {
   };
 
   std::size_t inputRow = 0, outputRow = 0, errorRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     groups(slot, rec, DigitalInputChannelsOf(model, slot), "DI", 1, inputRow);
     groups(slot, rec, rec.doChannels, "DO", 2, outputRow);
@@ -139,7 +139,7 @@ void BuildAnalogTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, RoundHalfEven(std::max(t.analogInputBytes, t.analogOutputBytes) / 2.0));
 
   std::size_t inputRow = 0, outputRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     for (std::size_t c = 0; c < rec.aiChannels; ++c)
       w.Put(inputRow + c + kFirstEntryRow, 1, Label(slot, rec, "_AI " + Dec(static_cast<std::int64_t>(c))));
@@ -169,7 +169,7 @@ void BuildCounterTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, RoundHalfEven(quotient));
 
   std::size_t next = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     if (rec.family != ModuleFamily::Parallel || rec.counterChannels == 0) continue;
     for (std::size_t c = 0; c < rec.counterChannels && c < rec.counterXor.size(); ++c) {
@@ -199,7 +199,7 @@ void BuildPulseTab(const DeviceModel& model, ObjectGrid& grid) {
   w.Frame(kIndexes, kNames, counts, bytes);
 
   std::size_t next = 0, syncRow = 0;
-  for (std::size_t slot = 0; slot < model.slotCount && slot < model.slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < model.SlotsInUse().size(); ++slot) {
     const SlotRecord& rec = model.slots[slot];
     if (rec.family != ModuleFamily::Parallel || rec.pulseChannels == 0) continue;
     for (std::size_t p = 0; p < rec.pulseChannels && p < rec.pulseLong.size(); ++p) {
@@ -243,8 +243,31 @@ std::string FormatPhysicalValue(double value) {
   return text;
 }
 
+namespace {
+
+// The fixed current ranges of the current-output modules' lists, by list
+// position: 0 is 0-20 mA, 1 is 4-20 mA.
+struct CurrentRange {
+  double span;
+  double low;
+};
+constexpr CurrentRange kCurrentOutputRanges[] = {{20, 0}, {16, 4}};
+
+bool HasFixedCurrentRanges(std::string_view model) { return model == "43109C" || model == "43111C"; }
+
+}  // namespace
+
 std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t channel) {
   if (channel >= rec.aoErrorValue.size() || channel >= rec.rangeSpan.size()) return std::nullopt;
+  if (HasFixedCurrentRanges(rec.modelName)) {
+    // 12-bit outputs over the range of the channel's list position.
+    if (channel >= rec.channelSetting.size()) return std::nullopt;
+    const auto position = static_cast<std::size_t>(rec.channelSetting[channel]);
+    if (position >= std::size(kCurrentOutputRanges)) return std::nullopt;
+    const CurrentRange range = kCurrentOutputRanges[position];
+    const double r = static_cast<double>(rec.aoErrorValue[channel] & 0xFFF);
+    return range.span * (r / 4095) + range.low;
+  }
   double r = rec.aoErrorValue[channel];
   const double s = rec.rangeSpan[channel];
   const double m = rec.rangeLow[channel];
@@ -255,7 +278,7 @@ std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t ch
     if (m < 0) return (s / 2) * (r / 32767);
     return s * (r / 32767) + m;
   }
-  if (model == "43109C" || model == "43111C" || model == "43108") {
+  if (model == "43108") {
     // 12-bit outputs.
     if (r > 4095) r = static_cast<double>(rec.aoErrorValue[channel] & 0xFFF);
     return s * (r / 4095) + m;
@@ -267,12 +290,13 @@ std::optional<double> AoErrorPhysicalValue(const SlotRecord& rec, std::size_t ch
 std::string AoErrorValueText(const SlotRecord& rec, std::size_t channel) {
   const std::optional<double> x = AoErrorPhysicalValue(rec, channel);
   if (!x) return channel < rec.aoErrorValue.size() ? Dec(rec.aoErrorValue[channel]) : std::string();
-  return FormatPhysicalValue(*x) + (rec.rangeIsCurrent[channel] == 1 ? " mA" : " V");
+  const bool current = HasFixedCurrentRanges(rec.modelName) || rec.rangeIsCurrent[channel] == 1;
+  return FormatPhysicalValue(*x) + (current ? " mA" : " V");
 }
 
 ModuleGridRows BuildModuleGrid(const DeviceModel& model) {
   ModuleGridRows rows{};
-  for (std::size_t i = 0; i < model.slotCount && i < model.slots.size() && i < rows.size(); ++i) {
+  for (std::size_t i = 0; i < model.SlotsInUse().size() && i < rows.size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     rows[i] = {Dec(static_cast<std::int64_t>(i)),
                rec.modelName.empty() ? std::string("None") : rec.modelName,

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/config/viewer_grids.h"
+#include "ntb/viewers/viewer_grids.h"
 
 namespace ntb {
 namespace {
@@ -181,6 +182,7 @@ struct AoCase {
   std::uint8_t current;
   const char* text;
 };
+void PrintTo(const AoCase& c, std::ostream* os) { *os << c.model << " " << c.text; }
 
 class AoErrorValue : public ::testing::TestWithParam<AoCase> {};
 
@@ -200,12 +202,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AoCase{"4013", 0x8000, 20, -10, 0, "-10 V"}, AoCase{"4013", 0x7FFF, 20, -10, 0, "10 V"},
                       AoCase{"4013", 0x7FFF, 16, 4, 1, "20 mA"}, AoCase{"4013", 0, 20, 0, 1, "0 mA"},
                       AoCase{"43109", 0xC000, 20, -10, 0, "-5 V"}, AoCase{"43109", 10000, 20, -10, 0, "3.052 V"},
-                      AoCase{"43109C", 0x1FFF, 10, 0, 0, "10 V"}, AoCase{"43111C", 2048, 20, 0, 1, "10.002 mA"},
+                      AoCase{"43109C", 0x1FFF, 10, 0, 0, "20 mA"}, AoCase{"43111C", 2048, 20, 0, 1, "10.002 mA"},
                       AoCase{"43108", 4095, 16, 4, 1, "20 mA"}, AoCase{"43110", 16383, 10, 0, 0, "5 V"},
                       AoCase{"43111", 4095, 20, 0, 1, "4095"}, AoCase{"43104", 300, 10, 0, 0, "300"}),
     [](const ::testing::TestParamInfo<AoCase>& param) {
-      return std::string("m") + param.param.model + "_" + std::to_string(param.index);
+      return test::CaseName(std::string(param.param.model) + " " + param.param.text);
     });
+
+// The current-output modules show mA over the fixed range of the channel's
+// list position, whatever span the record holds from elsewhere.
+struct CurrentOutputCase {
+  const char* name;
+  const char* model;
+  int position;
+  std::int32_t raw;
+  const char* text;
+};
+
+void PrintTo(const CurrentOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class CurrentOutputErrorValue : public ::testing::TestWithParam<CurrentOutputCase> {};
+
+TEST_P(CurrentOutputErrorValue, ShowsMilliampsFromTheListRange) {
+  const CurrentOutputCase& c = GetParam();
+  SlotRecord rec;
+  rec.modelName = c.model;
+  rec.channelSetting[1] = static_cast<std::uint8_t>(c.position);
+  rec.aoErrorValue[1] = c.raw;
+  rec.rangeSpan[1] = 20;  // an unrelated bipolar voltage range
+  rec.rangeLow[1] = -10;
+  rec.rangeIsCurrent[1] = 0;
+  EXPECT_EQ(AoErrorValueText(rec, 1), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CurrentOutputErrorValue,
+    ::testing::Values(CurrentOutputCase{"m43109C_0_to_20_at_zero", "43109C", 0, 0, "0 mA"},
+                      CurrentOutputCase{"m43109C_0_to_20_at_full_scale", "43109C", 0, 4095, "20 mA"},
+                      CurrentOutputCase{"m43109C_4_to_20_at_zero", "43109C", 1, 0, "4 mA"},
+                      CurrentOutputCase{"m43111C_4_to_20_at_half", "43111C", 1, 2048, "12.002 mA"},
+                      CurrentOutputCase{"m43111C_beyond_12_bits", "43111C", 0, 0x1FFF, "20 mA"},
+                      CurrentOutputCase{"m43111C_unknown_position_shows_the_raw_value", "43111C", 5, 300, "300"}),
+    [](const ::testing::TestParamInfo<CurrentOutputCase>& param) { return std::string(param.param.name); });
 
 TEST(FormatPhysicalValue, KeepsAtMostThreeDecimals) {
   EXPECT_EQ(FormatPhysicalValue(10), "10");

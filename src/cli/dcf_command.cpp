@@ -1,0 +1,96 @@
+// ntbctl dcf: the device configuration file (CiA 306 DCF) of an off-line
+// configuration; download --dcf writes the same file for the device it stored.
+
+#include <filesystem>
+#include <iostream>
+
+#include "commands.h"
+#include "ntb/canopen/dcf_writer.h"
+#include "ntb/canopen/pdo_definitions.h"
+#include "ntb/util/replace_file.h"
+
+namespace ntb::cli {
+
+std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
+                                       const EdsTarget& target, const DcfOptions& options, Context& context) {
+  const auto inputs = EdsInputsFor(config, online, /*strict=*/true);
+  if (!inputs) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+    return std::nullopt;
+  }
+  DcfCommissioning commissioning;
+  commissioning.nodeName = options.nodeName.value_or(config.description);
+  commissioning.netNumber = options.netNumber;
+  const auto text = DcfWriter(model, RebuildPdoTables(model), *inputs, commissioning);
+  if (!text) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
+    return std::nullopt;
+  }
+  if (target.file == "-") {
+    std::cout.write(text->data(), static_cast<std::streamsize>(text->size()));
+    std::cout.flush();
+    if (!std::cout) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file to standard output");
+      return std::nullopt;
+    }
+    return "-";
+  }
+  const std::filesystem::path path = target.file ? std::filesystem::path(*target.file)
+                                                 : target.folder / DcfFileName(model.nodeId);
+  if (auto written = ReplaceFile(path, *text); !written) {
+    ReportError(context, kExitFileError, kFileErrorOutcome,
+                "Cannot write the DCF file " + path.string() + ": " + written.error());
+    return std::nullopt;
+  }
+  return path.string();
+}
+
+void AddDcfOptions(CLI::App& command, DcfOptions& options) {
+  command.add_option("--node-name", options.nodeName,
+                     "NodeName of the commissioning section (default: the configuration's description, else the "
+                     "product name)");
+  command.add_option("--net-number", options.netNumber, "NetNumber of the commissioning section (default 0)");
+}
+
+void AddDcfCommand(CLI::App& app, Context& context) {
+  struct Options {
+    std::string path;
+    EdsTarget target;
+    DcfOptions dcf;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* dcf = app.add_subcommand(
+      "dcf", "Write the device configuration file (CiA 306 DCF) of an off-line configuration");
+  dcf->add_option("config", options->path, "Configuration file (JSON)")->required();
+  auto* file = dcf->add_option("-o,--output", options->target.file, "DCF file to write (\"-\": standard output)");
+  dcf->add_option("--out-dir", options->target.folder, "Folder for COPn<node>.dcf (default: current folder)")
+      ->excludes(file);
+  AddDcfOptions(*dcf, options->dcf);
+  dcf->add_flag("--json", context.json, "Print the result or the failure as JSON");
+  dcf->footer(
+      "The DCF is the strict CiA 306 EDS of the node plus [DeviceComissioning] (NodeID, NodeName, Baudrate,\n"
+      "NetNumber, CANopenManager, LSS_SerialNumber) and ParameterValue lines for the values the configuration\n"
+      "sets (channel type codes, counter modes).\n"
+      "Example: ntbctl dcf line2.json --out-dir dcf/\n"
+      "         ntbctl dcf line2.json --node-name \"Line 2, station 7\" -o - > station7.dcf");
+  dcf->callback([options, &context] {
+    if (context.json && options->target.file == "-") {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+                  "--json and -o - both write to standard output; choose one");
+      return;
+    }
+    const auto offline = LoadOfflineConfiguration(options->path, context);
+    if (!offline) return;
+    const auto written =
+        WriteDcfFor(offline->model, offline->config, /*online=*/false, options->target, options->dcf, context);
+    if (!written) return;
+    if (context.json) {
+      PrintJsonResult({{"dcfFile", *written}, {"nodeId", offline->model.nodeId}});
+    } else if (*written != "-") {
+      std::cout << *written << "\n";
+    }
+    context.exitCode = kExitOk;
+  });
+}
+
+}  // namespace ntb::cli

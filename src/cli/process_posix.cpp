@@ -1,0 +1,153 @@
+// The POSIX side of process.h: sigaction handlers that only use
+// async-signal-safe calls (write, _exit) on texts prepared beforehand, and a
+// stream buffer on descriptor 1 that remembers why a write failed.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "process.h"
+
+namespace ntb::cli {
+namespace {
+
+// What the handler may touch: lock-free atomics, and texts that are made
+// before the handlers can use them and never changed while they can.
+enum class Mode : int { Immediate, Polled, Unpolled };
+std::atomic<int> gInterrupts{0};
+std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
+std::atomic<bool> gJson{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr char kFirstInterrupt[] =
+    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
+    "(Ctrl-C again stops at once)\n";
+
+// The stderr line and the --json object of each way of stopping.
+struct StopTexts {
+  std::string line;
+  std::string json;
+};
+StopTexts gInterruptedTexts;
+StopTexts gResetCutTexts;
+
+StopTexts MakeStopTexts(std::string_view message) {
+  nlohmann::ordered_json j;
+  j["ok"] = false;
+  j["outcome"] = "interrupted";
+  j["message"] = message;
+  j["statusText"] = nullptr;
+  j["exitCode"] = kExitInterrupted;
+  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
+}
+
+void WriteRaw(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void StopNowWith(const StopTexts& texts) {
+  WriteRaw(STDERR_FILENO, texts.line);
+  if (gJson.load()) WriteRaw(STDOUT_FILENO, texts.json);
+  ::_exit(kExitInterrupted);
+}
+
+extern "C" void OnInterrupt(int) {
+  const int savedErrno = errno;
+  const int count = gInterrupts.fetch_add(1) + 1;
+  const auto mode = static_cast<Mode>(gMode.load());
+  if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
+  if (count == 1) {
+    WriteRaw(STDERR_FILENO, std::string(kFirstInterrupt, sizeof kFirstInterrupt - 1));
+  } else if (mode == Mode::Unpolled) {
+    StopNowWith(gResetCutTexts);
+  }
+  errno = savedErrno;
+}
+
+// Standard output on descriptor 1, keeping the errno of the first failed write.
+class CheckedStdout final : public std::streambuf {
+ public:
+  CheckedStdout() { setp(buffer_, buffer_ + sizeof buffer_); }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (Drain() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain(); }
+
+ private:
+  int Drain() {
+    const char* data = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    while (left > 0 && error_ == 0) {
+      const ssize_t n = ::write(STDOUT_FILENO, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);  // what could not be written is dropped
+    return error_ == 0 ? 0 : -1;
+  }
+
+  char buffer_[8192];
+  int error_ = 0;
+};
+
+CheckedStdout gStdout;
+
+}  // namespace
+
+void PrepareProcess() {
+  gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
+  gResetCutTexts = MakeStopTexts(kResetCutMessage);
+  std::cout.rdbuf(&gStdout);
+  // A reader that went away is a failed write (EPIPE), reported like any other.
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void SetInterruptJson(bool json) { gJson.store(json); }
+
+std::optional<std::string> StandardOutputFailure() {
+  std::cout.flush();
+  if (gStdout.error() != 0) return std::string(std::strerror(gStdout.error()));
+  if (!std::cout) return std::string("the stream failed");
+  return std::nullopt;
+}
+
+EepromWriteGuard::EepromWriteGuard(bool polled) {
+  gInterrupts.store(0);
+  gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
+}
+EepromWriteGuard::~EepromWriteGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
+bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
+
+}  // namespace ntb::cli

@@ -1,0 +1,113 @@
+#pragma once
+// What one run of the desktop app holds, apart from the windows: the device
+// model and its EEPROM image, the port of the last good connect, the on-line /
+// off-line switch, the lock choice (bit 0 of the image's lock word, which the
+// download writes and Save Configuration saves), the wizard's choices of its
+// last Finish, the slot selection and the one busy flag of the link jobs.
+// Transitions return what changed; the windows render the state after them.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ntb/canopen/eds_writer.h"
+#include "ntb/config/configuration.h"
+#include "ntb/link/connect.h"
+#include "ntb/link/device_image.h"
+#include "ntb/link/link_outcome.h"
+#include "ntb/model/device_model.h"
+#include "ntb/session/slot_selection.h"
+
+namespace ntb {
+
+enum class SessionMode : std::uint8_t { Online, Offline };
+
+// The wizard's choices of its last Finish, as a configuration file keeps them.
+struct EdsChoices {
+  EdsTextFields texts;
+  ErrorControl errorControl = ErrorControl::NodeGuarding;
+  bool timeStamp = false;
+  friend bool operator==(const EdsChoices& a, const EdsChoices& b) {
+    return a.texts.description == b.texts.description && a.texts.createdBy == b.texts.createdBy &&
+           a.errorControl == b.errorControl && a.timeStamp == b.timeStamp;
+  }
+};
+
+// The response time-out the app starts with (ms).
+inline constexpr std::int16_t kInitialResponseTimeout = 300;
+
+// What a transition changed.
+struct SessionChange {
+  bool configurationDropped = false;  // the loaded configuration is gone
+  bool deviceShown = false;           // the device (again) shown with its slots
+  std::optional<std::string> status;  // the new status text
+  friend bool operator==(const SessionChange&, const SessionChange&) = default;
+};
+
+class SessionState {
+ public:
+  DeviceModel model;
+  DeviceImage image;
+  // The port of the last good connect: a download goes there.
+  std::string connectedPort;
+  EdsChoices edsChoices;
+  std::filesystem::path edsFolder;
+  std::int16_t responseTimeout = kInitialResponseTimeout;
+  SlotSelection selection;
+
+  SessionMode mode() const { return mode_; }
+  bool online() const { return mode_ == SessionMode::Online; }
+  bool configurationLoaded() const { return model.configurationLoaded; }
+  // LinkBusy: a link job has started and its result is not applied yet.
+  bool busy() const { return busy_; }
+  // What the last good connect reported, while its device is the one loaded.
+  const std::optional<ConnectReport>& shownReport() const { return shownReport_; }
+
+  // A link job starts (false, and nothing changes, while one runs) and ends.
+  bool BeginJob();
+  void EndJob();
+
+  // "Lock the module setting" (true) or "Unlock": what the next download
+  // writes and what Save Configuration saves.
+  bool lockChosen() const { return LockOptionSelected(image); }
+  void ChooseLock(bool lock);
+
+  // The on-line / off-line switch: the configuration is dropped.
+  SessionChange SwitchMode(SessionMode mode);
+
+  // A port chosen from the list (or a rescan that changed the choice): another
+  // port than the connected one may be another device, whose image must never
+  // be written into this one, so the configuration is dropped. Editing the
+  // port's text alone is no choice; a typed port takes effect at the connect.
+  SessionChange ChoosePort(const std::string& path);
+
+  // A connect (or EEPROM reset) ended: `model` and `image` are the job's
+  // copies after it, `port` the port it used. A failure's status is its
+  // status text, or its message where it has none (the status never keeps
+  // "Connecting").
+  SessionChange ConnectEnded(const std::expected<ConnectReport, LinkFailure>& result, DeviceModel model,
+                             DeviceImage image, const std::string& port);
+  // A job ended with an exception: nothing it touched is trusted.
+  SessionChange JobFailedUnexpectedly();
+
+  // A configuration made off-line (the off-line window or a file).
+  SessionChange LoadOfflineConfiguration(DeviceModel offlineModel);
+
+  // The configuration to save: the model with the wizard's choices, and
+  // on-line the lock choice.
+  Configuration ConfigurationToSave() const;
+  // Takes the EDS choices a configuration file holds.
+  static EdsChoices ChoicesOf(const Configuration& config);
+
+ private:
+  SessionMode mode_ = SessionMode::Online;
+  bool busy_ = false;
+  std::optional<ConnectReport> shownReport_;
+};
+
+// The status text after an unexpected failure of a job.
+std::string UnexpectedErrorText(std::string_view description);
+
+}  // namespace ntb
