@@ -95,6 +95,9 @@ TEST_F(NewUser, model_names_in_any_letter_case_are_the_models) {
 }
 
 TEST_F(NewUser, show_reads_standard_input_for_a_dash) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the redirection of standard input is a POSIX shell's (/bin/sh)";
+#endif
   const auto r = RunProcess({"/bin/sh", "-c", std::string(NTBCTL_PATH) + " show - --json < " +
                                                   (kExamples / "ntb3460-sim.json").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;

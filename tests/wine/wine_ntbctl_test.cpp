@@ -115,11 +115,13 @@ TEST_F(NtbctlExe, probe_and_verified_download_store_what_the_linux_build_stores)
                              "--out-dir", WindowsPath(folder_.path() / "eds windows")});
   ASSERT_EQ(download.exitCode, 0) << download.err;
   EXPECT_EQ(download.out, WindowsPath(folder_.path() / "eds windows") + "\\COPn32.eds\n");
-  EXPECT_EQ(download.err, "ntbctl: Module Arrangement has benn changed!\nProduce .EDS file is OK\n");
+  // A fresh device stores no configuration yet; the connect says so first.
+  EXPECT_EQ(download.err, "ntbctl: No configuration stored: defaults apply\nProduce .EDS file is OK\n");
   const auto linuxDownload = Linux({"download", "--port", linuxDevice.pty(), "--config",
                                     (kData / "mixed-4slot.json").string(), "--out-dir",
                                     (folder_.path() / "eds linux").string()});
   ASSERT_EQ(linuxDownload.exitCode, 0) << linuxDownload.err;
+  EXPECT_EQ(download.err, linuxDownload.err);
 
   const std::string eds = test::ReadFileText(folder_.path() / "eds windows" / "COPn32.eds");
   EXPECT_NE(eds.find("Line 2, station 7\r\n"), std::string::npos);
