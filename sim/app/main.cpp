@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, 1.0));
   app.add_option("--seed", options.faults.seed, "Seed of the junk characters");
 
-  app.set_version_flag("--version", std::string("ntbsim ") + std::string(ntb::kVersion));
+  app.set_version_flag("--version", std::string("ntbsim ") + std::string(ntb::kVersion) + " (" +
+                                         std::string(ntb::kPlatform) + ")");
   app.footer("Example: ntbsim --device sim/devices/ntb3260.json --eeprom /tmp/eeprom.bin --link /tmp/ntb-port\n\n"
              "Exit codes: 0 stopped by SIGINT or SIGTERM (or --help, --version), 1 the pseudo-terminal could not be\n"
              "served, 2 usage error or a bad device description or EEPROM file.");

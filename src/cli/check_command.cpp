@@ -9,7 +9,7 @@
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
-#include "ntb/link/qt_serial_port.h"
+#include "system_serial_port.h"
 
 namespace ntb::cli {
 namespace {
@@ -51,7 +51,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
   auto options = std::make_shared<Options>();
   CLI::App* check =
       app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
-  check->add_option("--port", options->port, "Serial port (path, e.g. /dev/ttyUSB0)")->required();
+  check->add_option("--port", options->port, std::string(kPortHelp))->required();
   check->add_option("--config", options->config, "Configuration file (JSON)")->required();
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
@@ -59,14 +59,14 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
       "output parameters and the lock (when the file sets it). Each difference is one line, e.g.\n"
       "  slot 1 channel 0: device 0x1A, file 0x1B\n"
-      "Example: ntbctl check --port /dev/ttyUSB0 --config line2.json\n"
+      "Example: ntbctl check --port " + std::string(kExamplePort) + " --config line2.json\n"
       "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.");
   check->callback([options, &context] {
     // The file is checked before the port is opened.
     const auto offline = LoadOfflineConfiguration(options->config, context);
     if (!offline) return;
     RunOnLinkThread([&] {
-      QtSerialPort port;
+      SystemSerialPort port;
       ConsoleLink link(port);
       link.SelectPort(options->port);
       link.SetResponseTimeout(static_cast<std::int16_t>(options->timeout));

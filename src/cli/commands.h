@@ -27,6 +27,13 @@ inline constexpr int kExitFileError = 3;
 inline constexpr int kExitDifferent = 4;
 inline constexpr int kExitInterrupted = 130;
 
+// The serial port the help's examples name.
+#ifdef _WIN32
+inline constexpr std::string_view kExamplePort = "COM3";
+#else
+inline constexpr std::string_view kExamplePort = "/dev/ttyUSB0";
+#endif
+
 // The "outcome" of a failure that is not a link outcome, in --json reports.
 inline constexpr std::string_view kConfigurationErrorOutcome = "configurationError";
 inline constexpr std::string_view kFileErrorOutcome = "fileError";

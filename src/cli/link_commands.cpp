@@ -28,11 +28,16 @@
 #include "ntb/link/console_link.h"
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
-#include "ntb/link/qt_serial_port.h"
 #include "ntb/model/catalogue.h"
+#include "system_serial_port.h"
 
 namespace ntb::cli {
 namespace {
+
+// "Example: ntbctl probe --port /dev/ttyUSB0 --json", with this system's port.
+std::string Example(std::string_view before, std::string_view after) {
+  return "Example: ntbctl " + std::string(before) + " --port " + std::string(kExamplePort) + std::string(after);
+}
 
 // What every link command is given: the port and the reply time-out.
 struct LinkOptions {
@@ -41,7 +46,7 @@ struct LinkOptions {
 };
 
 void AddLinkOptions(CLI::App& command, LinkOptions& options) {
-  command.add_option("--port", options.port, "Serial port (path, e.g. /dev/ttyUSB0)")->required();
+  command.add_option("--port", options.port, std::string(kPortHelp))->required();
   command.add_option("--timeout", options.timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
 }
 
@@ -145,7 +150,7 @@ struct Link {
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
   LinkOptions options;
-  QtSerialPort port;
+  SystemSerialPort port;
   TracingPort traced;
   ConsoleLink console;
 };
@@ -266,7 +271,7 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   CLI::App* probe = app.add_subcommand("probe", "Connect to the device and show what it reports");
   AddLinkOptions(*probe, options->link);
   probe->add_flag("--json", context.json, "Print the model and the device texts as JSON");
-  probe->footer("Example: ntbctl probe --port /dev/ttyUSB0 --json");
+  probe->footer(Example("probe", " --json"));
   probe->callback([options, &context] {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
@@ -316,7 +321,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   download->add_flag("--dcf", options->dcf, "Also write the device configuration file COPn<node>.dcf beside the EDS file");
   AddDcfOptions(*download, options->dcfOptions);
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  download->footer("Example: ntbctl download --port /dev/ttyUSB0 --config line2.json --out-dir eds/ --json");
+  download->footer(Example("download", " --config line2.json --out-dir eds/ --json"));
   download->callback([options, &context] {
     const auto config = LoadDownloadConfiguration(options->config, context);
     if (!config) return;
@@ -421,7 +426,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
   AddLinkOptions(*reset, options->link);
   reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer("Example: ntbctl reset --port /dev/ttyUSB0 --yes");
+  reset->footer(Example("reset", " --yes"));
   reset->callback([options, &context] {
     if (!options->yes) {
       ReportError(context, kExitUsage, "notConfirmed",
@@ -488,7 +493,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
   pull->add_option("-o,--output", options->output, "Configuration file to write (JSON; \"-\": standard output)")
       ->required();
   pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  pull->footer("Example: ntbctl pull --port /dev/ttyUSB0 -o line2.json");
+  pull->footer(Example("pull", " -o line2.json"));
   pull->callback([options, &context] {
     const bool toStdout = options->output == "-";
     if (toStdout && context.json) {

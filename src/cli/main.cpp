@@ -1,6 +1,11 @@
 // ntbctl: the command-line front end of the configurator, for scripts and
 // production lines.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <exception>
 #include <iostream>
 #include <map>
@@ -50,8 +55,12 @@ int ReportUsageError(const CLI::App& app, const CLI::ParseError& e, ntb::cli::Co
 int Run(int argc, char** argv, ntb::cli::Context& context) {
   CLI::App app{"ntbctl: configure NTB-3x60 CANopen I/O devices", "ntbctl"};
   app.require_subcommand(1);
+  // Options are --name and -n on Windows too: a "/" starts a path
+  // (--out-dir /eds), never an option as CLI11 would read it there.
+  app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "Show help for all subcommands");
-  app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion));
+  app.set_version_flag("--version", std::string("ntbctl ") + std::string(ntb::kVersion) + " (" +
+                                         std::string(ntb::kPlatform) + ")");
   // -v is taken before and after the command.
   app.fallthrough();
   app.add_flag("-v,--verbose", context.verbose, "Show the console exchanges (sent, received, times) on stderr");
@@ -59,7 +68,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
       "Examples:\n"
       "  ntbctl models                                   # the module models a configuration may name\n"
       "  ntbctl init --slots 2 --modules 4012H8,43105RC -o line2.json\n"
-      "  ntbctl download --port /dev/ttyUSB0 --config line2.json --json\n"
+      "  ntbctl download --port " + std::string(ntb::cli::kExamplePort) + " --config line2.json --json\n"
       "\n"
       "Exit codes: 0 success, 1 link or device failure, 2 usage or configuration error,\n"
       "3 a file could not be written, 4 check or diff found differences, 130 stopped by Ctrl-C.");
@@ -133,6 +142,12 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes out as they are, as on Linux: an EDS file written to standard
+  // output keeps its CRLF line ends rather than getting CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   ntb::cli::PrepareProcess();
   ntb::cli::Context context;
   context.json = AsksForJson(argc, argv);

@@ -1,8 +1,8 @@
 #pragma once
 // What ntbctl needs from the operating system besides files: standard output
 // whose lost writes are noticed, and the interrupt signals (SIGINT, SIGTERM).
-// process_posix.cpp implements it for POSIX systems; another system's variant
-// sits beside it with the same interface.
+// process_posix.cpp implements it for POSIX systems (sigaction), and
+// process_win32.cpp for Windows (a console control handler).
 //
 // Every command ends on an interrupt with exit code 130 ("Interrupted: ...",
 // and with --json the failure object with "outcome": "interrupted"). While the
@@ -46,5 +46,13 @@ class EepromWriteGuard {
   static bool StopNow();      // a second interrupt came
   static bool Interrupted();  // at least one interrupt came
 };
+
+#ifdef _WIN32
+// The console control handler (what Windows calls for CTRL_C_EVENT,
+// CTRL_CLOSE_EVENT and the others), exposed for tests; 1: handled. After a
+// close, logoff or shutdown event it returns only once the EEPROM-writing
+// operation has ended (at most 4.5 s), as Windows ends the process then.
+int HandleConsoleEvent(unsigned long event);
+#endif
 
 }  // namespace ntb::cli

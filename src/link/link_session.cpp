@@ -7,10 +7,11 @@
 namespace ntb::detail {
 
 std::expected<void, LinkFailure> PortSession::Open() {
-  const std::string& name = link_.SelectedPort();
-  if (name.empty()) return std::unexpected(DescribeFailure(LinkOutcome::NoPortChosen));
+  if (link_.SelectedPort().empty()) return std::unexpected(DescribeFailure(LinkOutcome::NoPortChosen));
   SerialPort& port = link_.port();
-  port.setPortName(name);
+  port.setPortName(link_.SelectedPort());
+  // Messages name the port as the backend does ("com3" is COM3 on Windows).
+  const std::string name = port.portName();
   if (!port.isOpen()) {
     port.clearReceiveBuffer();
     switch (port.open()) {

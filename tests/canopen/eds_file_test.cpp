@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "ntb/canopen/eds_file.h"
@@ -18,9 +21,8 @@ namespace fs = std::filesystem;
 class EdsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ntb-eds-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = fs::temp_directory_path() / ("ntb-eds-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(fs::create_directory(dir_)) << dir_;
   }
   void TearDown() override {
     std::error_code ec;
@@ -90,8 +92,9 @@ TEST_F(EdsFileTest, FolderThatRefusesNewFilesGivesTheReason) {
   if (!fs::is_directory("/sys/kernel")) GTEST_SKIP() << "no /sys/kernel";
   const auto written = WriteEdsFile("/sys/kernel", kText, 5);
   ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(written.error().starts_with(
-      "Cannot write the EDS file /sys/kernel/COPn5.eds: cannot create a file in /sys/kernel: "))
+  // (Under Wine the same folder refuses too; the path then joins with a backslash.)
+  EXPECT_TRUE(written.error().starts_with("Cannot write the EDS file " + (fs::path("/sys/kernel") / "COPn5.eds").string() +
+                                          ": cannot create a file in /sys/kernel: "))
       << written.error();
   EXPECT_FALSE(fs::exists("/sys/kernel/COPn5.eds"));
 }
@@ -107,6 +110,7 @@ TEST_F(EdsFileTest, FolderInTheWayOfTheFileIsReportedAndKept) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"COPn5.eds"});
 }
 
+#ifndef _WIN32  // file-size limits and permission bits are POSIX matters
 // A write that fails half way (here: the file-size limit, as a full disk would)
 // leaves the old file as it was and no temporary file behind.
 TEST_F(EdsFileTest, FailedWriteKeepsTheOldFileAndLeavesNoPartialFile) {
@@ -144,6 +148,8 @@ TEST_F(EdsFileTest, NewFileGetsOrdinaryPermissions) {
   EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                         fs::perms::others_read);
 }
+
+#endif
 
 }  // namespace
 }  // namespace ntb

@@ -32,7 +32,7 @@ class NewUser : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    ::unsetenv("SOURCE_DATE_EPOCH");
+    test::UnsetEnvironment("SOURCE_DATE_EPOCH");
   }
   static test::ProcessResult Ntbctl(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), NTBCTL_PATH);
@@ -95,6 +95,9 @@ TEST_F(NewUser, model_names_in_any_letter_case_are_the_models) {
 }
 
 TEST_F(NewUser, show_reads_standard_input_for_a_dash) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the redirection of standard input is a POSIX shell's (/bin/sh)";
+#endif
   const auto r = RunProcess({"/bin/sh", "-c", std::string(NTBCTL_PATH) + " show - --json < " +
                                                   (kExamples / "ntb3460-sim.json").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -186,7 +189,7 @@ TEST_F(NewUser, json_failures_are_one_object_on_stdout) {
 }
 
 TEST_F(NewUser, strict_files_pass_the_strict_check_and_source_date_epoch_makes_them_reproducible) {
-  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
   const std::string config = (kExamples / "mixed-4slot.json").string();
   const auto first = Ntbctl({"eds", config, "--strict", "-o", (dir_ / "a.eds").string()});
   ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -202,7 +205,7 @@ TEST_F(NewUser, strict_files_pass_the_strict_check_and_source_date_epoch_makes_t
   const auto device = Ntbctl({"eds", config, "-o", "-"});
   EXPECT_NE(test::CheckEds(device.out, test::EdsFlavour::StrictCiA306), std::vector<std::string>{});
 
-  ::setenv("SOURCE_DATE_EPOCH", "soon", 1);
+  test::SetEnvironment("SOURCE_DATE_EPOCH", "soon");
   const auto bad = Ntbctl({"eds", config, "-o", "-"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, "ntbctl: SOURCE_DATE_EPOCH: \"soon\" is not a whole number of seconds since 1970-01-01 "
@@ -222,7 +225,12 @@ TEST_F(NewUser, version_and_help) {
   const auto help = Ntbctl({"help", "download"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: ntbctl download [OPTIONS]"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("\nExample: ntbctl download --port /dev/ttyUSB0"), std::string::npos) << help.out;
+#ifdef _WIN32
+  const std::string examplePort = "COM3";
+#else
+  const std::string examplePort = "/dev/ttyUSB0";
+#endif
+  EXPECT_NE(help.out.find("\nExample: ntbctl download --port " + examplePort), std::string::npos) << help.out;
   const auto all = Ntbctl({"help"});
   for (const char* command : {"show", "eds", "models", "init", "ports", "probe", "download", "reset", "pull", "help"})
     EXPECT_NE(all.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;

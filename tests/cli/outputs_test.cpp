@@ -3,11 +3,15 @@
 // a failure with exit code 3.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#else
+#include <process.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -32,10 +36,18 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(NTB_EXAMPLES_DIR);
 
+int ProcessId() {
+#ifdef _WIN32
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 class NtbctlOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ntbctl-out-" + std::to_string(::getpid()) + "-" +
+    dir_ = fs::temp_directory_path() / ("ntbctl-out-" + std::to_string(ProcessId()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -53,6 +65,9 @@ class NtbctlOutputs : public ::testing::Test {
 };
 
 TEST_F(NtbctlOutputs, a_link_to_a_device_node_is_written_through_and_stays_a_link) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX device nodes and symbolic links; on Windows device names are refused (AReservedDeviceNameIsRefused, a_windows_device_name_is_refused_before_anything_is_written)";
+#else
   // Only nodes inside the test's folder: a fault here must never replace a
   // system device when the tests run as root.
   const fs::path link = dir_ / "null.eds";
@@ -71,9 +86,13 @@ TEST_F(NtbctlOutputs, a_link_to_a_device_node_is_written_through_and_stays_a_lin
   }
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+#endif
 }
 
 TEST_F(NtbctlOutputs, a_link_to_a_file_keeps_the_link_and_replaces_the_file) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
   const fs::path file = dir_ / "line2.eds";
   const fs::path link = dir_ / "current.eds";
   std::ofstream(file) << "old";
@@ -82,9 +101,13 @@ TEST_F(NtbctlOutputs, a_link_to_a_file_keeps_the_link_and_replaces_the_file) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(test::ReadFileText(file).find("[FileInfo]"), std::string::npos);
+#endif
 }
 
 TEST_F(NtbctlOutputs, a_fifo_nobody_reads_and_a_socket_are_refused_and_left_as_they_are) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs or Unix domain sockets in the file system";
+#else
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path socketPath = dir_ / "sock";
@@ -107,6 +130,7 @@ TEST_F(NtbctlOutputs, a_fifo_nobody_reads_and_a_socket_are_refused_and_left_as_t
   ::close(fd);
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_TRUE(fs::is_socket(fs::symlink_status(socketPath)));
+#endif
 }
 
 struct StdoutCase {
@@ -121,9 +145,16 @@ class NtbctlLostOutput : public NtbctlOutputs,
 
 TEST_P(NtbctlLostOutput, exits_with_3_and_says_why) {
   const auto& [c, output] = GetParam();
+#ifdef _WIN32
+  if (output == StandardOutput::DevFull) GTEST_SKIP() << "Windows has no device that is always full";
+#endif
   std::vector<std::string> arguments = c.arguments;
-  for (std::string& a : arguments)
+  for (std::string& a : arguments) {
     if (a == "CONFIG") a = config_;
+#ifdef _WIN32
+    if (a == "/dev/null") a = (dir_ / "discarded.eds").string();  // NUL is refused as an output on Windows
+#endif
+  }
   const auto r = Ntbctl(arguments, output);
   EXPECT_EQ(r.exitCode, 3) << r.err;
   const std::string reason = output == StandardOutput::DevFull ? "No space left on device" : "Broken pipe";
@@ -146,6 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(param.param).name +
              (std::get<1>(param.param) == StandardOutput::DevFull ? "_to_a_full_device" : "_to_a_closed_pipe");
     });
+
+TEST_F(NtbctlOutputs, a_windows_device_name_is_refused_before_anything_is_written) {
+#ifndef _WIN32
+  GTEST_SKIP() << "NUL and COM1 are ordinary file names on POSIX systems";
+#else
+  const fs::path nul = dir_ / "NUL";
+  const auto eds = Ntbctl({"eds", config_, "-o", nul.string()});
+  EXPECT_EQ(eds.exitCode, 3);
+  EXPECT_EQ(eds.err, "ntbctl: Cannot write the EDS file " + nul.string() + ": " + nul.string() +
+                         " is a device: only regular files are written\n");
+  const fs::path com = dir_ / "com1.json";
+  const auto init = Ntbctl({"init", "--slots", "1", "--modules", "4012H8", "-o", com.string()});
+  EXPECT_EQ(init.exitCode, 3);
+  EXPECT_NE(init.err.find(com.string() + " is a device: only regular files are written"), std::string::npos)
+      << init.err;
+  EXPECT_EQ(init.out, "");
+#endif
+}
 
 TEST_F(NtbctlOutputs, out_dir_is_made_when_missing_as_the_help_example_shows) {
   const fs::path folder = dir_ / "eds" / "line2";

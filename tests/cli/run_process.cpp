@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -80,5 +81,8 @@ std::string ReadFileText(const std::filesystem::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+void SetEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
 
 }  // namespace ntb::test

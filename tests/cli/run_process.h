@@ -24,4 +24,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, StandardOutput ou
 // The whole content of a file (empty when it cannot be read).
 std::string ReadFileText(const std::filesystem::path& path);
 
+// Sets or removes a variable of this process's environment (and so of the
+// programs it starts).
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
+
 }  // namespace ntb::test

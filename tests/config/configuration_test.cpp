@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -80,6 +82,9 @@ TEST(Configuration, ModelNamesAreTakenWithoutRegardToLetterCase) {
 }
 
 TEST(Configuration, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs in the file system";
+#else
   const auto fifo = std::filesystem::temp_directory_path() / ("ntb-config-fifo-" + std::to_string(::getpid()));
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -88,6 +93,7 @@ TEST(Configuration, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
   ASSERT_FALSE(config.has_value());
   EXPECT_EQ(config.error(), "cannot read " + fifo.string() +
                                 ": not a regular file; give \"-\" to read the configuration from standard input");
+#endif
 }
 
 TEST(Configuration, HeaderTextsOfTheLongestAllowedLengthLoad) {

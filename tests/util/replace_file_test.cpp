@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <thread>
@@ -70,6 +72,9 @@ TEST_F(ReplaceFileTest, AFolderOfTheTargetsNameIsLeftAlone) {
 }
 
 TEST_F(ReplaceFileTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows; the Windows build replaces regular files only";
+#else
   const fs::path file = folder_ / "real.json";
   const fs::path link = folder_ / "link.json";
   ASSERT_TRUE(ReplaceFile(file, "old"));
@@ -79,27 +84,39 @@ TEST_F(ReplaceFileTest, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {
   EXPECT_EQ(fs::read_symlink(link), "real.json");
   EXPECT_EQ(ReadAll(file), "new");
   EXPECT_EQ(FilesInFolder(), 2u);
+#endif
 }
 
 TEST_F(ReplaceFileTest, ALinkToNothingMakesTheFileWhereItPoints) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows; the Windows build replaces regular files only";
+#else
   const fs::path link = folder_ / "link.eds";
   fs::create_symlink("made.eds", link);
   ASSERT_TRUE(ReplaceFile(link, "text"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / "made.eds")));
   EXPECT_EQ(ReadAll(folder_ / "made.eds"), "text");
+#endif
 }
 
 TEST_F(ReplaceFileTest, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits; Windows files carry ACLs";
+#else
   const fs::path target = folder_ / "line2.json";
   ASSERT_TRUE(ReplaceFile(target, "old"));
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(ReplaceFile(target, "new"));
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
 }
 
 TEST_F(ReplaceFileTest, AFifoIsWrittenThroughAndStaysAFifo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs in the file system";
+#else
   const fs::path fifo = folder_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
@@ -119,9 +136,13 @@ TEST_F(ReplaceFileTest, AFifoIsWrittenThroughAndStaysAFifo) {
   EXPECT_EQ(received, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_EQ(FilesInFolder(), 1u);
+#endif
 }
 
 TEST_F(ReplaceFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs in the file system";
+#else
   const fs::path fifo = folder_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto written = ReplaceFile(fifo, "text");
@@ -129,9 +150,13 @@ TEST_F(ReplaceFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
   EXPECT_EQ(written.error(), "no program reads from the FIFO " + fifo.string());
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_EQ(FilesInFolder(), 1u);
+#endif
 }
 
 TEST_F(ReplaceFileTest, ACharacterDeviceIsWrittenThroughAndNeverReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX device nodes; Windows' reserved device names are refused (AReservedDeviceNameIsRefused)";
+#else
   // Only nodes inside the test's folder are written, so that a fault here can
   // never replace a system device when the tests run as root: a link to
   // /dev/null (the rename that used to replace it works in this folder as it
@@ -148,9 +173,13 @@ TEST_F(ReplaceFileTest, ACharacterDeviceIsWrittenThroughAndNeverReplaced) {
   }
   EXPECT_TRUE(fs::is_symlink(targets.front()));
   EXPECT_EQ(FilesInFolder(), targets.size());
+#endif
 }
 
 TEST_F(ReplaceFileTest, AFullDeviceReportsTheLostWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full is a Linux device";
+#else
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const fs::path link = folder_ / "full";
   fs::create_symlink("/dev/full", link);
@@ -158,9 +187,13 @@ TEST_F(ReplaceFileTest, AFullDeviceReportsTheLostWrite) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "No space left on device");
   EXPECT_TRUE(fs::is_symlink(link));
+#endif
 }
 
 TEST_F(ReplaceFileTest, ASocketIsRefusedAndLeftAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Unix domain sockets in the file system are POSIX only";
+#else
   const fs::path socketPath = folder_ / "s";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -176,6 +209,7 @@ TEST_F(ReplaceFileTest, ASocketIsRefusedAndLeftAlone) {
             socketPath.string() + " is a socket: only regular files, FIFOs and character devices are written");
   EXPECT_TRUE(fs::is_socket(fs::symlink_status(socketPath)));
   EXPECT_EQ(FilesInFolder(), 1u);
+#endif
 }
 
 TEST_F(ReplaceFileTest, PlanningWritesNothing) {
@@ -184,6 +218,34 @@ TEST_F(ReplaceFileTest, PlanningWritesNothing) {
   EXPECT_EQ(plan->kind, FileWriteKind::Replace);
   EXPECT_EQ(plan->path, folder_ / "x.eds");
   EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// The names Windows keeps for its devices in every folder, in any case and
+// with any extension: nothing is written, nothing is replaced.
+TEST_F(ReplaceFileTest, AReservedDeviceNameIsRefused) {
+#ifndef _WIN32
+  GTEST_SKIP() << "NUL, CON and COM1 are ordinary file names on POSIX systems";
+#else
+  for (const std::string name : {"NUL", "nul.eds", "CON", "com1", "LPT9.json", "AUX", "PRN"}) {
+    const fs::path target = folder_ / name;
+    const auto plan = PlanFileWrite(target);
+    ASSERT_FALSE(plan) << name;
+    EXPECT_EQ(plan.error(), target.string() + " is a device: only regular files are written");
+    const auto written = ReplaceFile(target, "text");
+    ASSERT_FALSE(written) << name;
+    EXPECT_EQ(written.error(), plan.error());
+  }
+  const auto devicePath = PlanFileWrite(fs::path("\\\\.\\COM3"));
+  ASSERT_FALSE(devicePath);
+  EXPECT_EQ(devicePath.error(), "\\\\.\\COM3 is a device: only regular files are written");
+  // Names that only begin like a device are files.
+  for (const std::string name : {"CONFIG.json", "COM10.eds", "nullable.eds"}) {
+    const auto plan = PlanFileWrite(folder_ / name);
+    ASSERT_TRUE(plan) << name << ": " << plan.error();
+    EXPECT_EQ(plan->kind, FileWriteKind::Replace);
+  }
+  EXPECT_EQ(FilesInFolder(), 0u);
+#endif
 }
 
 }  // namespace

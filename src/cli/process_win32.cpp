@@ -1,0 +1,177 @@
+// The Windows side of process.h: a console control handler (Ctrl-C,
+// Ctrl-Break, closing the console window, logoff, shutdown) with the same
+// rules and texts as the POSIX signal handlers, and a stream buffer on the
+// standard output handle that remembers why a write failed. Windows calls the
+// handler on a thread of its own; it only touches atomics, texts made before
+// it is installed, WriteFile and ExitProcess.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <streambuf>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "ntb/util/win32_system.h"
+#include "process.h"
+
+namespace ntb::cli {
+namespace {
+
+enum class Mode : int { Immediate, Polled, Unpolled };
+std::atomic<int> gInterrupts{0};
+std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
+std::atomic<bool> gJson{false};
+// Signalled while no EEPROM-writing operation runs; the close events wait for it.
+HANDLE gIdle = nullptr;
+
+// Windows ends the process about 5 s after a close event reaches the
+// handler; the writes of a download take less than that.
+constexpr DWORD kCloseGraceMilliseconds = 4500;
+
+constexpr char kFirstInterrupt[] =
+    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
+    "(Ctrl-C again stops at once)\n";
+
+struct StopTexts {
+  std::string line;
+  std::string json;
+};
+StopTexts gInterruptedTexts;
+StopTexts gResetCutTexts;
+
+StopTexts MakeStopTexts(std::string_view message) {
+  nlohmann::ordered_json j;
+  j["ok"] = false;
+  j["outcome"] = "interrupted";
+  j["message"] = message;
+  j["statusText"] = nullptr;
+  j["exitCode"] = kExitInterrupted;
+  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
+}
+
+// Writes all of `text` to a standard handle; the Win32 error of a failure, or 0.
+DWORD WriteRaw(DWORD standardHandle, const char* data, std::size_t size) {
+  const HANDLE handle = ::GetStdHandle(standardHandle);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+    if (::WriteFile(handle, data, chunk, &written, nullptr) == 0) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+[[noreturn]] void StopNowWith(const StopTexts& texts) {
+  WriteRaw(STD_ERROR_HANDLE, texts.line.data(), texts.line.size());
+  if (gJson.load()) WriteRaw(STD_OUTPUT_HANDLE, texts.json.data(), texts.json.size());
+  ::ExitProcess(static_cast<UINT>(kExitInterrupted));
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) != 0 ? TRUE : FALSE; }
+
+// The reason of a failed write in the words ntbctl uses on every system.
+std::string WriteFailureText(DWORD error) {
+  switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "Broken pipe";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    default:
+      return SystemErrorText(error);
+  }
+}
+
+// Standard output on the standard output handle, keeping the error of the
+// first failed write.
+class CheckedStdout final : public std::streambuf {
+ public:
+  CheckedStdout() { setp(buffer_, buffer_ + sizeof buffer_); }
+  DWORD error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (Drain() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain(); }
+
+ private:
+  int Drain() {
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    if (size > 0 && error_ == 0) error_ = WriteRaw(STD_OUTPUT_HANDLE, pbase(), size);
+    setp(buffer_, buffer_ + sizeof buffer_);  // what could not be written is dropped
+    return error_ == 0 ? 0 : -1;
+  }
+
+  char buffer_[8192];
+  DWORD error_ = 0;
+};
+
+CheckedStdout gStdout;
+
+}  // namespace
+
+int HandleConsoleEvent(unsigned long event) {
+  const int count = gInterrupts.fetch_add(1) + 1;
+  const auto mode = static_cast<Mode>(gMode.load());
+  if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
+  if (count == 1) {
+    WriteRaw(STD_ERROR_HANDLE, kFirstInterrupt, sizeof kFirstInterrupt - 1);
+  } else if (mode == Mode::Unpolled) {
+    StopNowWith(gResetCutTexts);
+  }
+  // After a close, logoff or shutdown event Windows ends the process as soon
+  // as the handler returns: hold it until the writes are done.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    if (gIdle != nullptr) ::WaitForSingleObject(gIdle, kCloseGraceMilliseconds);
+  }
+  return 1;
+}
+
+void PrepareProcess() {
+  gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
+  gResetCutTexts = MakeStopTexts(kResetCutMessage);
+  if (gIdle == nullptr) gIdle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  std::cout.rdbuf(&gStdout);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void SetInterruptJson(bool json) { gJson.store(json); }
+
+std::optional<std::string> StandardOutputFailure() {
+  std::cout.flush();
+  if (gStdout.error() != 0) return WriteFailureText(gStdout.error());
+  if (!std::cout) return std::string("the stream failed");
+  return std::nullopt;
+}
+
+EepromWriteGuard::EepromWriteGuard(bool polled) {
+  if (gIdle == nullptr) gIdle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  if (gIdle != nullptr) ::ResetEvent(gIdle);
+  gInterrupts.store(0);
+  gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
+}
+EepromWriteGuard::~EepromWriteGuard() {
+  gMode.store(static_cast<int>(Mode::Immediate));
+  if (gIdle != nullptr) ::SetEvent(gIdle);
+}
+bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
+bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
+
+}  // namespace ntb::cli
