@@ -123,7 +123,12 @@ class CheckedStdout final : public std::streambuf {
   DWORD error_ = 0;
 };
 
-CheckedStdout gStdout;
+// Made once and never destroyed: std::cout is flushed by the library's own
+// clean-up at exit, after every static object of ours is gone.
+CheckedStdout& Stdout() {
+  static CheckedStdout* const buffer = new CheckedStdout;
+  return *buffer;
+}
 
 }  // namespace
 
@@ -148,7 +153,7 @@ void PrepareProcess() {
   gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
   gResetCutTexts = MakeStopTexts(kResetCutMessage);
   if (gIdle == nullptr) gIdle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
-  std::cout.rdbuf(&gStdout);
+  std::cout.rdbuf(&Stdout());
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
@@ -156,7 +161,7 @@ void SetInterruptJson(bool json) { gJson.store(json); }
 
 std::optional<std::string> StandardOutputFailure() {
   std::cout.flush();
-  if (gStdout.error() != 0) return WriteFailureText(gStdout.error());
+  if (Stdout().error() != 0) return WriteFailureText(Stdout().error());
   if (!std::cout) return std::string("the stream failed");
   return std::nullopt;
 }
