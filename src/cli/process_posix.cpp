@@ -11,10 +11,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "process.h"
+#include "process_texts.h"
 
 namespace ntb::cli {
 namespace {
@@ -27,27 +26,8 @@ std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
 std::atomic<bool> gJson{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr char kFirstInterrupt[] =
-    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
-    "(Ctrl-C again stops at once)\n";
-
-// The stderr line and the --json object of each way of stopping.
-struct StopTexts {
-  std::string line;
-  std::string json;
-};
 StopTexts gInterruptedTexts;
 StopTexts gResetCutTexts;
-
-StopTexts MakeStopTexts(std::string_view message) {
-  nlohmann::ordered_json j;
-  j["ok"] = false;
-  j["outcome"] = "interrupted";
-  j["message"] = message;
-  j["statusText"] = nullptr;
-  j["exitCode"] = kExitInterrupted;
-  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
-}
 
 void WriteRaw(int fd, const std::string& text) {
   std::size_t done = 0;

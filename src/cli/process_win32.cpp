@@ -15,11 +15,10 @@
 #include <iostream>
 #include <streambuf>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "ntb/util/win32_system.h"
 #include "process.h"
+#include "process_texts.h"
 
 namespace ntb::cli {
 namespace {
@@ -35,26 +34,8 @@ HANDLE gIdle = nullptr;
 // handler; the writes of a download take less than that.
 constexpr DWORD kCloseGraceMilliseconds = 4500;
 
-constexpr char kFirstInterrupt[] =
-    "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
-    "(Ctrl-C again stops at once)\n";
-
-struct StopTexts {
-  std::string line;
-  std::string json;
-};
 StopTexts gInterruptedTexts;
 StopTexts gResetCutTexts;
-
-StopTexts MakeStopTexts(std::string_view message) {
-  nlohmann::ordered_json j;
-  j["ok"] = false;
-  j["outcome"] = "interrupted";
-  j["message"] = message;
-  j["statusText"] = nullptr;
-  j["exitCode"] = kExitInterrupted;
-  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
-}
 
 // Writes all of `text` to a standard handle; the Win32 error of a failure, or 0.
 DWORD WriteRaw(DWORD standardHandle, const char* data, std::size_t size) {

@@ -1,0 +1,19 @@
+#include "process_texts.h"
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+
+namespace ntb::cli {
+
+StopTexts MakeStopTexts(std::string_view message) {
+  nlohmann::ordered_json j;
+  j["ok"] = false;
+  j["outcome"] = "interrupted";
+  j["message"] = message;
+  j["statusText"] = nullptr;
+  j["exitCode"] = kExitInterrupted;
+  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
+}
+
+}  // namespace ntb::cli
