@@ -6,15 +6,24 @@
 // Whatever the replies, every operation ends with a result, and a connect
 // that succeeds leaves a sound model.
 //
-// Input: byte 0 = operations after the connect (bit 0 download, bit 1 reset),
-// byte 1 = piece size (1 + value % 16), then records of
-// [command number, action, length, length bytes].
+// Each input exercises one stage: a connect, a download or a reset that
+// starts from a connected device holding a stored configuration (made once
+// per process, so an input pays only for the stage it rewrites), or the whole
+// run of connect, download and reset. A connect or a whole run meets either
+// that device or an erased one.
+//
+// Input: byte 0 = stage (value % 4: connect, download, reset, whole run) and
+// device (bit 2 set: erased), byte 1 = piece size (1 + value % 16), then records of
+// [command number low byte, high byte, action, length, length bytes]; the
+// command number (0..1023) counts the stage's commands from 0.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,16 +44,20 @@ namespace {
 
 using ntb::test::SimPort;
 
+enum class Stage { Connect, Download, Reset, WholeRun };
 enum class Action { Replace, Append, Cut, Drop };
 
 struct Rewrite {
   Action action = Action::Replace;
   std::string bytes;
 };
+using Rewrites = std::map<std::size_t, Rewrite>;
+
+constexpr ntb::ConfigStamp kStamp{2024, 5, 6, 7, 8, 9};
 
 // The device's reply to the command with the given number, as the input
 // rewrites it.
-std::string Rewritten(const std::map<std::size_t, Rewrite>& rewrites, std::size_t command, const std::string& reply) {
+std::string Rewritten(const Rewrites& rewrites, std::size_t command, const std::string& reply) {
   const auto found = rewrites.find(command);
   if (found == rewrites.end()) return reply;
   const Rewrite& rewrite = found->second;
@@ -68,57 +81,130 @@ void CheckSoundModel(const ntb::DeviceModel& model) {
   (void)ntb::ModelToJson(model).dump();
 }
 
+using EepromContent = std::span<const std::uint8_t, ntbsim::kEepromSize>;
+
+ntbsim::EepromStore& Filled(ntbsim::EepromStore& store, EepromContent content) {
+  store.replace(content);
+  return store;
+}
+
+// A device with the given EEPROM content on a simulated line whose replies
+// the rewrites change, and a link to it.
+struct Bench {
+  ntbsim::EepromStore eeprom;
+  ntbsim::Device device;
+  SimPort port;
+  ntb::ConsoleLink link;
+
+  Bench(EepromContent content, std::size_t pieceSize, const Rewrites* rewrites)
+      : device(ntbsim::DefaultDescription(), Filled(eeprom, content)), port(device), link(port, port.clock()) {
+    port.setPieceSize(pieceSize);
+    if (rewrites) {
+      port.setOverride([rewrites, command = std::size_t{0}](const std::string&, const std::string& reply) mutable {
+        return std::optional<std::string>(Rewritten(*rewrites, command++, reply));
+      });
+    }
+    link.SelectPort(SimPort::kPortName);
+  }
+};
+
+// What a sound device and the link hold after a connect to a device with a
+// stored configuration: the starting point of the download and reset stages.
+struct Connected {
+  std::array<std::uint8_t, ntbsim::kEepromSize> erased{};
+  std::array<std::uint8_t, ntbsim::kEepromSize> eeprom{};
+  ntb::DeviceModel model;
+  ntb::DeviceImage image;
+};
+
+const Connected& ConnectedState() {
+  static const Connected state = [] {
+    Connected made;
+    std::ranges::copy(ntbsim::EepromStore().image(), made.erased.begin());
+    Bench first(made.erased, 16, nullptr);
+    NTB_FUZZ_CHECK(ntb::ConnectDevice(first.link, made.model, made.image).has_value());
+    NTB_FUZZ_CHECK(ntb::DownloadConfiguration(first.link, made.model, made.image, kStamp).has_value());
+    std::ranges::copy(first.eeprom.image(), made.eeprom.begin());
+    Bench second(made.eeprom, 16, nullptr);
+    made.model = {};
+    made.image = {};
+    NTB_FUZZ_CHECK(ntb::ConnectDevice(second.link, made.model, made.image).has_value());
+    return made;
+  }();
+  return state;
+}
+
+bool RunConnect(Bench& bench, ntb::DeviceModel& model, ntb::DeviceImage& image, bool soundDevice) {
+  const auto connected = ntb::ConnectDevice(bench.link, model, image);
+  NTB_FUZZ_CHECK(!bench.port.isOpen());
+  NTB_FUZZ_CHECK(!bench.link.LinkBusy());
+  if (!connected) {
+    NTB_FUZZ_CHECK(!soundDevice);
+    NTB_FUZZ_CHECK(!connected.error().message.empty());
+    return false;
+  }
+  CheckSoundModel(model);
+  return true;
+}
+
+void RunDownload(Bench& bench, ntb::DeviceModel& model, ntb::DeviceImage& image, bool soundDevice) {
+  const auto downloaded = ntb::DownloadConfiguration(bench.link, model, image, kStamp);
+  NTB_FUZZ_CHECK(!bench.port.isOpen());
+  NTB_FUZZ_CHECK(!bench.link.LinkBusy());
+  NTB_FUZZ_CHECK(downloaded.has_value() || !soundDevice);
+  if (!downloaded) NTB_FUZZ_CHECK(!downloaded.error().message.empty());
+}
+
+void RunReset(Bench& bench, ntb::DeviceModel& model, ntb::DeviceImage& image, bool soundDevice) {
+  const auto reset = ntb::ResetEeprom(bench.link, model, image);
+  NTB_FUZZ_CHECK(!bench.port.isOpen());
+  NTB_FUZZ_CHECK(!bench.link.LinkBusy());
+  NTB_FUZZ_CHECK(reset.has_value() || !soundDevice);
+  if (reset) CheckSoundModel(model);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::uint8_t operations = data[0];
+  const auto stage = static_cast<Stage>(data[0] % 4);
+  const bool erasedDevice = (data[0] & 4) != 0 && (stage == Stage::Connect || stage == Stage::WholeRun);
   const std::size_t pieceSize = 1 + data[1] % 16;
-  std::map<std::size_t, Rewrite> rewrites;
-  for (std::size_t at = 2; at + 3 <= size;) {
-    const std::size_t command = data[at];
-    const auto action = static_cast<Action>(data[at + 1] % 4);
-    const std::size_t length = std::min<std::size_t>(data[at + 2], size - at - 3);
-    rewrites[command] = {action, std::string(reinterpret_cast<const char*>(data + at + 3), length)};
-    at += 3 + length;
+  Rewrites rewrites;
+  for (std::size_t at = 2; at + 4 <= size;) {
+    const std::size_t command = data[at] + 256 * (data[at + 1] % 4);
+    const auto action = static_cast<Action>(data[at + 2] % 4);
+    const std::size_t length = std::min<std::size_t>(data[at + 3], size - at - 4);
+    rewrites[command] = {action, std::string(reinterpret_cast<const char*>(data + at + 4), length)};
+    at += 4 + length;
   }
 
   // A device whose replies are all left alone must pass every operation.
   const bool soundDevice = rewrites.empty();
+  const Connected& connected = ConnectedState();
+  Bench bench(erasedDevice ? connected.erased : connected.eeprom, pieceSize, &rewrites);
+  ntb::DeviceModel model = connected.model;
+  ntb::DeviceImage image = connected.image;
 
-  ntbsim::EepromStore eeprom;
-  ntbsim::Device device(ntbsim::DefaultDescription(), eeprom);
-  SimPort port(device);
-  port.setPieceSize(pieceSize);
-  port.setOverride([&rewrites, command = std::size_t{0}](const std::string&, const std::string& reply) mutable {
-    return std::optional<std::string>(Rewritten(rewrites, command++, reply));
-  });
-  ntb::ConsoleLink link(port, port.clock());
-  link.SelectPort(SimPort::kPortName);
-
-  ntb::DeviceModel model;
-  ntb::DeviceImage image;
-  const auto connected = ntb::ConnectDevice(link, model, image);
-  NTB_FUZZ_CHECK(!port.isOpen());
-  NTB_FUZZ_CHECK(!link.LinkBusy());
-  if (!connected) {
-    NTB_FUZZ_CHECK(!soundDevice);
-    NTB_FUZZ_CHECK(!connected.error().message.empty());
-    return 0;
+  switch (stage) {
+    case Stage::Connect:
+      model = {};
+      image = {};
+      RunConnect(bench, model, image, soundDevice);
+      break;
+    case Stage::Download:
+      RunDownload(bench, model, image, soundDevice);
+      break;
+    case Stage::Reset:
+      RunReset(bench, model, image, soundDevice);
+      break;
+    case Stage::WholeRun:
+      model = {};
+      image = {};
+      if (!RunConnect(bench, model, image, soundDevice)) break;
+      RunDownload(bench, model, image, soundDevice);
+      RunReset(bench, model, image, soundDevice);
+      break;
   }
-  CheckSoundModel(model);
-  if (operations & 1) {
-    const auto downloaded = ntb::DownloadConfiguration(link, model, image, ntb::ConfigStamp{2024, 5, 6, 7, 8, 9});
-    NTB_FUZZ_CHECK(!port.isOpen());
-    NTB_FUZZ_CHECK(downloaded.has_value() || !soundDevice);
-    if (!downloaded) NTB_FUZZ_CHECK(!downloaded.error().message.empty());
-  }
-  if (operations & 2) {
-    const auto reset = ntb::ResetEeprom(link, model, image);
-    NTB_FUZZ_CHECK(!port.isOpen());
-    NTB_FUZZ_CHECK(reset.has_value() || !soundDevice);
-    if (reset) CheckSoundModel(model);
-  }
-  NTB_FUZZ_CHECK(!link.LinkBusy());
   return 0;
 }
