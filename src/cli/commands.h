@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ inline constexpr int kExitInterrupted = 130;
 // The serial port the help's examples name.
 #ifdef _WIN32
 inline constexpr std::string_view kExamplePort = "COM3";
+inline constexpr std::string_view kExamplePort2 = "COM4";
 #else
 inline constexpr std::string_view kExamplePort = "/dev/ttyUSB0";
+inline constexpr std::string_view kExamplePort2 = "/dev/ttyUSB1";
 #endif
 
 // The "outcome" of a failure that is not a link outcome, in --json reports.
@@ -45,6 +48,10 @@ struct Context {
   bool json = false;     // the command's --json: results and failures as one JSON object on stdout
   bool verbose = false;  // -v: the console exchanges on stderr
   bool stdoutFailureReported = false;  // CheckStandardOutput has told why standard output failed
+  // Set for one station of a command on several ports: ReportError hands the
+  // failure here (exit code, outcome, message, status text) instead of
+  // printing it, and the command reports all stations together.
+  std::function<void(int, std::string_view, const std::string&, const std::optional<std::string>&)> onFailure;
 };
 
 // After a command's output to standard output: false (with exit code 3 and
@@ -97,6 +104,12 @@ struct EdsTarget {
   // Added to the message when the file cannot be written (after a download:
   // what the device holds now).
   std::string_view failureNote;
+  // The header date of the file; when empty, EdsInputsFor's (now, or SOURCE_DATE_EPOCH).
+  std::optional<LocalDateTime> headerTime;
+  // Asked with the path and the text before a file is written into the
+  // folder; an error refuses the write (two stations of one command that
+  // would write different files under one name).
+  std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)> claim;
 };
 
 // After a good download whose EDS file could not be written.

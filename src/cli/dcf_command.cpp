@@ -13,11 +13,12 @@ namespace ntb::cli {
 
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context) {
-  const auto inputs = EdsInputsFor(config, online, /*strict=*/true);
+  auto inputs = EdsInputsFor(config, online, /*strict=*/true);
   if (!inputs) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
     return std::nullopt;
   }
+  if (target.headerTime) inputs->now = *target.headerTime;
   DcfCommissioning commissioning;
   commissioning.nodeName = options.nodeName.value_or(config.description);
   commissioning.netNumber = options.netNumber;
@@ -37,6 +38,12 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   }
   const std::filesystem::path path = target.file ? std::filesystem::path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
+  if (target.claim && !target.file) {
+    if (auto claimed = target.claim(path, *text); !claimed) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error());
+      return std::nullopt;
+    }
+  }
   if (auto written = ReplaceFile(path, *text); !written) {
     ReportError(context, kExitFileError, kFileErrorOutcome,
                 "Cannot write the DCF file " + path.string() + ": " + written.error());

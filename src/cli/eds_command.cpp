@@ -31,11 +31,12 @@ void WarnAboutUnmapped(const PdoTables& pdos) {
 
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context) {
-  const auto inputs = EdsInputsFor(config, online, strict);
+  auto inputs = EdsInputsFor(config, online, strict);
   if (!inputs) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
     return std::nullopt;
   }
+  if (target.headerTime) inputs->now = *target.headerTime;
   const PdoTables pdos = RebuildPdoTables(model);
   WarnAboutUnmapped(pdos);
   const std::string text = EdsWriter(model, pdos, *inputs);
@@ -52,6 +53,12 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
       return std::nullopt;
     }
     return *target.file;
+  }
+  if (target.claim) {
+    if (auto claimed = target.claim(target.folder / EdsFileName(model.nodeId), text); !claimed) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error() + note);
+      return std::nullopt;
+    }
   }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {

@@ -11,6 +11,11 @@ namespace ntb::cli {
 
 void ReportError(Context& context, int exitCode, std::string_view outcome, const std::string& message,
                  const std::optional<std::string>& statusText) {
+  if (context.onFailure) {
+    context.onFailure(exitCode, outcome, message, statusText);
+    context.exitCode = exitCode;
+    return;
+  }
   std::cerr << "ntbctl: " << message << "\n";
   if (statusText && !statusText->empty()) std::cerr << "Status: " << *statusText << "\n";
   if (context.json) {
