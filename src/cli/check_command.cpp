@@ -161,7 +161,8 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     for (std::size_t i = 0; i < stations.size(); ++i)
       works.emplace_back([&, i] {
         StationResult& result = results[i];
-        Context stationContext = StationContext(context, result);
+        Context stationContext =
+            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
         try {
           CheckStation(stations[i], *offline, options->timeout, stationContext, result,
                        [&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); },

@@ -52,7 +52,14 @@ struct Context {
   // failure here (exit code, outcome, message, status text) instead of
   // printing it, and the command reports all stations together.
   std::function<void(int, std::string_view, const std::string&, const std::optional<std::string>&)> onFailure;
+  // Set for one station of several: where its notices and warnings go (the
+  // live board prints them above itself), rather than straight to stderr.
+  std::function<void(const std::string&)> note;
 };
+
+// A notice or warning of a command: "ntbctl: text" on stderr, or through the
+// context's note.
+void PrintNote(const Context& context, const std::string& text);
 
 // After a command's output to standard output: false (with exit code 3 and
 // "could not write to standard output: <reason>") when it did not all go out.

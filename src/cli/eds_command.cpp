@@ -24,9 +24,9 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
   return inputs;
 }
 
-void WarnAboutUnmapped(const PdoTables& pdos) {
+void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
   for (const auto* list : {&pdos.receiveUnmapped, &pdos.transmitUnmapped})
-    for (const UnmappedChannels& u : *list) std::cerr << "ntbctl: warning: " << DescribeUnmapped(u) << "\n";
+    for (const UnmappedChannels& u : *list) PrintNote(context, "warning: " + DescribeUnmapped(u));
 }
 
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
@@ -38,7 +38,7 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   }
   if (target.headerTime) inputs->now = *target.headerTime;
   const PdoTables pdos = RebuildPdoTables(model);
-  WarnAboutUnmapped(pdos);
+  WarnAboutUnmapped(pdos, context);
   const std::string text = EdsWriter(model, pdos, *inputs);
   if (target.file == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));

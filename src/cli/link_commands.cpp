@@ -128,9 +128,10 @@ void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptio
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
-std::vector<std::string> ReportNotices(const ConnectReport& report, const std::string& prefix = {}) {
+std::vector<std::string> ReportNotices(const ConnectReport& report, const Context& context,
+                                       const std::string& prefix = {}) {
   const std::vector<std::string> notices = ConnectNotices(report);
-  for (const std::string& notice : notices) std::cerr << "ntbctl: " + prefix + notice + "\n";
+  for (const std::string& notice : notices) PrintNote(context, prefix + notice);
   return notices;
 }
 
@@ -194,7 +195,7 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
     ReportFailure(context, report.error(), link.options, progress);
     return std::nullopt;
   }
-  device.notices = ReportNotices(*report, prefix);
+  device.notices = ReportNotices(*report, context, prefix);
   device.report = std::move(*report);
   return device;
 }
@@ -297,8 +298,9 @@ void DownloadStation(const Station& station, const Configuration& config, const 
     }
   }
   if (config.nodeId != model.nodeId)
-    std::cerr << "ntbctl: warning: " << prefix << "the device's node ID switches give " << +model.nodeId << ", not " << +config.nodeId
-              << "; the EDS file uses " << +model.nodeId << "\n";
+    PrintNote(context, "warning: " + prefix + "the device's node ID switches give " + std::to_string(model.nodeId) +
+                           ", not " + std::to_string(config.nodeId) + "; the EDS file uses " +
+                           std::to_string(model.nodeId));
   if (config.lock) SetLockOption(image, *config.lock);
 
   DownloadOptions downloadOptions;
@@ -380,7 +382,6 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     if (!config) return false;
     plan.configs.emplace(station.config, std::move(*config));
   }
-  std::optional<EdsWriterInputs> firstInputs;
   for (const auto& [path, config] : plan.configs) {
     auto inputs = EdsInputsFor(config, /*online=*/true, settings.strict);
     if (!inputs) {
@@ -597,7 +598,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     for (std::size_t i = 0; i < stations.size(); ++i)
       works.emplace_back([&, i] {
         StationResult& result = results[i];
-        Context stationContext = StationContext(context, result);
+        Context stationContext =
+            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
         ProgressLine progress([&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); });
         try {
           DownloadStation(stations[i], batch.configs.at(stations[i].config), settings, stationContext, progress,
@@ -683,7 +685,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
           return;
         }
         result.device = FactsOf(*report, model);
-        notices = ReportNotices(*report);
+        notices = ReportNotices(*report, context);
         result.notices = notices;
         if (interrupted) {
           ReportError(stationContext, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),

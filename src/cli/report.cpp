@@ -30,6 +30,14 @@ void ReportError(Context& context, int exitCode, std::string_view outcome, const
   context.exitCode = exitCode;
 }
 
+void PrintNote(const Context& context, const std::string& text) {
+  if (context.note) {
+    context.note(text);
+    return;
+  }
+  std::cerr << "ntbctl: " + text + "\n";
+}
+
 void PrintJsonResult(nlohmann::ordered_json result) {
   nlohmann::ordered_json j;
   j["ok"] = true;

@@ -128,9 +128,11 @@ DeviceFacts FactsOf(const ConnectReport& report, const DeviceModel& model) {
   return facts;
 }
 
-Context StationContext(const Context& command, StationResult& result) {
+Context StationContext(const Context& command, StationResult& result,
+                       std::function<void(const std::string&)> note) {
   Context context;
   context.verbose = command.verbose;
+  context.note = std::move(note);
   context.onFailure = [&result](int exitCode, std::string_view outcome, const std::string& message,
                                 const std::optional<std::string>& statusText) {
     result.ok = false;
@@ -179,6 +181,20 @@ void StationBoard::Finished(std::size_t index, const StationResult& result) {
   } else {
     const std::string text = result.ok ? "OK" : result.outcome == "different" ? "differs" : "failed: " + result.message;
     std::fprintf(stderr, "%s: %s\n", line.port.c_str(), text.c_str());
+  }
+}
+
+void StationBoard::Note(const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  std::string out;
+  if (terminal_ && drawn_) out += "\x1b[" + std::to_string(lines_.size()) + "A\r\x1b[J";
+  out += "ntbctl: " + text + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  if (terminal_) {
+    drawn_ = false;  // the board's lines went; draw them below the notice
+    DrawLocked(true);
+  } else {
+    std::fflush(stderr);
   }
 }
 

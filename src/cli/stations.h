@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -71,7 +72,9 @@ struct StationResult {
 
 // A Context for one station of several: failures are recorded in `result`
 // rather than printed; warnings still go to stderr.
-Context StationContext(const Context& command, StationResult& result);
+// `note`: where its notices go (the board), when not straight to stderr.
+Context StationContext(const Context& command, StationResult& result,
+                       std::function<void(const std::string&)> note = {});
 
 // The progress of the stations on stderr. On a terminal one line per station
 // (port, phase, percent, then OK or the failure), redrawn in place; otherwise
@@ -85,6 +88,9 @@ class StationBoard {
 
   // The link's progress of station `index`.
   void Progress(std::size_t index, std::string_view phase, int percent);
+  // A notice or warning ("ntbctl: " + text): on a terminal printed above the
+  // board, which is drawn again below it.
+  void Note(const std::string& text);
   // Station `index` has ended.
   void Finished(std::size_t index, const StationResult& result);
   // The last redraw, so that lines printed after it stand below the board.

@@ -3,6 +3,12 @@
 // silent, Ctrl-C once and twice, the checks made before any port is opened,
 // check on several ports, and the run log.
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +25,8 @@
 #include "run_process.h"
 #include "running_ntbctl.h"
 #include "simulator_process.h"
+
+extern char** environ;
 
 namespace ntb {
 namespace {
@@ -326,6 +334,56 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "cannot read {folder}/none.json: no such file or not readable"}),
     [](const testing::TestParamInfo<RefusedCase>& c) { return c.param.name; });
+
+// Runs ntbctl with its stderr on a pseudo-terminal (as a user at a terminal
+// sees it) and returns what the terminal got, and the exit code.
+std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& arguments) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"openpty failed", -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::vector<std::string> argv = {NTBCTL_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  if (rc != 0) return {"cannot start ntbctl", -1};
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {screen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
+  Start({{}, {"--fault-stop-after", "0"}});
+  const auto [screen, code] = RunOnTerminal({"download", "--port", sims[0]->pty(), "--port", sims[1]->pty(), "--config",
+                                             kMixed, "--out-dir", Eds(), "--timeout", "50"});
+  EXPECT_EQ(code, 1) << screen;
+  // The two lines are drawn, then redrawn from two lines up, each line cleared first.
+  EXPECT_NE(screen.find("\x1b[2A"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\r\x1b[2K" + sims[0]->pty()), std::string::npos) << screen;
+  // The last drawing: the first station OK, the second with its failure.
+  const auto last = screen.rfind("\x1b[2A");
+  ASSERT_NE(last, std::string::npos);
+  const std::string board = screen.substr(last);
+  EXPECT_NE(board.find(sims[0]->pty() + "  OK\r\n"), std::string::npos) << board;
+  EXPECT_NE(board.find(sims[1]->pty() + "  failed: Timeout"), std::string::npos) << board;
+  // Not the plain lines of a log.
+  EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ntbctl: 1 of 2 stations succeeded"), std::string::npos) << screen;
+}
 
 TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
   Start({{}, {}});
