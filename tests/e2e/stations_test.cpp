@@ -424,6 +424,34 @@ TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
   EXPECT_EQ(failed.exitCode, 1) << failed.err;
 }
 
+// A file size limit of one block (with SIGXFSZ ignored) and a log that
+// already fills it make every write to the log fail with "File too large";
+// the port's small lock file still fits, and reset and check write no other file.
+TEST_F(Stations, a_log_line_that_cannot_be_written_makes_the_exit_non_zero_and_says_so) {
+  Start({{}, {}});
+  const auto log = folder.path() / "full.jsonl";
+  std::ofstream(log) << std::string(511, 'x') << "\n";
+  const auto run = [&](const std::string& arguments) {
+    return test::RunProcess({"/bin/sh", "-c", "ulimit -f 1; trap '' XFSZ; exec " + std::string(NTBCTL_PATH) + " " +
+                                                  arguments + " --log '" + log.string() + "'"});
+  };
+  const auto reset = run("reset --yes --port " + sims[0]->pty());
+  EXPECT_EQ(reset.exitCode, 3) << reset.err;
+  EXPECT_EQ(reset.out, "");
+  EXPECT_EQ(reset.err, "ntbctl: No configuration stored: defaults apply\nntbctl: the device was reset, but could not "
+                       "write the run log: cannot write to " + log.string() + ": File too large\n");
+
+  const auto check = run("check --config '" + kMixed + "' --json --port " + sims[0]->pty() + " --port " + sims[1]->pty());
+  EXPECT_EQ(check.exitCode, 4) << check.err;  // the devices differ: that exit code stands
+  const auto j = nlohmann::json::parse(check.out);
+  EXPECT_EQ(j["logError"], "could not write the run log: cannot write to " + log.string() + ": File too large");
+  EXPECT_NE(check.err.find("ntbctl: could not write the run log: cannot write to " + log.string() +
+                           ": File too large\n"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(std::filesystem::file_size(log), 512u);
+}
+
 TEST_F(Stations, check_shows_the_console_exchanges_with_v) {
   Start({{}});
   const auto r = Ntbctl({"-v", "check", "--port", sims[0]->pty(), "--config", kMixed});
