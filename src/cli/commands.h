@@ -139,6 +139,10 @@ struct DcfOptions {
   std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
   std::uint32_t netNumber = 0;
 };
+// The DCF file's text for `model` (the EDS inputs of the strict flavour), or
+// why it cannot be made (a node without a bit rate).
+std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options);
 // --node-name and --net-number on a command that writes a DCF file.
 void AddDcfOptions(CLI::App& command, DcfOptions& options);
 

@@ -11,6 +11,14 @@
 
 namespace ntb::cli {
 
+std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options) {
+  DcfCommissioning commissioning;
+  commissioning.nodeName = options.nodeName.value_or(config.description);
+  commissioning.netNumber = options.netNumber;
+  return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning);
+}
+
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context) {
   auto inputs = EdsInputsFor(config, online, /*strict=*/true);
@@ -19,10 +27,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     return std::nullopt;
   }
   if (target.headerTime) inputs->now = *target.headerTime;
-  DcfCommissioning commissioning;
-  commissioning.nodeName = options.nodeName.value_or(config.description);
-  commissioning.netNumber = options.netNumber;
-  const auto text = DcfWriter(model, RebuildPdoTables(model), *inputs, commissioning);
+  const auto text = DcfTextFor(model, config, *inputs, options);
   if (!text) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
     return std::nullopt;

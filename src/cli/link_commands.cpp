@@ -416,10 +416,7 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
       if (model) {
         auto dcfInputs = EdsInputsFor(config, /*online=*/true, /*strict=*/true);
         dcfInputs->now = *plan.headerTime;
-        DcfCommissioning commissioning;
-        commissioning.nodeName = settings.dcfOptions.nodeName.value_or(config.description);
-        commissioning.netNumber = settings.dcfOptions.netNumber;
-        if (auto made = DcfWriter(*model, RebuildPdoTables(*model), *dcfInputs, commissioning)) text = std::move(*made);
+        if (auto made = DcfTextFor(*model, config, *dcfInputs, settings.dcfOptions)) text = std::move(*made);
       }
       files.emplace_back(dcf, std::move(text));
     }

@@ -168,10 +168,12 @@ TEST_F(Stations, plan_with_two_configurations_stores_each_in_its_own_device) {
       << nlohmann::json::array({{{"port", sims[0]->pty()}, {"config", "configs/station1.json"}},
                                 {{"port", sims[1]->pty()}, {"config", "configs/station2.json"}}})
              .dump(2);
-  const auto r = Ntbctl({"download", "--plan", (folder.path() / "plan.json").string(), "--out-dir", Eds()});
+  const auto r = Ntbctl({"download", "--plan", (folder.path() / "plan.json").string(), "--out-dir", Eds(), "--dcf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, (folder.path() / "eds" / "COPn32.eds").string() + "\n" +
-                       (folder.path() / "eds" / "COPn33.eds").string() + "\n");
+  const auto eds = folder.path() / "eds";
+  EXPECT_EQ(r.out, (eds / "COPn32.eds").string() + "\n" + (eds / "COPn32.dcf").string() + "\n" +
+                       (eds / "COPn33.eds").string() + "\n" + (eds / "COPn33.dcf").string() + "\n");
+  EXPECT_NE(test::ReadFileText(eds / "COPn33.dcf").find("NodeID=33"), std::string::npos);
   EXPECT_EQ(EepromFile(Eeprom(0)).word(4, 16), 0x1A1A1A1Au);
   EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), 0x0D0D0D0Du);
   // Not on a terminal: one plain line per event, then the summary.
