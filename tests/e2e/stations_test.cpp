@@ -183,6 +183,39 @@ TEST_F(Stations, plan_with_two_configurations_stores_each_in_its_own_device) {
   EXPECT_NE(r.err.find("ntbctl: 2 of 2 stations succeeded\n"), std::string::npos) << r.err;
 }
 
+// The configurations give different node IDs, but both devices' switches
+// give 32: the second station to finish must not replace the first one's EDS
+// file with its own.
+TEST_F(Stations, two_devices_with_one_node_id_do_not_overwrite_each_others_eds_file) {
+  Start({{}, {}});
+  const std::string other = Changed("other.json", {{"\"nodeId\": 32", "\"nodeId\": 33"}, {"\"1\": [26]", "\"1\": [13]"}});
+  std::ofstream(folder.path() / "plan.json")
+      << nlohmann::json::array({{{"port", sims[0]->pty()}, {"config", kMixed}}, {{"port", sims[1]->pty()}, {"config", other}}})
+             .dump();
+  const auto r = Ntbctl({"download", "--plan", (folder.path() / "plan.json").string(), "--out-dir", Eds(), "--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  const std::string eds = (folder.path() / "eds" / "COPn32.eds").string();
+  int written = 0;
+  for (const auto& d : j["devices"]) {
+    if (d["ok"] == true) {
+      ++written;
+      EXPECT_EQ(d["edsFile"], eds);
+      continue;
+    }
+    const std::string first = d["port"] == sims[0]->pty() ? sims[1]->pty() : sims[0]->pty();
+    EXPECT_EQ(d["outcome"], "fileError");
+    EXPECT_EQ(d["message"], "not written: the station on " + first + " wrote " + eds +
+                                " with other content (two devices with one node ID?)\nThe device now holds the new "
+                                "configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
+                                "file.");
+  }
+  EXPECT_EQ(written, 1);
+  // Each device holds its own configuration all the same.
+  EXPECT_EQ(EepromFile(Eeprom(0)).word(4, 16), 0x1A1A1A1Au);
+  EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), 0x0D0D0D0Du);
+}
+
 // Waits until every station has begun to write its EEPROM.
 void WaitForAllWriting(RunningNtbctl& run, const std::vector<std::unique_ptr<SimulatorProcess>>& sims) {
   ASSERT_TRUE(run.ReadUntil([&](const std::string& err) {
@@ -193,7 +226,7 @@ void WaitForAllWriting(RunningNtbctl& run, const std::vector<std::unique_ptr<Sim
 }
 
 TEST_F(Stations, one_interrupt_lets_every_station_finish_its_writes_then_stops) {
-  Start({{"--latency-ms", "2"}, {"--latency-ms", "2"}, {"--latency-ms", "2"}});
+  Start({{"--latency-ms", "3"}, {"--latency-ms", "3"}, {"--latency-ms", "3"}});
   std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json"};
   const auto ports = PortOptions();
   args.insert(args.begin() + 1, ports.begin(), ports.end());
@@ -217,7 +250,7 @@ TEST_F(Stations, one_interrupt_lets_every_station_finish_its_writes_then_stops) 
 }
 
 TEST_F(Stations, two_interrupts_stop_every_station_at_once_and_name_each_partial_one) {
-  Start({{"--latency-ms", "2"}, {"--latency-ms", "2"}, {"--latency-ms", "2"}});
+  Start({{"--latency-ms", "3"}, {"--latency-ms", "3"}, {"--latency-ms", "3"}});
   std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json"};
   const auto ports = PortOptions();
   args.insert(args.begin() + 1, ports.begin(), ports.end());
