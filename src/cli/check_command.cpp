@@ -2,8 +2,6 @@
 // connect stores every word it reads back unchanged, as a probe does) and
 // compares what the device holds with a configuration file.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -12,6 +10,7 @@
 
 #include "commands.h"
 #include "compare_output.h"
+#include "process.h"
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
@@ -156,7 +155,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       return;
     }
     std::vector<StationResult> results(stations.size());
-    StationBoard board(stations, ::isatty(STDERR_FILENO) == 1);
+    StationBoard board(stations, StderrTakesRedraws());
     std::vector<std::function<void()>> works;
     for (std::size_t i = 0; i < stations.size(); ++i)
       works.emplace_back([&, i] {

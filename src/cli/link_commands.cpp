@@ -360,9 +360,6 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   return done();
 }
 
-// Whether stderr shows the live board.
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
 // The checks of a download on several stations that need no device, in the
 // order a single download makes them; false (reported) when one fails.
 struct BatchPlan {
@@ -590,7 +587,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     settings.headerTime = batch.headerTime;
     settings.claims = &claims;
     std::vector<StationResult> results(stations.size());
-    StationBoard board(stations, StderrIsTerminal());
+    StationBoard board(stations, StderrTakesRedraws());
     std::vector<std::function<void()>> works;
     for (std::size_t i = 0; i < stations.size(); ++i)
       works.emplace_back([&, i] {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +39,17 @@ using test::TemporaryFolder;
 const std::filesystem::path kData = std::filesystem::path(NTB_TEST_DATA_DIR) / "link";
 const std::filesystem::path kDevices = NTBSIM_DEVICES_DIR;
 const std::string kMixed = (kData / "mixed-4slot.json").string();
+
+// "2026-12-13T11:50:09Z": ISO 8601 in UTC, to the second.
+bool IsUtcTime(const std::string& text) {
+  const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
@@ -130,8 +141,7 @@ TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_fai
   const std::string sha = *Sha256OfFile(kMixed);
   int okLines = 0;
   for (const auto& line : lines) {
-    EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-        << line["time"];
+    EXPECT_TRUE(IsUtcTime(line["time"].get<std::string>())) << line["time"];
     EXPECT_EQ(line["command"], "download");
     EXPECT_EQ(line["config"], kMixed);
     EXPECT_EQ(line["configSha256"], sha);
