@@ -2,14 +2,21 @@
 // connect stores every word it reads back unchanged, as a probe does) and
 // compares what the device holds with a configuration file.
 
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "commands.h"
 #include "compare_output.h"
+#include "process.h"
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
+#include "stations.h"
 #include "system_serial_port.h"
+#include "tracing_port.h"
 
 namespace ntb::cli {
 namespace {
@@ -40,51 +47,134 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
   return lines;
 }
 
+// Checks one station: connects (storing nothing a probe would not) and
+// compares. A link failure is reported on `context`; the differences are in
+// the result.
+void CheckStation(const Station& station, const OfflineConfiguration& offline, int timeout, Context& context,
+                  StationResult& result, const LinkProgress& progress, bool label) {
+  const auto start = std::chrono::steady_clock::now();
+  result.station = station;
+  SystemSerialPort port;
+  TracingPort trace(port, context.verbose, label ? station.port + ": " : "");
+  ConsoleLink link(trace);
+  link.SelectPort(station.port);
+  link.SetResponseTimeout(static_cast<std::int16_t>(timeout));
+  DeviceModel model;
+  DeviceImage image;
+  const auto report = ConnectDevice(link, model, image, progress);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!report) {
+    ReportError(context, kExitLinkFailure, OutcomeName(report.error().kind), report.error().message,
+                report.error().statusText);
+    return;
+  }
+  result.device = FactsOf(*report, model);
+  result.notices = ConnectNotices(*report);
+  result.differences = StoredConfigurationLines(*report);
+  const auto compared = CompareConfigurations({model, "device", report->lockSelected},
+                                              {offline.model, "file", offline.config.lock});
+  result.differences.insert(result.differences.end(), compared.begin(), compared.end());
+  const bool equal = result.differences.empty();
+  result.ok = equal;
+  result.outcome = equal ? "equal" : "different";
+  result.exitCode = equal ? kExitOk : kExitDifferent;
+  result.message = equal ? "no differences"
+                         : std::to_string(result.differences.size()) +
+                               (result.differences.size() == 1 ? " difference" : " differences");
+}
+
 }  // namespace
 
 void AddCheckCommand(CLI::App& app, Context& context) {
   struct Options {
-    std::string port;
+    std::vector<std::string> ports;
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
+    std::string log;
   };
   auto options = std::make_shared<Options>();
   CLI::App* check =
       app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
-  check->add_option("--port", options->port, std::string(kPortHelp))->required();
+  check->add_option("--port", options->ports,
+                    std::string(kPortHelp) + "; give it once per station to check several at once")
+      ->required();
   check->add_option("--config", options->config, "Configuration file (JSON)")->required();
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  check->add_option("--log", options->log, "Append one JSON line per station to this run log");
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
   check->footer(
       "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
       "output parameters and the lock (when the file sets it). Each difference is one line, e.g.\n"
       "  slot 1 channel 0: device 0x1A, file 0x1B\n"
       "Example: ntbctl check --port " + std::string(kExamplePort) + " --config line2.json\n"
-      "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.");
+      "Several stations at once (each difference line starts with its port):\n"
+      "  ntbctl check --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
+      " --config line2.json --log line2.jsonl\n"
+      "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"
+      "With several stations: 1 when any station failed, else 4 when any device differs, else 0.");
   check->callback([options, &context] {
-    // The file is checked before the port is opened.
+    const std::vector<Station> stations = StationsOf(options->ports, options->config);
+    if (auto distinct = CheckDistinctPorts(stations); !distinct) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+      return;
+    }
+    // The file and the log are checked before any port is opened.
     const auto offline = LoadOfflineConfiguration(options->config, context);
     if (!offline) return;
-    RunOnLinkThread([&] {
-      SystemSerialPort port;
-      ConsoleLink link(port);
-      link.SelectPort(options->port);
-      link.SetResponseTimeout(static_cast<std::int16_t>(options->timeout));
-      DeviceModel model;
-      DeviceImage image;
-      const auto report = ConnectDevice(link, model, image);
-      if (!report) {
-        ReportError(context, kExitLinkFailure, OutcomeName(report.error().kind), report.error().message,
-                    report.error().statusText);
+    std::optional<RunLog> log;
+    if (!options->log.empty()) {
+      auto opened = RunLog::Open(options->log, "check");
+      if (!opened) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
         return;
       }
-      std::vector<std::string> differences = StoredConfigurationLines(*report);
-      const auto compared = CompareConfigurations({model, "device", report->lockSelected},
-                                                  {offline->model, "file", offline->config.lock});
-      differences.insert(differences.end(), compared.begin(), compared.end());
-      ReportComparison(context, "the device on " + options->port + " and " + options->config, differences,
-                       {{"port", options->port}, {"config", options->config}, {"nodeId", model.nodeId}});
-    });
+      log.emplace(std::move(*opened));
+      log->HashConfiguration(options->config);
+    }
+    if (stations.size() == 1) {
+      RunOnLinkThread([&] {
+        StationResult result;
+        Context stationContext = StationContext(context, result);
+        CheckStation(stations.front(), *offline, options->timeout, stationContext, result, {}, /*label=*/false);
+        if (log) log->Record(result);
+        const std::optional<std::string> logFailure =
+            log && log->failure() ? std::optional("could not write the run log: " + *log->failure()) : std::nullopt;
+        if (!result.device) {
+          if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
+          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          return;
+        }
+        ReportComparison(context, "the device on " + result.station.port + " and " + options->config,
+                         result.differences,
+                         {{"port", result.station.port}, {"config", options->config}, {"nodeId", result.device->nodeId}});
+        if (logFailure) {
+          std::cerr << "ntbctl: " << *logFailure << "\n";
+          if (context.exitCode == kExitOk) context.exitCode = kExitFileError;
+        }
+      });
+      return;
+    }
+    std::vector<StationResult> results(stations.size());
+    StationBoard board(stations, StderrTakesRedraws());
+    std::vector<std::function<void()>> works;
+    for (std::size_t i = 0; i < stations.size(); ++i)
+      works.emplace_back([&, i] {
+        StationResult& result = results[i];
+        Context stationContext =
+            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
+        try {
+          CheckStation(stations[i], *offline, options->timeout, stationContext, result,
+                       [&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); },
+                       /*label=*/true);
+        } catch (const std::exception& e) {
+          ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
+        }
+        board.Finished(i, result);
+        if (log) log->Record(result);
+      });
+    RunOnLinkThreads(works);
+    board.Close();
+    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ inline constexpr int kExitInterrupted = 130;
 // The serial port the help's examples name.
 #ifdef _WIN32
 inline constexpr std::string_view kExamplePort = "COM3";
+inline constexpr std::string_view kExamplePort2 = "COM4";
 #else
 inline constexpr std::string_view kExamplePort = "/dev/ttyUSB0";
+inline constexpr std::string_view kExamplePort2 = "/dev/ttyUSB1";
 #endif
 
 // The "outcome" of a failure that is not a link outcome, in --json reports.
@@ -45,7 +48,18 @@ struct Context {
   bool json = false;     // the command's --json: results and failures as one JSON object on stdout
   bool verbose = false;  // -v: the console exchanges on stderr
   bool stdoutFailureReported = false;  // CheckStandardOutput has told why standard output failed
+  // Set for one station of a command on several ports: ReportError hands the
+  // failure here (exit code, outcome, message, status text) instead of
+  // printing it, and the command reports all stations together.
+  std::function<void(int, std::string_view, const std::string&, const std::optional<std::string>&)> onFailure;
+  // Set for one station of several: where its notices and warnings go (the
+  // live board prints them above itself), rather than straight to stderr.
+  std::function<void(const std::string&)> note;
 };
+
+// A notice or warning of a command: "ntbctl: text" on stderr, or through the
+// context's note.
+void PrintNote(const Context& context, const std::string& text);
 
 // After a command's output to standard output: false (with exit code 3 and
 // "could not write to standard output: <reason>") when it did not all go out.
@@ -97,6 +111,12 @@ struct EdsTarget {
   // Added to the message when the file cannot be written (after a download:
   // what the device holds now).
   std::string_view failureNote;
+  // The header date of the file; when empty, EdsInputsFor's (now, or SOURCE_DATE_EPOCH).
+  std::optional<LocalDateTime> headerTime;
+  // Asked with the path and the text before a file is written into the
+  // folder; an error refuses the write (two stations of one command that
+  // would write different files under one name).
+  std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)> claim;
 };
 
 // After a good download whose EDS file could not be written.
@@ -119,6 +139,10 @@ struct DcfOptions {
   std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
   std::uint32_t netNumber = 0;
 };
+// The DCF file's text for `model` (the EDS inputs of the strict flavour), or
+// why it cannot be made (a node without a bit rate).
+std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options);
 // --node-name and --net-number on a command that writes a DCF file.
 void AddDcfOptions(CLI::App& command, DcfOptions& options);
 

@@ -11,17 +11,23 @@
 
 namespace ntb::cli {
 
+std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options) {
+  DcfCommissioning commissioning;
+  commissioning.nodeName = options.nodeName.value_or(config.description);
+  commissioning.netNumber = options.netNumber;
+  return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning);
+}
+
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context) {
-  const auto inputs = EdsInputsFor(config, online, /*strict=*/true);
+  auto inputs = EdsInputsFor(config, online, /*strict=*/true);
   if (!inputs) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
     return std::nullopt;
   }
-  DcfCommissioning commissioning;
-  commissioning.nodeName = options.nodeName.value_or(config.description);
-  commissioning.netNumber = options.netNumber;
-  const auto text = DcfWriter(model, RebuildPdoTables(model), *inputs, commissioning);
+  if (target.headerTime) inputs->now = *target.headerTime;
+  const auto text = DcfTextFor(model, config, *inputs, options);
   if (!text) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
     return std::nullopt;
@@ -37,6 +43,12 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   }
   const std::filesystem::path path = target.file ? std::filesystem::path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
+  if (target.claim && !target.file) {
+    if (auto claimed = target.claim(path, *text); !claimed) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error());
+      return std::nullopt;
+    }
+  }
   if (auto written = ReplaceFile(path, *text); !written) {
     ReportError(context, kExitFileError, kFileErrorOutcome,
                 "Cannot write the DCF file " + path.string() + ": " + written.error());

@@ -24,20 +24,21 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
   return inputs;
 }
 
-void WarnAboutUnmapped(const PdoTables& pdos) {
+void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
   for (const auto* list : {&pdos.receiveUnmapped, &pdos.transmitUnmapped})
-    for (const UnmappedChannels& u : *list) std::cerr << "ntbctl: warning: " << DescribeUnmapped(u) << "\n";
+    for (const UnmappedChannels& u : *list) PrintNote(context, "warning: " + DescribeUnmapped(u));
 }
 
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context) {
-  const auto inputs = EdsInputsFor(config, online, strict);
+  auto inputs = EdsInputsFor(config, online, strict);
   if (!inputs) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
     return std::nullopt;
   }
+  if (target.headerTime) inputs->now = *target.headerTime;
   const PdoTables pdos = RebuildPdoTables(model);
-  WarnAboutUnmapped(pdos);
+  WarnAboutUnmapped(pdos, context);
   const std::string text = EdsWriter(model, pdos, *inputs);
   if (target.file == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -52,6 +53,12 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
       return std::nullopt;
     }
     return *target.file;
+  }
+  if (target.claim) {
+    if (auto claimed = target.claim(target.folder / EdsFileName(model.nodeId), text); !claimed) {
+      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error() + note);
+      return std::nullopt;
+    }
   }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {

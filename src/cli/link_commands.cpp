@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <iostream>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,10 @@
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
 #include "ntb/model/catalogue.h"
+#include "ntb/canopen/dcf_writer.h"
+#include "ntb/canopen/pdo_definitions.h"
+#include "stations.h"
+#include "tracing_port.h"
 #include "system_serial_port.h"
 
 namespace ntb::cli {
@@ -54,6 +60,9 @@ void AddLinkOptions(CLI::App& command, LinkOptions& options) {
 class ProgressLine {
  public:
   ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  // For one station of several: the progress goes to `forward` (the board).
+  explicit ProgressLine(std::function<void(std::string_view, int)> forward)
+      : shown_(false), forward_(std::move(forward)) {}
   ~ProgressLine() { Finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -61,6 +70,7 @@ class ProgressLine {
   LinkProgress Callback() {
     return [this](std::string_view phase, int percent) {
       phase_ = phase;
+      if (forward_) forward_(phase, percent);
       if (!shown_) return;
       std::fprintf(stderr, "\r%-40.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
       std::fflush(stderr);
@@ -76,76 +86,15 @@ class ProgressLine {
 
  private:
   bool shown_;
+  std::function<void(std::string_view, int)> forward_;
   bool active_ = false;
   std::string phase_;
 };
 
-// The port with every byte written and read shown on stderr (-v), with the
-// milliseconds since the port was opened.
-class TracingPort final : public SerialPort {
- public:
-  TracingPort(SerialPort& port, bool enabled) : port_(port), enabled_(enabled) {}
-
-  void setPortName(std::string name) override { port_.setPortName(std::move(name)); }
-  std::string portName() const override { return port_.portName(); }
-  PortOpenResult open() override {
-    start_ = std::chrono::steady_clock::now();
-    const PortOpenResult result = port_.open();
-    if (enabled_) Log("open " + port_.portName() + (result == PortOpenResult::Opened ? "" : ": failed"));
-    return result;
-  }
-  std::string openFailureReason() const override { return port_.openFailureReason(); }
-  bool isOpen() const override { return port_.isOpen(); }
-  void close() override {
-    if (enabled_ && port_.isOpen()) Log("close");
-    port_.close();
-  }
-  std::size_t bytesWaiting() override { return port_.bytesWaiting(); }
-  void clearReceiveBuffer() override { port_.clearReceiveBuffer(); }
-  std::size_t bytesToSend() override { return port_.bytesToSend(); }
-  std::string readAll() override {
-    std::string bytes = port_.readAll();
-    if (enabled_ && !bytes.empty()) Log("<- " + Visible(bytes));
-    return bytes;
-  }
-  bool write(std::string_view bytes) override {
-    if (enabled_) {
-      std::string_view command = bytes;
-      if (command.ends_with('\r')) command.remove_suffix(1);
-      Log("-> " + Visible(command));
-    }
-    return port_.write(bytes);
-  }
-  bool waitForData(std::chrono::microseconds timeout) override { return port_.waitForData(timeout); }
-  std::chrono::nanoseconds characterTime() const override { return port_.characterTime(); }
-
- private:
-  static std::string Visible(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-      if (c == '\r') text += "\\r";
-      else if (c == '\n') text += "\\n";
-      else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        text += hex;
-      } else text.push_back(c);
-    }
-    return text;
-  }
-  void Log(const std::string& line) const {
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
-    std::fprintf(stderr, "[%10.3f ms] %s\n", elapsed.count(), line.c_str());
-  }
-
-  SerialPort& port_;
-  bool enabled_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
 // The link of one command: the production port on the link thread.
 struct Link {
-  Link(const LinkOptions& linkOptions, bool verbose) : options(linkOptions), traced(port, verbose), console(traced) {
+  Link(const LinkOptions& linkOptions, bool verbose, std::string label = {})
+      : options(linkOptions), traced(port, verbose, std::move(label)), console(traced) {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
@@ -179,9 +128,10 @@ void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptio
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
-std::vector<std::string> ReportNotices(const ConnectReport& report) {
+std::vector<std::string> ReportNotices(const ConnectReport& report, const Context& context,
+                                       const std::string& prefix = {}) {
   const std::vector<std::string> notices = ConnectNotices(report);
-  for (const std::string& notice : notices) std::cerr << "ntbctl: " << notice << "\n";
+  for (const std::string& notice : notices) PrintNote(context, prefix + notice);
   return notices;
 }
 
@@ -235,7 +185,9 @@ struct ConnectedDevice {
 
 // Connects on the command's link; on failure reports it, sets the exit code
 // and returns nothing.
-std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context) {
+// `prefix` goes before each notice ("/dev/ttyUSB0: ") when several stations run.
+std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context,
+                                       const std::string& prefix = {}) {
   ConnectedDevice device;
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
@@ -243,7 +195,7 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
     ReportFailure(context, report.error(), link.options, progress);
     return std::nullopt;
   }
-  device.notices = ReportNotices(*report);
+  device.notices = ReportNotices(*report, context, prefix);
   device.report = std::move(*report);
   return device;
 }
@@ -299,120 +251,367 @@ std::optional<Configuration> LoadDownloadConfiguration(const std::string& path, 
   return std::move(*config);
 }
 
+// What every station of a download is given besides its port and configuration.
+struct DownloadSettings {
+  int timeout = ConsoleLink::kDefaultResponseTimeout;
+  std::string outDir = ".";
+  bool strict = false;
+  bool noVerify = false;
+  bool dcf = false;
+  DcfOptions dcfOptions;
+  // Several stations: the interrupt guard is held for all of them by the
+  // command, the files carry one header date, and a file name written twice
+  // must get the same text.
+  bool batch = false;
+  std::optional<LocalDateTime> headerTime;
+  OutputClaims* claims = nullptr;
+};
+
+// Runs a download on one station. Failures are reported on `context` (a
+// station context records them in the result).
+void DownloadStation(const Station& station, const Configuration& config, const DownloadSettings& settings,
+                     Context& context, ProgressLine& progress, StationResult& result) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto done = [&] {
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  result.station = station;
+  const LinkOptions linkOptions{station.port, settings.timeout};
+  const std::string prefix = settings.batch ? station.port + ": " : "";
+  Link link(linkOptions, context.verbose, prefix);
+  auto device = Connect(link, progress, context, prefix);
+  if (!device) return done();
+  result.device = FactsOf(device->report, device->model);
+  result.notices = device->notices;
+  DeviceModel& model = device->model;
+  DeviceImage& image = device->image;
+  if (const auto differences = MatchDevice(config, model); !differences.empty()) {
+    std::string message = station.config + " does not match the device on " + station.port + ":";
+    for (const std::string& difference : differences) message += "\n  " + difference;
+    ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
+    return done();
+  }
+  for (const auto& [slot, entries] : config.channelSettings) {
+    if (auto applied = ApplyChannelSettings(model, static_cast<std::uint8_t>(slot), entries); !applied) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome, station.config + ": " + applied.error());
+      return done();
+    }
+  }
+  if (config.nodeId != model.nodeId)
+    PrintNote(context, "warning: " + prefix + "the device's node ID switches give " + std::to_string(model.nodeId) +
+                           ", not " + std::to_string(config.nodeId) + "; the EDS file uses " +
+                           std::to_string(model.nodeId));
+  if (config.lock) SetLockOption(image, *config.lock);
+
+  DownloadOptions downloadOptions;
+  downloadOptions.verify = !settings.noVerify;
+  downloadOptions.stopNow = &EepromWriteGuard::StopNow;
+  std::expected<void, LinkFailure> downloaded;
+  bool interrupted = false;
+  if (settings.batch) {
+    // The command holds the guard for all stations: a station that has not
+    // begun to write when Ctrl-C comes does not begin.
+    if (EepromWriteGuard::Interrupted()) {
+      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
+      return done();
+    }
+    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
+                                       downloadOptions);
+    interrupted = EepromWriteGuard::Interrupted();
+  } else {
+    const EepromWriteGuard guard(/*polled=*/true);
+    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
+                                       downloadOptions);
+    interrupted = EepromWriteGuard::Interrupted();
+  }
+  progress.Finish();
+  if (!downloaded) {
+    ReportFailure(context, downloaded.error(), linkOptions, progress);
+    return done();
+  }
+  result.verified = downloadOptions.verify;
+  if (interrupted) {
+    ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                "stopped on request after the download finished: the device holds the whole new "
+                "configuration; no EDS file was written");
+    return done();
+  }
+  EdsTarget target;
+  target.folder = settings.outDir;
+  target.failureNote = kDeviceHoldsNewConfiguration;
+  target.headerTime = settings.headerTime;
+  if (settings.claims)
+    target.claim = [&settings, &station](const std::filesystem::path& path, std::string_view text) {
+      return settings.claims->Claim(path, station.port, text);
+    };
+  const auto written = WriteEdsFor(model, config, /*online=*/true, settings.strict, target, context);
+  if (!written) return done();
+  result.edsFile = *written;
+  if (settings.dcf) {
+    const auto dcfWritten = WriteDcfFor(model, config, /*online=*/true, target, settings.dcfOptions, context);
+    if (!dcfWritten) return done();
+    result.dcfFile = *dcfWritten;
+  }
+  result.ok = true;
+  result.outcome = "ok";
+  result.message = std::string(kDownloadDoneStatus);
+  result.statusText = std::string(kDownloadDoneStatus);
+  result.exitCode = kExitOk;
+  return done();
+}
+
+// The checks of a download on several stations that need no device, in the
+// order a single download makes them; false (reported) when one fails.
+struct BatchPlan {
+  std::vector<Station> stations;
+  std::map<std::string, Configuration> configs;  // by path
+  std::optional<LocalDateTime> headerTime;
+};
+
+bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Context& context) {
+  if (auto distinct = CheckDistinctPorts(plan.stations); !distinct) {
+    ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+    return false;
+  }
+  for (const Station& station : plan.stations) {
+    if (plan.configs.contains(station.config)) continue;
+    auto config = LoadDownloadConfiguration(station.config, context);
+    if (!config) return false;
+    plan.configs.emplace(station.config, std::move(*config));
+  }
+  for (const auto& [path, config] : plan.configs) {
+    auto inputs = EdsInputsFor(config, /*online=*/true, settings.strict);
+    if (!inputs) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+      return false;
+    }
+    if (!plan.headerTime) plan.headerTime = inputs->now;
+  }
+  if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+    return false;
+  }
+  // Each file name once, with the text the configuration gives it; two
+  // stations that would write different files under one name are refused.
+  struct Planned {
+    std::string port;
+    std::string text;
+  };
+  std::map<std::filesystem::path, Planned> planned;
+  for (const Station& station : plan.stations) {
+    const Configuration& config = plan.configs.at(station.config);
+    auto inputs = EdsInputsFor(config, /*online=*/true, settings.strict);
+    inputs->now = *plan.headerTime;
+    const auto model = BuildOfflineModel(config);
+    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> files;
+    const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(config.nodeId);
+    if (model) files.emplace_back(eds, EdsWriter(*model, RebuildPdoTables(*model), *inputs));
+    else files.emplace_back(eds, std::nullopt);
+    if (settings.dcf) {
+      const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(config.nodeId);
+      std::optional<std::string> text;
+      if (model) {
+        auto dcfInputs = EdsInputsFor(config, /*online=*/true, /*strict=*/true);
+        dcfInputs->now = *plan.headerTime;
+        if (auto made = DcfTextFor(*model, config, *dcfInputs, settings.dcfOptions)) text = std::move(*made);
+      }
+      files.emplace_back(dcf, std::move(text));
+    }
+    for (auto& [path, text] : files) {
+      if (auto writable = CheckWritable(path); !writable) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write " + path.string() + ": " + writable.error());
+        return false;
+      }
+      if (!text) continue;  // the device decides; the write itself is checked again
+      const auto [earlier, added] = planned.emplace(path, Planned{station.port, *text});
+      if (!added && earlier->second.text != *text) {
+        ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+                    "the stations on " + earlier->second.port + " and " + station.port +
+                        " would write different files under one name, " + path.string() +
+                        "; nothing was sent (give them configurations with different node IDs, or run them apart "
+                        "with different --out-dir)");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void AddDownloadCommand(CLI::App& app, Context& context) {
   struct Options {
-    LinkOptions link;
+    std::vector<std::string> ports;
+    std::string plan;
+    int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
-    std::string outDir = ".";
-    bool strict = false;
-    bool noVerify = false;
-    bool dcf = false;
-    DcfOptions dcfOptions;
+    std::string log;
+    DownloadSettings settings;
   };
   auto options = std::make_shared<Options>();
   CLI::App* download =
       app.add_subcommand("download", "Store a configuration in the connected device and write its EDS file");
-  AddLinkOptions(*download, options->link);
-  download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")->required();
-  download->add_option("--out-dir", options->outDir, "Folder for COPn<node>.eds (default: current folder)");
-  download->add_flag("--strict", options->strict,
+  auto* portOption = download->add_option("--port", options->ports,
+                                    std::string(kPortHelp) + "; give it once per station to download to several at once");
+  auto* plan = download->add_option("--plan", options->plan,
+                                    "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station; "
+                                    "config paths relative to the plan's folder");
+  download->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  auto* configOption =
+      download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
+  plan->excludes(portOption)->excludes(configOption);
+  download->add_option("--out-dir", options->settings.outDir, "Folder for COPn<node>.eds (default: current folder)");
+  download->add_flag("--strict", options->settings.strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
-  download->add_flag("--no-verify", options->noVerify, "Do not read the written blocks back to compare them");
-  download->add_flag("--dcf", options->dcf, "Also write the device configuration file COPn<node>.dcf beside the EDS file");
-  AddDcfOptions(*download, options->dcfOptions);
+  download->add_flag("--no-verify", options->settings.noVerify, "Do not read the written blocks back to compare them");
+  download->add_flag("--dcf", options->settings.dcf,
+                     "Also write the device configuration file COPn<node>.dcf beside the EDS file");
+  AddDcfOptions(*download, options->settings.dcfOptions);
+  download->add_option("--log", options->log, "Append one JSON line per station to this run log");
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  download->footer(Example("download", " --config line2.json --out-dir eds/ --json"));
+  download->footer(
+      Example("download", " --config line2.json --out-dir eds/ --json") + "\n" +
+      "Several stations at once, the same configuration on each:\n"
+      "  ntbctl download --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
+      " --config line2.json --out-dir eds/ --log line2.jsonl\n"
+      "Several stations with a configuration each, from a plan file (config paths relative to it):\n"
+      "  line.json: [{\"port\": \"" + std::string(kExamplePort) + "\", \"config\": \"line2.json\"}, {\"port\": \"" +
+      std::string(kExamplePort2) + "\", \"config\": \"line2.json\"}]\n"
+      "  ntbctl download --plan line.json --out-dir eds/ --json --log line.jsonl\n"
+      "All stations run at once; one that fails does not stop the others. Exit codes with several\n"
+      "stations: 0 all succeeded, 1 any failed, 130 Ctrl-C stopped them, 2 or 3 when nothing was\n"
+      "started (a configuration, the plan, an output file or the log cannot be used).");
   download->callback([options, &context] {
-    const auto config = LoadDownloadConfiguration(options->config, context);
-    if (!config) return;
-    // Everything that can fail without the device is checked before the port
-    // is opened: once the download has run, the device holds the new
-    // configuration whatever happens to the EDS file.
-    if (auto inputs = EdsInputsFor(*config, /*online=*/true, options->strict); !inputs) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-      return;
-    }
-    if (auto folder = MakeOutputFolder(options->outDir); !folder) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
-      return;
-    }
-    // The file of the configuration's node ID; the device's switches decide in the end.
-    if (auto writable = CheckWritable(std::filesystem::path(options->outDir) / EdsFileName(config->nodeId)); !writable) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
-      return;
-    }
-    RunOnLinkThread([&] {
-      Link link(options->link, context.verbose);
-      ProgressLine progress;
-      auto device = Connect(link, progress, context);
-      if (!device) return;
-      DeviceModel& model = device->model;
-      DeviceImage& image = device->image;
-      if (const auto differences = MatchDevice(*config, model); !differences.empty()) {
-        std::string message = options->config + " does not match the device on " + options->link.port + ":";
-        for (const std::string& difference : differences) message += "\n  " + difference;
-        ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
+    std::vector<Station> stations;
+    if (!options->plan.empty()) {
+      auto read = ReadPlan(options->plan);
+      if (!read) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
         return;
       }
-      for (const auto& [slot, entries] : config->channelSettings) {
-        if (auto applied = ApplyChannelSettings(model, static_cast<std::uint8_t>(slot), entries); !applied) {
-          ReportError(context, kExitUsage, kConfigurationErrorOutcome, options->config + ": " + applied.error());
+      stations = std::move(*read);
+    } else {
+      if (options->ports.empty() || options->config.empty()) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome,
+                    "download needs --port and --config, or --plan (\"ntbctl help download\" shows how)");
+        return;
+      }
+      stations = StationsOf(options->ports, options->config);
+    }
+    DownloadSettings& settings = options->settings;
+    settings.timeout = options->timeout;
+
+    if (stations.size() == 1) {
+      const Station station = stations.front();
+      const auto config = LoadDownloadConfiguration(station.config, context);
+      if (!config) return;
+      // Everything that can fail without the device is checked before the port
+      // is opened: once the download has run, the device holds the new
+      // configuration whatever happens to the EDS file.
+      if (auto inputs = EdsInputsFor(*config, /*online=*/true, settings.strict); !inputs) {
+        ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+        return;
+      }
+      if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+        return;
+      }
+      // The file of the configuration's node ID; the device's switches decide in the end.
+      if (auto writable = CheckWritable(std::filesystem::path(settings.outDir) / EdsFileName(config->nodeId));
+          !writable) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
+        return;
+      }
+      std::optional<RunLog> log;
+      if (!options->log.empty()) {
+        auto opened = RunLog::Open(options->log, "download");
+        if (!opened) {
+          ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
           return;
         }
+        log.emplace(std::move(*opened));
+        log->HashConfiguration(station.config);
       }
-      if (config->nodeId != model.nodeId)
-        std::cerr << "ntbctl: warning: the device's node ID switches give " << +model.nodeId << ", not "
-                  << +config->nodeId << "; the EDS file uses " << +model.nodeId << "\n";
-      if (config->lock) SetLockOption(image, *config->lock);
+      RunOnLinkThread([&] {
+        StationResult result;
+        Context stationContext = StationContext(context, result);
+        ProgressLine progress;
+        DownloadStation(station, *config, settings, stationContext, progress, result);
+        std::optional<std::string> logFailure;
+        if (log) {
+          log->Record(result);
+          if (log->failure()) logFailure = "could not write the run log: " + *log->failure();
+        }
+        if (!result.ok) {
+          if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
+          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          return;
+        }
+        std::cerr << kDownloadDoneStatus << "\n";
+        if (logFailure) {
+          ReportError(context, kExitFileError, kFileErrorOutcome,
+                      "the device holds the new configuration and " + *result.edsFile + " was written, but " +
+                          *logFailure);
+          return;
+        }
+        if (context.json) {
+          nlohmann::ordered_json out{{"edsFile", *result.edsFile},
+                                     {"status", kDownloadDoneStatus},
+                                     {"verified", result.verified.value_or(false)},
+                                     {"nodeId", result.device->nodeId},
+                                     {"notices", result.notices}};
+          if (result.dcfFile) out["dcfFile"] = *result.dcfFile;
+          PrintJsonResult(std::move(out));
+        } else {
+          std::cout << *result.edsFile << "\n";
+          if (result.dcfFile) std::cout << *result.dcfFile << "\n";
+        }
+        context.exitCode = kExitOk;
+      });
+      return;
+    }
 
-      DownloadOptions downloadOptions;
-      downloadOptions.verify = !options->noVerify;
-      downloadOptions.stopNow = &EepromWriteGuard::StopNow;
-      std::expected<void, LinkFailure> downloaded;
-      bool interrupted = false;
-      {
-        const EepromWriteGuard guard(/*polled=*/true);
-        downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                           downloadOptions);
-        interrupted = EepromWriteGuard::Interrupted();
-      }
-      progress.Finish();
-      if (!downloaded) {
-        ReportFailure(context, downloaded.error(), options->link, progress);
+    BatchPlan batch;
+    batch.stations = stations;
+    if (!PrepareBatchDownload(batch, settings, context)) return;
+    std::optional<RunLog> log;
+    if (!options->log.empty()) {
+      auto opened = RunLog::Open(options->log, "download");
+      if (!opened) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
         return;
       }
-      if (interrupted) {
-        ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                    "stopped on request after the download finished: the device holds the whole new "
-                    "configuration; no EDS file was written");
-        return;
-      }
-      EdsTarget target;
-      target.folder = options->outDir;
-      target.failureNote = kDeviceHoldsNewConfiguration;
-      const auto written = WriteEdsFor(model, *config, /*online=*/true, options->strict, target, context);
-      if (!written) return;
-      std::optional<std::string> dcfWritten;
-      if (options->dcf) {
-        dcfWritten = WriteDcfFor(model, *config, /*online=*/true, target,
-                                 options->dcfOptions, context);
-        if (!dcfWritten) return;
-      }
-      std::cerr << kDownloadDoneStatus << "\n";
-      if (context.json) {
-        nlohmann::ordered_json result{{"edsFile", *written},
-                         {"status", kDownloadDoneStatus},
-                         {"verified", downloadOptions.verify},
-                         {"nodeId", model.nodeId},
-                         {"notices", device->notices}};
-        if (dcfWritten) result["dcfFile"] = *dcfWritten;
-        PrintJsonResult(std::move(result));
-      } else {
-        std::cout << *written << "\n";
-        if (dcfWritten) std::cout << *dcfWritten << "\n";
-      }
-      context.exitCode = kExitOk;
-    });
+      log.emplace(std::move(*opened));
+      for (const auto& entry : batch.configs) log->HashConfiguration(entry.first);
+    }
+    OutputClaims claims;
+    settings.batch = true;
+    settings.headerTime = batch.headerTime;
+    settings.claims = &claims;
+    std::vector<StationResult> results(stations.size());
+    StationBoard board(stations, StderrTakesRedraws());
+    std::vector<std::function<void()>> works;
+    for (std::size_t i = 0; i < stations.size(); ++i)
+      works.emplace_back([&, i] {
+        StationResult& result = results[i];
+        Context stationContext =
+            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
+        ProgressLine progress([&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); });
+        try {
+          DownloadStation(stations[i], batch.configs.at(stations[i].config), settings, stationContext, progress,
+                          result);
+        } catch (const std::exception& e) {
+          ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
+        }
+        board.Finished(i, result);
+        if (log) log->Record(result);
+      });
+    {
+      // One guard for all stations: the first Ctrl-C lets every station
+      // finish its writes, the second stops them all at their next word.
+      const EepromWriteGuard guard(/*polled=*/true);
+      RunOnLinkThreads(works);
+    }
+    board.Close();
+    ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
   });
 }
 
@@ -420,11 +619,13 @@ void AddResetCommand(CLI::App& app, Context& context) {
   struct Options {
     LinkOptions link;
     bool yes = false;
+    std::string log;
   };
   auto options = std::make_shared<Options>();
   CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
   AddLinkOptions(*reset, options->link);
   reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
+  reset->add_option("--log", options->log, "Append one JSON line for the station to this run log");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
   reset->footer(Example("reset", " --yes"));
   reset->callback([options, &context] {
@@ -434,38 +635,75 @@ void AddResetCommand(CLI::App& app, Context& context) {
                       " and reconnects; nothing was sent: add --yes to reset it");
       return;
     }
+    std::optional<RunLog> log;
+    if (!options->log.empty()) {
+      auto opened = RunLog::Open(options->log, "reset");
+      if (!opened) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
+        return;
+      }
+      log.emplace(std::move(*opened));
+    }
     RunOnLinkThread([&] {
+      StationResult result;
+      result.station = {options->link.port, ""};
+      Context stationContext = StationContext(context, result);
+      const auto start = std::chrono::steady_clock::now();
       Link link(options->link, context.verbose);
       DeviceModel model;
       DeviceImage image;
       ProgressLine progress;
-      // The reset clears as many words as the connected device has slots.
-      const auto before = ConnectDevice(link.console, model, image, progress.Callback());
-      progress.Finish();
-      if (!before) {
-        if (NothingWasSent(before.error())) {
-          ReportFailure(context, before.error(), options->link, progress);
+      std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
+      std::vector<std::string> notices;
+      [&] {
+        // The reset clears as many words as the connected device has slots.
+        const auto before = ConnectDevice(link.console, model, image, progress.Callback());
+        progress.Finish();
+        if (!before) {
+          if (NothingWasSent(before.error())) {
+            ReportFailure(stationContext, before.error(), options->link, progress);
+            return;
+          }
+          std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
+                    << "\"; resetting anyway\n";
+        }
+        bool interrupted = false;
+        {
+          const EepromWriteGuard guard(/*polled=*/false);
+          report = ResetEeprom(link.console, model, image, progress.Callback());
+          interrupted = EepromWriteGuard::Interrupted();
+        }
+        progress.Finish();
+        if (!report) {
+          ReportFailure(stationContext, report.error(), options->link, progress);
           return;
         }
-        std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
-                  << "\"; resetting anyway\n";
+        result.device = FactsOf(*report, model);
+        notices = ReportNotices(*report, context);
+        result.notices = notices;
+        if (interrupted) {
+          ReportError(stationContext, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                      "stopped on request after the reset finished");
+          return;
+        }
+        result.ok = true;
+        result.outcome = "ok";
+        result.message = std::string(kConnectedStatus);
+        result.statusText = std::string(kConnectedStatus);
+      }();
+      result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::optional<std::string> logFailure;
+      if (log) {
+        log->Record(result);
+        if (log->failure()) logFailure = "could not write the run log: " + *log->failure();
       }
-      std::expected<ConnectReport, LinkFailure> report;
-      bool interrupted = false;
-      {
-        const EepromWriteGuard guard(/*polled=*/false);
-        report = ResetEeprom(link.console, model, image, progress.Callback());
-        interrupted = EepromWriteGuard::Interrupted();
-      }
-      progress.Finish();
-      if (!report) {
-        ReportFailure(context, report.error(), options->link, progress);
+      if (!result.ok) {
+        if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
+        ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
         return;
       }
-      const std::vector<std::string> notices = ReportNotices(*report);
-      if (interrupted) {
-        ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                    "stopped on request after the reset finished");
+      if (logFailure) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "the device was reset, but " + *logFailure);
         return;
       }
       if (context.json) {

@@ -34,6 +34,11 @@ void SetInterruptJson(bool json);
 // ("No space left on device", "Broken pipe"), or nothing when all went out.
 std::optional<std::string> StandardOutputFailure();
 
+// Whether standard error is a terminal that takes the cursor movements of
+// the live lines of several stations (on Windows: a console that could be
+// switched to virtual terminal sequences).
+bool StderrTakesRedraws();
+
 // Holds the interrupt signals for one EEPROM-writing operation.
 class EepromWriteGuard {
  public:

@@ -135,4 +135,6 @@ EepromWriteGuard::~EepromWriteGuard() { gMode.store(static_cast<int>(Mode::Immed
 bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 
+bool StderrTakesRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace ntb::cli

@@ -11,6 +11,11 @@ namespace ntb::cli {
 
 void ReportError(Context& context, int exitCode, std::string_view outcome, const std::string& message,
                  const std::optional<std::string>& statusText) {
+  if (context.onFailure) {
+    context.onFailure(exitCode, outcome, message, statusText);
+    context.exitCode = exitCode;
+    return;
+  }
   std::cerr << "ntbctl: " << message << "\n";
   if (statusText && !statusText->empty()) std::cerr << "Status: " << *statusText << "\n";
   if (context.json) {
@@ -23,6 +28,14 @@ void ReportError(Context& context, int exitCode, std::string_view outcome, const
     std::cout << j.dump(2) << "\n" << std::flush;
   }
   context.exitCode = exitCode;
+}
+
+void PrintNote(const Context& context, const std::string& text) {
+  if (context.note) {
+    context.note(text);
+    return;
+  }
+  std::cerr << "ntbctl: " + text + "\n";
 }
 
 void PrintJsonResult(nlohmann::ordered_json result) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "ntb/config/configuration_compare.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 
@@ -10,15 +11,6 @@ namespace ntb {
 namespace {
 
 std::string ModuleText(const std::optional<std::string>& module) { return module ? *module : "no module"; }
-
-// Variants of a 43K model that the catalogue keeps under one model name (the
-// four 43118 variants) are the same module for the device.
-bool SameSerialModel(const std::optional<std::string>& wanted, const std::optional<std::string>& found) {
-  if (!wanted || !found) return false;
-  const SerialModule* want = FindSerialModule(*wanted);
-  const SerialModule* have = FindSerialModule(*found);
-  return want != nullptr && have != nullptr && want->storedName == have->storedName;
-}
 
 // The two models of a switchable analog input module (4011H8 and 4011H16, or
 // 4012H8 and 4012H16) differ only in the channel mode the panel switches.
@@ -43,7 +35,8 @@ std::vector<std::string> MatchDevice(const Configuration& config, DeviceModel& m
   for (std::size_t i = 0; i < config.slotCount; ++i) {
     const auto& wanted = config.modules.at(i);
     const auto& found = device.modules.at(i);
-    if (wanted == found || SameSerialModel(wanted, found)) continue;
+    // Equal, or 43K variants the device stores under one name (the four 43118 variants).
+    if (SameDeviceModule(wanted, found)) continue;
     if (const ParallelModule* variant = ChannelModeVariant(wanted, found)) {
       modeSwitches.emplace_back(static_cast<std::uint8_t>(i), variant->channelMode);
       continue;

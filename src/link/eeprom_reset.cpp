@@ -18,8 +18,11 @@ std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slo
   const auto expect = [&link](std::string_view command, std::string_view prompt) {
     return link.SendAndExpect(command, prompt);
   };
-  expect("exit", kMainPrompt);
-  expect(".", kEepromPrompt);
+  // Console to its main prompt, as the download does: the first two
+  // exchanges end at whatever prompt the console answers with (a "." at the
+  // main prompt may be an unknown command); only the last must succeed.
+  link.SendAndSettle("exit");
+  link.SendAndSettle(".");
   if (!expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
   if (!expect("use eeprom", kEepromPrompt) || !expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   if (!StartEdit(link, kFirstClearedAddress))

@@ -48,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"another_module_and_an_empty_slot", {"4030", "43105RC"}, {"4022", std::nullopt},
                   {"slot 0: the configuration has 4030, the device has 4022",
                    "slot 1: the configuration has 43105RC, the device has no module"}},
-        MatchCase{"channel_mode_variant_matches", {"4012H16", "4030"}, {"4012H8", "4030"}, {}}),
+        MatchCase{"channel_mode_variant_matches", {"4012H16", "4030"}, {"4012H8", "4030"}, {}},
+        MatchCase{"serial_variants_stored_under_one_name_match", {"43118P", "43118E5"}, {"43118A5", "43118"}, {}},
+        MatchCase{"another_serial_model_differs", {"43105RC"}, {"43118"},
+                  {"slot 0: the configuration has 43105RC, the device has 43118"}}),
     [](const ::testing::TestParamInfo<MatchCase>& param) { return param.param.name; });
 
 TEST(DeviceMatchSwitch, a_channel_mode_variant_switches_the_device_model) {

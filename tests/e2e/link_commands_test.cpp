@@ -29,6 +29,7 @@
 #include "eds_checker.h"
 #include "ntb/link/qt_serial_port.h"
 #include "run_process.h"
+#include "running_ntbctl.h"
 #include "simulator_process.h"
 
 extern char** environ;
@@ -52,86 +53,7 @@ constexpr const char* kMainWindowOfFreshDevice =
     "Status: Waiting for configuration\n"
     "Device: NTB-3460 (4 slots), node ID 32, baud rate 125 kbit/s\n";
 
-// ntbctl running in the background: its stderr is read as it comes, so a test
-// can act (send a signal) when a given text has appeared.
-class RunningNtbctl {
- public:
-  explicit RunningNtbctl(const std::vector<std::string>& arguments) {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> argv = {NTBCTL_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start ntbctl");
-    fds_ = {outPipe[0], errPipe[0]};
-  }
-  ~RunningNtbctl() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (const int fd : fds_)
-      if (fd >= 0) ::close(fd);
-  }
-
-  // Reads until `done(err)` holds or both pipes closed; false in the latter case.
-  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
-    while (!done(err)) {
-      if (!ReadSome()) return done(err);
-    }
-    return true;
-  }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  // Reads to the end and returns the exit code (128 + signal when killed).
-  int Wait() {
-    while (ReadSome()) {
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string out;
-  std::string err;
-
- private:
-  bool ReadSome() {
-    std::array<pollfd, 2> polls{{{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}}};
-    if (fds_[0] < 0 && fds_[1] < 0) return false;
-    if (::poll(polls.data(), polls.size(), -1) < 0) return true;
-    std::array<std::string*, 2> sinks{&out, &err};
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (fds_[i] < 0 || polls[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds_[i]);
-        fds_[i] = -1;
-      }
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  std::array<int, 2> fds_{-1, -1};
-};
+using test::RunningNtbctl;
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
   std::size_t count = 0;
@@ -844,6 +766,8 @@ std::vector<std::string> HelpExamples(const std::string& command) {
 
 TEST_F(E2e, every_help_example_runs_as_written) {
   SimulatorProcess sim(Eeprom());
+  // The second station of the examples for several ports.
+  SimulatorProcess sim2(folder.path() / "device2.eep");
   // Off-line examples in a folder of their own, in the order a newcomer meets them.
   const auto offline = folder.path() / "offline";
   // Device examples after the pull example has saved the device's configuration.
@@ -852,20 +776,33 @@ TEST_F(E2e, every_help_example_runs_as_written) {
   std::filesystem::create_directories(online);
   std::vector<std::string> offlineExamples = HelpExamples("");
   std::vector<std::string> onlineExamples;
-  for (const std::string command : {"models", "init", "show", "eds", "ports", "pull", "probe", "download", "reset",
-                                    "help"})
+  for (const std::string command : {"models", "init", "show", "eds", "ports", "pull", "probe", "download", "check",
+                                    "reset", "help"})
     for (const std::string& example : HelpExamples(command)) offlineExamples.push_back(example);
   std::erase_if(offlineExamples, [&](const std::string& example) {
-    if (example.find("/dev/ttyUSB0") == std::string::npos) return false;
+    if (example.find("/dev/ttyUSB0") == std::string::npos && example.find(" --plan ") == std::string::npos)
+      return false;
     onlineExamples.push_back(example);
     return true;
   });
   ASSERT_GE(offlineExamples.size(), 6u);
   ASSERT_GE(onlineExamples.size(), 5u);
   const std::string path = "PATH=" + std::filesystem::path(NTBCTL_PATH).parent_path().string() + ":$PATH ";
+  const auto ports = [&](std::string text) {
+    for (auto at = text.find("/dev/ttyUSB0"); at != std::string::npos; at = text.find("/dev/ttyUSB0"))
+      text.replace(at, 12, sim.pty());
+    for (auto at = text.find("/dev/ttyUSB1"); at != std::string::npos; at = text.find("/dev/ttyUSB1"))
+      text.replace(at, 12, sim2.pty());
+    return text;
+  };
+  // The plan file the download's help shows, as it shows it.
+  const std::string downloadHelp = RunProcess({NTBCTL_PATH, "help", "download"}).out;
+  const auto planAt = downloadHelp.find("line.json: ");
+  ASSERT_NE(planAt, std::string::npos) << downloadHelp;
+  const auto planStart = planAt + std::string("line.json: ").size();
+  std::ofstream(online / "line.json") << ports(downloadHelp.substr(planStart, downloadHelp.find('\n', planStart) - planStart));
   const auto run = [&](const std::filesystem::path& where, std::string example) {
-    for (auto at = example.find("/dev/ttyUSB0"); at != std::string::npos; at = example.find("/dev/ttyUSB0"))
-      example.replace(at, 12, sim.pty());
+    example = ports(example);
     const auto r = RunProcess({"/bin/sh", "-c", "cd '" + where.string() + "' && " + path + example});
     EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.err;
   };
@@ -875,6 +812,9 @@ TEST_F(E2e, every_help_example_runs_as_written) {
   for (const std::string& example : onlineExamples) run(online, example);
   EXPECT_TRUE(std::filesystem::exists(offline / "eds" / "COPn1.eds"));
   EXPECT_TRUE(std::filesystem::exists(online / "eds" / "COPn32.eds"));
+  // The examples for several stations logged each station.
+  EXPECT_GE(Occurrences(test::ReadFileText(online / "line.jsonl"), "\"ok\":true"), 2u);
+  EXPECT_GE(Occurrences(test::ReadFileText(online / "line2.jsonl"), "\"ok\":true"), 4u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ntb/link/download.h"
+#include "ntb/link/eeprom_reset.h"
 #include "sim_fixture.h"
 
 namespace ntb {
@@ -96,6 +97,7 @@ struct DotAnswerCase {
   std::string name;
   bool dotUnknownAtMainPrompt;
 };
+void PrintTo(const DotAnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleResetAnswerTest : public testing::TestWithParam<DotAnswerCase> {};
 
@@ -111,6 +113,20 @@ TEST_P(ConsoleResetAnswerTest, connect_and_download_wait_out_no_time_out) {
   EXPECT_LT(sim.port->clock().elapsed(), timeOut);
   const auto before = sim.port->clock().elapsed();
   ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, ConfigStamp{2024, 1, 2, 3, 4, 5}).has_value());
+  EXPECT_LT(sim.port->clock().elapsed() - before, timeOut);
+}
+
+// The reset's own console reset ends at the console's prompts as well; only
+// its reconnect follows, which waits out nothing either.
+TEST_P(ConsoleResetAnswerTest, reset_waits_out_no_time_out) {
+  ntbsim::Options options;
+  options.dotUnknownAtMainPrompt = GetParam().dotUnknownAtMainPrompt;
+  SimDevice sim(test::FourSlotMixed(), options);
+  const auto timeOut = std::chrono::milliseconds(sim.link->ResponseTimeout());
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  const auto before = sim.port->clock().elapsed();
+  const auto report = ResetEeprom(*sim.link, sim.model, sim.image);
+  ASSERT_TRUE(report.has_value()) << report.error().message;
   EXPECT_LT(sim.port->clock().elapsed() - before, timeOut);
 }
 

@@ -71,6 +71,10 @@ expect "the subcommand after a global option 'ntbctl -v mo'" "models" "$(complet
 # Options of one subcommand.
 expect_has "download's options after 'ntbctl download --'" \
   --port --config --out-dir --strict --no-verify --dcf --json --timeout --help -- "$(complete_line ntbctl download --)"
+expect_has "the options for several stations after 'ntbctl download --'" --plan --log -- \
+  "$(complete_line ntbctl download --)"
+expect "the run log on check after 'ntbctl check --l'" "--log" "$(complete_line ntbctl check --l)"
+expect "the run log on reset after 'ntbctl reset --l'" "--log" "$(complete_line ntbctl reset --l)"
 expect "no option of another command after 'ntbctl download --s'" "--strict" "$(complete_line ntbctl download --s)"
 expect "init's options starting '--s'" "--slots" "$(complete_line ntbctl init --s)"
 expect "a global option before the subcommand 'ntbctl --ver'" "$(printf '%s\n' --verbose --version)" \
@@ -109,8 +113,23 @@ expect "the serial ports after '--port '" \
   "$(complete_line ntbctl download --port '')"
 expect "the USB ports after '--port .../ttyU'" "$(printf '%s\n' "$tmp/dev/ttyUSB0" "$tmp/dev/ttyUSB1")" \
   "$(complete_line ntbctl probe --port "$tmp/dev/ttyU")"
+expect "the serial ports again after a second '--port '" \
+  "$(printf '%s\n' "$tmp/dev/ttyUSB0" "$tmp/dev/ttyUSB1")" \
+  "$(complete_line ntbctl download --port "$tmp/dev/ttyUSB0" --port "$tmp/dev/ttyU")"
 rm -rf "$tmp/dev"/*
 expect "no port after '--port ' when there is none" "" "$(complete_line ntbctl probe --port '')"
+
+# Files after --plan and --log, also after the ports and the other options.
+mkdir -p "$tmp/line/plans"
+touch "$tmp/line/line.json" "$tmp/line/line.jsonl" "$tmp/line/other.txt"
+(
+  cd "$tmp/line" || exit 1
+  expect "the files starting 'line' after '--plan line'" "$(printf '%s\n' line.json line.jsonl)" \
+    "$(complete_line ntbctl download --plan line)"
+  expect "the files starting 'line.jsonl' after '--log line.jsonl'" "line.jsonl" \
+    "$(complete_line ntbctl download --port /dev/ttyUSB0 --port /dev/ttyUSB1 --config line.json --log line.jsonl)"
+  [ "$failures" -eq 0 ]
+) || failures=$((failures + 1))
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed"

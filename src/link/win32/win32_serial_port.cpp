@@ -242,4 +242,21 @@ void RunOnLinkThread(const std::function<void()>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void RunOnLinkThreads(const std::vector<std::function<void()>>& works) {
+  std::vector<std::exception_ptr> failures(works.size());
+  std::vector<std::thread> threads;
+  threads.reserve(works.size());
+  for (std::size_t i = 0; i < works.size(); ++i)
+    threads.emplace_back([&works, &failures, i] {
+      try {
+        works[i]();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace ntb

@@ -76,4 +76,8 @@ std::vector<std::string> ListSerialPorts();
 // `work` is thrown again in the caller.
 void RunOnLinkThread(const std::function<void()>& work);
 
+// Runs each of `works` on a thread of its own, all at once, and waits for all
+// of them; the first exception (in the order of `works`) is thrown again.
+void RunOnLinkThreads(const std::vector<std::function<void()>>& works);
+
 }  // namespace ntb

@@ -1,0 +1,158 @@
+// line_bench: ntbctl on a production line of 1, 2, 4 and 8 stations. For each
+// size it starts that many `ntbsim --pace --dot-unknown` (characters at
+// 115200 baud), runs one `ntbctl download --port ... --port ...` against all
+// of them and prints: the batch's wall time and its ratio to one station's
+// (goal: at most 1.3), the tool's CPU time per station and as a share of one
+// core (getrusage of the child; goal: under 5 %), and its peak memory with
+// the growth per station over one station (goal: under 2 MB).
+//
+// Usage: line_bench [--runs N] [--config CONFIG.json]
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Simulator {
+  pid_t pid = -1;
+  std::string pty;
+};
+
+Simulator StartSimulator(const std::filesystem::path& eeprom) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) std::exit(EXIT_FAILURE);
+  Simulator sim;
+  sim.pid = ::fork();
+  if (sim.pid == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    std::vector<std::string> args = {NTBSIM_PATH, "--pace", "--dot-unknown", "--eeprom", eeprom.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  char c = 0;
+  while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') sim.pty += c;
+  ::close(pipeFds[0]);
+  return sim;
+}
+
+void Stop(const Simulator& sim) {
+  ::kill(sim.pid, SIGTERM);
+  ::waitpid(sim.pid, nullptr, 0);
+}
+
+struct Run {
+  double wall = 0;   // s
+  double cpu = 0;    // s, user + system of ntbctl
+  long maxRssKb = 0;
+  int exitCode = -1;
+};
+
+// One ntbctl download against the given simulators.
+Run Download(const std::vector<Simulator>& sims, const std::string& config, const std::filesystem::path& outDir) {
+  std::vector<std::string> args = {NTBCTL_PATH, "download", "--config", config, "--out-dir", outDir.string(), "--json"};
+  for (const Simulator& sim : sims) args.insert(args.end(), {"--port", sim.pty});
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Run run;
+  run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.maxRssKb = usage.ru_maxrss;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  std::string config = NTB_BENCH_CONFIG;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--config" && i + 1 < argc) config = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: line_bench [--runs N] [--config CONFIG.json]\n");
+      return 2;
+    }
+  }
+  const auto folder = std::filesystem::temp_directory_path() / ("ntb_line_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::printf("ntbctl download on N paced ntbsim stations (--pace --dot-unknown), %d runs each, median shown\n", runs);
+  std::printf("goals: wall <= 1.3 x one station, cpu < 5 %% of a core per station, memory growth < 2 MB per station\n");
+  std::printf("%8s %10s %8s %14s %16s %12s %18s\n", "stations", "wall ms", "ratio", "cpu ms/station",
+              "cpu % core/stn", "max RSS MB", "RSS growth MB/stn");
+  double oneWall = 0;
+  long oneRss = 0;
+  int status = 0;
+  for (const int stations : {1, 2, 4, 8}) {
+    std::vector<Simulator> sims;
+    for (int i = 0; i < stations; ++i)
+      sims.push_back(StartSimulator(folder / ("station" + std::to_string(stations) + "_" + std::to_string(i) + ".eep")));
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    std::vector<long> rss;
+    for (int r = 0; r < runs; ++r) {
+      const Run run = Download(sims, config, folder / "eds");
+      if (run.exitCode != 0) {
+        std::fprintf(stderr, "line_bench: ntbctl exited with %d on %d stations\n", run.exitCode, stations);
+        status = 1;
+      }
+      walls.push_back(run.wall);
+      cpus.push_back(run.cpu);
+      rss.push_back(run.maxRssKb);
+    }
+    for (const Simulator& sim : sims) Stop(sim);
+    const double wall = Median(walls);
+    const double cpu = Median(cpus);
+    const long maxRss = Median(rss);
+    if (stations == 1) {
+      oneWall = wall;
+      oneRss = maxRss;
+    }
+    const double growth = stations == 1 ? 0.0 : static_cast<double>(maxRss - oneRss) / 1024.0 / (stations - 1);
+    std::printf("%8d %10.1f %8.3f %14.1f %16.2f %12.1f %18.2f\n", stations, wall * 1e3, wall / oneWall,
+                cpu * 1e3 / stations, 100.0 * cpu / wall / stations, static_cast<double>(maxRss) / 1024.0, growth);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
+}

@@ -1,0 +1,414 @@
+#include "stations.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+#include "ntb/link/link_outcome.h"
+#include "ntb/util/sha256.h"
+
+namespace ntb::cli {
+namespace {
+
+constexpr std::string_view kPlanShape = "a plan is a list of {\"port\": \"...\", \"config\": \"...\"}";
+
+// A port's name as the system compares them.
+std::string PortKey(const std::string& port) {
+#ifdef _WIN32
+  std::string key = port;
+  if (key.starts_with("\\\\.\\")) key.erase(0, 4);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+#else
+  return port;
+#endif
+}
+
+// Whether two port names lead to the same device.
+bool SameDevice(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  return PortKey(a) == PortKey(b);
+#else
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  if ((S_ISCHR(first.st_mode) || S_ISBLK(first.st_mode)) && first.st_rdev == second.st_rdev &&
+      first.st_mode == second.st_mode)
+    return true;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Dump(const nlohmann::ordered_json& j, int indent) {
+  return j.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan) {
+  const std::string name = plan.string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(plan, error))
+    return std::unexpected("cannot read the plan " + name + ": no such file or not a regular file");
+  std::ifstream in(plan, std::ios::binary);
+  if (!in) return std::unexpected("cannot read the plan " + name);
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(name + ": not JSON (" + std::string(e.what()) + "); " + std::string(kPlanShape));
+  }
+  if (!j.is_array()) return std::unexpected(name + ": " + std::string(kPlanShape));
+  if (j.empty()) return std::unexpected(name + ": the plan names no station; " + std::string(kPlanShape));
+  std::vector<Station> stations;
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const std::string where = name + ": entry " + std::to_string(i + 1);
+    const nlohmann::json& entry = j[i];
+    if (!entry.is_object()) return std::unexpected(where + " is not an object; " + std::string(kPlanShape));
+    for (const auto& [key, value] : entry.items())
+      if (key != "port" && key != "config")
+        return std::unexpected(where + ": unknown key \"" + key + "\" (an entry has \"port\" and \"config\")");
+    Station station;
+    for (const auto& [key, field] : {std::pair{"port", &station.port}, std::pair{"config", &station.config}}) {
+      if (!entry.contains(key)) return std::unexpected(where + ": \"" + key + "\" is missing");
+      if (!entry[key].is_string() || entry[key].get<std::string>().empty())
+        return std::unexpected(where + ": \"" + key + "\" must be a non-empty text");
+      *field = entry[key].get<std::string>();
+    }
+    if (const auto earlier = seen.find(PortKey(station.port)); earlier != seen.end())
+      return std::unexpected(where + ": the port " + station.port + " is also entry " +
+                             std::to_string(earlier->second + 1));
+    seen.emplace(PortKey(station.port), i);
+    if (station.config == "-") return std::unexpected(where + ": a plan's configuration cannot be standard input");
+    if (const std::filesystem::path config(station.config); config.is_relative() && plan.has_parent_path())
+      station.config = (plan.parent_path() / config).string();
+    stations.push_back(std::move(station));
+  }
+  return stations;
+}
+
+std::vector<Station> StationsOf(const std::vector<std::string>& ports, const std::string& config) {
+  std::vector<Station> stations;
+  for (const std::string& port : ports) stations.push_back({port, config});
+  return stations;
+}
+
+std::expected<void, std::string> CheckDistinctPorts(const std::vector<Station>& stations) {
+  for (std::size_t i = 0; i < stations.size(); ++i)
+    for (std::size_t k = i + 1; k < stations.size(); ++k) {
+      const std::string& a = stations[i].port;
+      const std::string& b = stations[k].port;
+      if (PortKey(a) == PortKey(b)) return std::unexpected("the port " + a + " is named twice");
+      if (SameDevice(a, b)) return std::unexpected(a + " and " + b + " are the same device");
+    }
+  return {};
+}
+
+DeviceFacts FactsOf(const ConnectReport& report, const DeviceModel& model) {
+  DeviceFacts facts;
+  facts.nodeId = model.nodeId;
+  if (model.baudCode < kBaudRatesKbps.size()) facts.baudRateKbps = kBaudRatesKbps[model.baudCode];
+  facts.firmware = report.firmwareText;
+  for (const SlotRecord& slot : model.SlotsInUse()) facts.modules.push_back(slot.recognised() ? slot.modelName : "");
+  return facts;
+}
+
+Context StationContext(const Context& command, StationResult& result,
+                       std::function<void(const std::string&)> note) {
+  Context context;
+  context.verbose = command.verbose;
+  context.note = std::move(note);
+  context.onFailure = [&result](int exitCode, std::string_view outcome, const std::string& message,
+                                const std::optional<std::string>& statusText) {
+    result.ok = false;
+    result.exitCode = exitCode;
+    result.outcome = outcome;
+    result.message = message;
+    result.statusText = statusText;
+  };
+  return context;
+}
+
+StationBoard::StationBoard(const std::vector<Station>& stations, bool terminal) : terminal_(terminal) {
+  for (const Station& station : stations) lines_.push_back({station.port, "Waiting", 0, ""});
+  if (terminal_) {
+    const std::lock_guard lock(mutex_);
+    DrawLocked(true);
+  }
+}
+
+void StationBoard::Progress(std::size_t index, std::string_view phase, int percent) {
+  const std::lock_guard lock(mutex_);
+  Line& line = lines_.at(index);
+  const bool newPhase = line.phase != phase;
+  if (!newPhase && line.percent == percent) return;
+  line.phase = phase;
+  line.percent = percent;
+  if (terminal_) {
+    DrawLocked(newPhase);
+  } else if (newPhase) {
+    std::fprintf(stderr, "%s: %s\n", line.port.c_str(), line.phase.c_str());
+  }
+}
+
+void StationBoard::Finished(std::size_t index, const StationResult& result) {
+  const std::lock_guard lock(mutex_);
+  Line& line = lines_.at(index);
+  if (result.ok) {
+    line.end = result.outcome == "ok" || result.outcome == "equal" ? "OK" : result.outcome;
+  } else {
+    // The first line of the message: the board keeps one line per station.
+    line.end = result.outcome == "different" ? "differs: " + result.message
+                                             : "failed: " + result.message.substr(0, result.message.find('\n'));
+  }
+  if (terminal_) {
+    DrawLocked(true);
+  } else {
+    const std::string text = result.ok ? "OK" : result.outcome == "different" ? "differs" : "failed: " + result.message;
+    std::fprintf(stderr, "%s: %s\n", line.port.c_str(), text.c_str());
+  }
+}
+
+void StationBoard::Note(const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  std::string out;
+  if (terminal_ && drawn_) out += "\x1b[" + std::to_string(lines_.size()) + "A\r\x1b[J";
+  out += "ntbctl: " + text + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  if (terminal_) {
+    drawn_ = false;  // the board's lines went; draw them below the notice
+    DrawLocked(true);
+  } else {
+    std::fflush(stderr);
+  }
+}
+
+void StationBoard::Close() {
+  if (!terminal_) return;
+  const std::lock_guard lock(mutex_);
+  DrawLocked(true);
+}
+
+void StationBoard::DrawLocked(bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  // Percent steps come with every word; a tenth of a second between redraws
+  // keeps the terminal's work small.
+  if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  std::string text;
+  if (drawn_) text += "\x1b[" + std::to_string(lines_.size()) + "A";
+  std::size_t portWidth = 4;
+  for (const Line& line : lines_) portWidth = std::max(portWidth, line.port.size());
+  for (const Line& line : lines_) {
+    std::string row = line.port + std::string(portWidth - line.port.size() + 2, ' ');
+    if (!line.end.empty()) {
+      row += line.end;
+    } else {
+      row += line.phase + std::string(line.phase.size() < 28 ? 28 - line.phase.size() : 1, ' ');
+      char percent[8];
+      std::snprintf(percent, sizeof percent, "%3d%%", line.percent);
+      row += percent;
+    }
+    text += "\r\x1b[2K" + row + "\n";
+  }
+  drawn_ = true;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string SummaryTable(const std::vector<StationResult>& results) {
+  std::vector<std::array<std::string, 5>> rows;
+  rows.push_back({"Port", "Node ID", "Result", "Seconds", "EDS file"});
+  for (const StationResult& r : results) {
+    std::string result = r.ok ? "OK" : r.outcome;
+    if (r.outcome == "equal") result = "OK";
+    rows.push_back({r.station.port, r.device ? std::to_string(r.device->nodeId) : "-", result, Fixed(r.seconds, 1),
+                    r.edsFile.value_or("-")});
+  }
+  std::array<std::size_t, 5> widths{};
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  std::string text;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string& cell = row[c];
+      const std::string pad(widths[c] - cell.size(), ' ');
+      // Numbers to the right, texts to the left.
+      line += (c == 1 || c == 3) ? pad + cell : cell + (c + 1 < row.size() ? pad : "");
+      if (c + 1 < row.size()) line += "  ";
+    }
+    while (line.ends_with(' ')) line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+nlohmann::ordered_json StationJson(const StationResult& r, bool check) {
+  nlohmann::ordered_json j;
+  j["port"] = r.station.port;
+  j["ok"] = r.ok;
+  j["outcome"] = r.outcome;
+  j["message"] = r.message;
+  j["statusText"] = r.statusText ? nlohmann::ordered_json(*r.statusText) : nlohmann::ordered_json();
+  if (!check) j["edsFile"] = r.edsFile ? nlohmann::ordered_json(*r.edsFile) : nlohmann::ordered_json();
+  j["seconds"] = std::round(r.seconds * 1000) / 1000;
+  j["config"] = r.station.config;
+  j["nodeId"] = r.device ? nlohmann::ordered_json(r.device->nodeId) : nlohmann::ordered_json();
+  if (check) {
+    j["differences"] = r.differences;
+  } else {
+    j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
+    if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+  }
+  j["notices"] = r.notices;
+  j["exitCode"] = r.exitCode;
+  return j;
+}
+
+std::string IsoUtc(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+#ifdef _WIN32
+  ::gmtime_s(&utc, &seconds);
+#else
+  ::gmtime_r(&seconds, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& path, std::string command) {
+  auto file = AppendFile::Open(path);
+  if (!file) return std::unexpected("cannot use the log: " + file.error());
+  return RunLog(std::move(*file), std::move(command));
+}
+
+void RunLog::HashConfiguration(const std::string& config) {
+  if (hashes_.contains(config)) return;
+  std::optional<std::string> hash;
+  if (config != "-") {
+    if (auto sha = Sha256OfFile(config)) hash = std::move(*sha);
+  }
+  hashes_[config] = std::move(hash);
+}
+
+std::string RunLog::Line(std::string_view command, std::chrono::system_clock::time_point time,
+                         const StationResult& r, const std::optional<std::string>& configSha256) {
+  nlohmann::ordered_json j;
+  j["time"] = IsoUtc(time);
+  j["command"] = command;
+  j["port"] = r.station.port;
+  j["ok"] = r.ok;
+  j["outcome"] = r.outcome;
+  j["message"] = r.message;
+  if (r.device) {
+    j["device"] = {{"nodeId", r.device->nodeId},
+                   {"baudRateKbps", r.device->baudRateKbps ? nlohmann::ordered_json(*r.device->baudRateKbps)
+                                                            : nlohmann::ordered_json()},
+                   {"firmware", r.device->firmware},
+                   {"modules", r.device->modules}};
+  } else {
+    j["device"] = nullptr;
+  }
+  j["config"] = r.station.config.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.station.config);
+  j["configSha256"] = configSha256 ? nlohmann::ordered_json(*configSha256) : nlohmann::ordered_json();
+  j["edsFile"] = r.edsFile ? nlohmann::ordered_json(*r.edsFile) : nlohmann::ordered_json();
+  if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+  j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
+  if (command == "check") j["differences"] = r.differences;
+  return Dump(j, -1) + "\n";
+}
+
+void RunLog::Record(const StationResult& result) {
+  const std::lock_guard lock(*mutex_);
+  const auto hash = hashes_.find(result.station.config);
+  const std::string line =
+      Line(command_, std::chrono::system_clock::now(), result, hash != hashes_.end() ? hash->second : std::nullopt);
+  if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
+}
+
+std::expected<void, std::string> OutputClaims::Claim(const std::filesystem::path& path, const std::string& port,
+                                                     std::string_view text) {
+  const std::string key = path.lexically_normal().string();
+  const std::string sha = Sha256Hex(text);
+  const std::lock_guard lock(mutex_);
+  const auto [claimed, added] = claims_.emplace(key, Claimed{port, sha});
+  if (added || claimed->second.sha256 == sha) return {};
+  return std::unexpected("not written: the station on " + claimed->second.port + " wrote " + path.string() +
+                         " with other content (two devices with one node ID?)");
+}
+
+// The exit code of a command on several stations: 130 when Ctrl-C stopped a
+// station, else the worst of the stations (`failed` for any failure, for a
+// check 4 when a device differs and none failed), else 0.
+int StationsExitCode(const std::vector<StationResult>& results) {
+  bool interrupted = false;
+  bool failed = false;
+  bool different = false;
+  for (const StationResult& r : results) {
+    if (r.outcome == OutcomeName(LinkOutcome::Interrupted)) interrupted = true;
+    else if (r.outcome == "different") different = true;
+    else if (!r.ok) failed = true;
+  }
+  if (interrupted) return kExitInterrupted;
+  if (failed) return kExitLinkFailure;
+  if (different) return kExitDifferent;
+  return kExitOk;
+}
+
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log) {
+  int code = StationsExitCode(results);
+  std::optional<std::string> logFailure;
+  if (log && log->failure()) {
+    logFailure = "could not write the run log: " + *log->failure();
+    if (code == kExitOk) code = kExitFileError;
+  }
+  if (context.json) {
+    nlohmann::ordered_json j;
+    bool all = true;
+    for (const StationResult& r : results) all = all && r.ok;
+    j["ok"] = all && !logFailure;
+    j["devices"] = nlohmann::ordered_json::array();
+    for (const StationResult& r : results) j["devices"].push_back(StationJson(r, check));
+    if (logFailure) j["logError"] = *logFailure;
+    j["exitCode"] = code;
+    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n" << std::flush;
+  } else {
+    for (const StationResult& r : results) {
+      if (check)
+        for (const std::string& line : r.differences) std::cout << r.station.port << ": " << line << "\n";
+      if (r.edsFile) std::cout << *r.edsFile << "\n";
+      if (r.dcfFile) std::cout << *r.dcfFile << "\n";
+    }
+    std::cout << std::flush;
+  }
+  std::cerr << SummaryTable(results);
+  std::size_t good = 0;
+  for (const StationResult& r : results) good += r.ok ? 1 : 0;
+  std::cerr << "ntbctl: " << good << " of " << results.size() << " stations "
+            << (check ? "match" : "succeeded") << "\n";
+  if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
+  context.exitCode = code;
+  return code;
+}
+
+
+}  // namespace ntb::cli

@@ -1,0 +1,183 @@
+#pragma once
+// The stations of a link command on several ports at once (download, check,
+// reset): the plan file, the checks made before any port is opened, the
+// record of what happened at each station, its live display, the combined
+// --json report, the summary table and the run log (--log).
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "ntb/link/connect.h"
+#include "ntb/model/device_model.h"
+#include "ntb/util/append_file.h"
+
+namespace ntb::cli {
+
+// One station: a serial port and the configuration file for its device.
+struct Station {
+  std::string port;
+  std::string config;
+};
+
+// Reads a plan: a JSON list of {"port": "...", "config": "..."}, config paths
+// taken relative to the plan's folder. Every entry is checked (unknown keys,
+// missing or empty fields, a port named twice); the error names the file and
+// the entry.
+std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan);
+
+// The stations of --port given once or more with one --config.
+std::vector<Station> StationsOf(const std::vector<std::string>& ports, const std::string& config);
+
+// Refuses a port named twice, or one device under two names (a symbolic link
+// and its target; on Windows "com3" and "\\.\COM3").
+std::expected<void, std::string> CheckDistinctPorts(const std::vector<Station>& stations);
+
+// What a device reported when it was connected.
+struct DeviceFacts {
+  int nodeId = 0;
+  std::optional<int> baudRateKbps;  // none for the initial mode or an unknown code
+  std::string firmware;             // e.g. "1.05---2009/04/15"
+  std::vector<std::string> modules;  // per slot its model name, "" for an empty or unknown slot
+};
+DeviceFacts FactsOf(const ConnectReport& report, const DeviceModel& model);
+
+// What happened at one station.
+struct StationResult {
+  Station station;
+  bool ok = false;
+  int exitCode = kExitOk;
+  std::string outcome;  // "ok", "equal", "different", or the failure's outcome
+  std::string message;
+  std::optional<std::string> statusText;
+  std::optional<std::string> edsFile;
+  std::optional<std::string> dcfFile;
+  std::optional<bool> verified;  // download: whether the written blocks were read back and compared
+  double seconds = 0;
+  std::optional<DeviceFacts> device;
+  std::vector<std::string> notices;
+  std::vector<std::string> differences;  // check
+};
+
+// A Context for one station of several: failures are recorded in `result`
+// rather than printed; warnings still go to stderr.
+// `note`: where its notices go (the board), when not straight to stderr.
+Context StationContext(const Context& command, StationResult& result,
+                       std::function<void(const std::string&)> note = {});
+
+// The progress of the stations on stderr. On a terminal one line per station
+// (port, phase, percent, then OK or the failure), redrawn in place; otherwise
+// one plain line per event ("/dev/ttyUSB0: Writing block 1", "/dev/ttyUSB0:
+// OK", "/dev/ttyUSB0: failed: Timeout ...").
+class StationBoard {
+ public:
+  StationBoard(const std::vector<Station>& stations, bool terminal);
+  StationBoard(const StationBoard&) = delete;
+  StationBoard& operator=(const StationBoard&) = delete;
+
+  // The link's progress of station `index`.
+  void Progress(std::size_t index, std::string_view phase, int percent);
+  // A notice or warning ("ntbctl: " + text): on a terminal printed above the
+  // board, which is drawn again below it.
+  void Note(const std::string& text);
+  // Station `index` has ended.
+  void Finished(std::size_t index, const StationResult& result);
+  // The last redraw, so that lines printed after it stand below the board.
+  void Close();
+
+ private:
+  struct Line {
+    std::string port;
+    std::string phase;
+    int percent = 0;
+    std::string end;  // "OK" or "failed: ..." once finished
+  };
+  void DrawLocked(bool force);
+
+  std::mutex mutex_;
+  std::vector<Line> lines_;
+  bool terminal_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// The summary table at the end: port, node ID, result, seconds, EDS file.
+std::string SummaryTable(const std::vector<StationResult>& results);
+
+// One station's object of the --json report: port, ok, outcome, message,
+// statusText, edsFile, seconds, then the command's own fields.
+nlohmann::ordered_json StationJson(const StationResult& result, bool check);
+
+// The run log (--log): one JSON line per station, appended with one write.
+class RunLog {
+ public:
+  // Opens the log; the reason when it cannot be (before any port is opened).
+  static std::expected<RunLog, std::string> Open(const std::filesystem::path& path, std::string command);
+  RunLog(RunLog&&) = default;
+
+  // The configuration files' SHA-256, read before the stations start.
+  void HashConfiguration(const std::string& config);
+  // Appends the station's line; a failed write is remembered.
+  void Record(const StationResult& result);
+  // The first failed write's reason.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+  // The line of a station (for tests of the format, and Record).
+  static std::string Line(std::string_view command, std::chrono::system_clock::time_point time,
+                          const StationResult& result, const std::optional<std::string>& configSha256);
+
+ private:
+  RunLog(AppendFile file, std::string command) : file_(std::move(file)), command_(std::move(command)) {}
+
+  AppendFile file_;
+  std::string command_;
+  std::map<std::string, std::optional<std::string>> hashes_;
+  std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
+  std::optional<std::string> failure_;
+};
+
+// A time as ISO 8601 in UTC, to the second: "2026-12-13T11:50:09Z".
+std::string IsoUtc(std::chrono::system_clock::time_point time);
+
+// The output files of several stations: a name written twice must get the
+// same text both times.
+class OutputClaims {
+ public:
+  // Records `path` for `port` with `text`; an error when another station
+  // claimed it with another text.
+  std::expected<void, std::string> Claim(const std::filesystem::path& path, const std::string& port,
+                                         std::string_view text);
+
+ private:
+  struct Claimed {
+    std::string port;
+    std::string sha256;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Claimed> claims_;
+};
+
+// The exit code of a command on several stations: 130 when Ctrl-C stopped a
+// station, else 1 when any failed, else (check) 4 when a device differs,
+// else 0.
+int StationsExitCode(const std::vector<StationResult>& results);
+
+// Reports the stations at the end: with --json one object {"ok", "devices":
+// [...], "exitCode"}, otherwise the files written (check: the differences,
+// each after its port) on stdout; the summary table and a count on stderr;
+// a run log that could not be written makes a successful run exit 3. Sets
+// and returns the exit code.
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log);
+
+}  // namespace ntb::cli
