@@ -122,23 +122,13 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     const auto offline = LoadOfflineConfiguration(options->config, context);
     if (!offline) return;
     std::optional<RunLog> log;
-    if (!options->log.empty()) {
-      auto opened = RunLog::Open(options->log, "check");
-      if (!opened) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
-        return;
-      }
-      log.emplace(std::move(*opened));
-      log->HashConfiguration(options->config);
-    }
+    if (!OpenRunLog(options->log, "check", {options->config}, context, log)) return;
     if (stations.size() == 1) {
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
         CheckStation(stations.front(), *offline, options->timeout, stationContext, result, {}, /*label=*/false);
-        if (log) log->Record(result);
-        const std::optional<std::string> logFailure =
-            log && log->failure() ? std::optional("could not write the run log: " + *log->failure()) : std::nullopt;
+        const std::optional<std::string> logFailure = RecordStation(log, result);
         if (!result.device) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
           ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
@@ -154,25 +144,14 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       });
       return;
     }
-    std::vector<StationResult> results(stations.size());
     StationBoard board(stations, StderrTakesRedraws());
-    std::vector<std::function<void()>> works;
-    for (std::size_t i = 0; i < stations.size(); ++i)
-      works.emplace_back([&, i] {
-        StationResult& result = results[i];
-        Context stationContext =
-            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
-        try {
-          CheckStation(stations[i], *offline, options->timeout, stationContext, result,
-                       [&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); },
-                       /*label=*/true);
-        } catch (const std::exception& e) {
-          ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
-        }
-        board.Finished(i, result);
-        if (log) log->Record(result);
-      });
-    RunOnLinkThreads(works);
+    const std::vector<StationResult> results =
+        RunStations(stations, context, board, log,
+                    [&](const Station& station, Context& stationContext, const StationProgress& progress,
+                        StationResult& result) {
+                      CheckStation(station, *offline, options->timeout, stationContext, result, progress,
+                                   /*label=*/true);
+                    });
     board.Close();
     ReportStations(context, results, /*check=*/true, log ? &*log : nullptr);
   });

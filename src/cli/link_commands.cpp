@@ -521,25 +521,13 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         return;
       }
       std::optional<RunLog> log;
-      if (!options->log.empty()) {
-        auto opened = RunLog::Open(options->log, "download");
-        if (!opened) {
-          ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
-          return;
-        }
-        log.emplace(std::move(*opened));
-        log->HashConfiguration(station.config);
-      }
+      if (!OpenRunLog(options->log, "download", {station.config}, context, log)) return;
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
         ProgressLine progress;
         DownloadStation(station, *config, settings, stationContext, progress, result);
-        std::optional<std::string> logFailure;
-        if (log) {
-          log->Record(result);
-          if (log->failure()) logFailure = "could not write the run log: " + *log->failure();
-        }
+        const std::optional<std::string> logFailure = RecordStation(log, result);
         if (!result.ok) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
           ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
@@ -572,43 +560,27 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     BatchPlan batch;
     batch.stations = stations;
     if (!PrepareBatchDownload(batch, settings, context)) return;
+    std::vector<std::string> configs;
+    for (const auto& entry : batch.configs) configs.push_back(entry.first);
     std::optional<RunLog> log;
-    if (!options->log.empty()) {
-      auto opened = RunLog::Open(options->log, "download");
-      if (!opened) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
-        return;
-      }
-      log.emplace(std::move(*opened));
-      for (const auto& entry : batch.configs) log->HashConfiguration(entry.first);
-    }
+    if (!OpenRunLog(options->log, "download", configs, context, log)) return;
     OutputClaims claims;
     settings.batch = true;
     settings.headerTime = batch.headerTime;
     settings.claims = &claims;
-    std::vector<StationResult> results(stations.size());
     StationBoard board(stations, StderrTakesRedraws());
-    std::vector<std::function<void()>> works;
-    for (std::size_t i = 0; i < stations.size(); ++i)
-      works.emplace_back([&, i] {
-        StationResult& result = results[i];
-        Context stationContext =
-            StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
-        ProgressLine progress([&board, i](std::string_view phase, int percent) { board.Progress(i, phase, percent); });
-        try {
-          DownloadStation(stations[i], batch.configs.at(stations[i].config), settings, stationContext, progress,
-                          result);
-        } catch (const std::exception& e) {
-          ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
-        }
-        board.Finished(i, result);
-        if (log) log->Record(result);
-      });
+    std::vector<StationResult> results;
     {
       // One guard for all stations: the first Ctrl-C lets every station
       // finish its writes, the second stops them all at their next word.
       const EepromWriteGuard guard(/*polled=*/true);
-      RunOnLinkThreads(works);
+      results = RunStations(stations, context, board, log,
+                            [&](const Station& station, Context& stationContext, const StationProgress& onProgress,
+                                StationResult& result) {
+                              ProgressLine progress(onProgress);
+                              DownloadStation(station, batch.configs.at(station.config), settings, stationContext,
+                                              progress, result);
+                            });
     }
     board.Close();
     ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
@@ -636,14 +608,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
       return;
     }
     std::optional<RunLog> log;
-    if (!options->log.empty()) {
-      auto opened = RunLog::Open(options->log, "reset");
-      if (!opened) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
-        return;
-      }
-      log.emplace(std::move(*opened));
-    }
+    if (!OpenRunLog(options->log, "reset", {}, context, log)) return;
     RunOnLinkThread([&] {
       StationResult result;
       result.station = {options->link.port, ""};
@@ -692,11 +657,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
         result.statusText = std::string(kConnectedStatus);
       }();
       result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::optional<std::string> logFailure;
-      if (log) {
-        log->Record(result);
-        if (log->failure()) logFailure = "could not write the run log: " + *log->failure();
-      }
+      const std::optional<std::string> logFailure = RecordStation(log, result);
       if (!result.ok) {
         if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
         ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);

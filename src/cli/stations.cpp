@@ -14,6 +14,7 @@
 #include <set>
 
 #include "ntb/link/link_outcome.h"
+#include "system_serial_port.h"
 #include "ntb/util/sha256.h"
 
 namespace ntb::cli {
@@ -343,6 +344,49 @@ void RunLog::Record(const StationResult& result) {
   const std::string line =
       Line(command_, std::chrono::system_clock::now(), result, hash != hashes_.end() ? hash->second : std::nullopt);
   if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
+}
+
+bool OpenRunLog(const std::string& path, std::string command, const std::vector<std::string>& configs,
+                Context& context, std::optional<RunLog>& log) {
+  if (path.empty()) return true;
+  auto opened = RunLog::Open(path, std::move(command));
+  if (!opened) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
+    return false;
+  }
+  log.emplace(std::move(*opened));
+  for (const std::string& config : configs) log->HashConfiguration(config);
+  return true;
+}
+
+std::optional<std::string> RecordStation(std::optional<RunLog>& log, const StationResult& result) {
+  if (!log) return std::nullopt;
+  log->Record(result);
+  if (!log->failure()) return std::nullopt;
+  return "could not write the run log: " + *log->failure();
+}
+
+std::vector<StationResult> RunStations(const std::vector<Station>& stations, const Context& context,
+                                       StationBoard& board, std::optional<RunLog>& log, const StationWork& work) {
+  std::vector<StationResult> results(stations.size());
+  std::vector<std::function<void()>> works;
+  for (std::size_t i = 0; i < stations.size(); ++i)
+    works.emplace_back([&, i] {
+      StationResult& result = results[i];
+      Context stationContext = StationContext(context, result, [&board](const std::string& text) { board.Note(text); });
+      const StationProgress progress = [&board, i](std::string_view phase, int percent) {
+        board.Progress(i, phase, percent);
+      };
+      try {
+        work(stations[i], stationContext, progress, result);
+      } catch (const std::exception& e) {
+        ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
+      }
+      board.Finished(i, result);
+      (void)RecordStation(log, result);  // a failed write is kept by the log and reported at the end
+    });
+  RunOnLinkThreads(works);
+  return results;
 }
 
 std::expected<void, std::string> OutputClaims::Claim(const std::filesystem::path& path, const std::string& port,

@@ -147,6 +147,26 @@ class RunLog {
   std::optional<std::string> failure_;
 };
 
+// Opens the run log of --log when `path` names one (else leaves `log` empty),
+// with the SHA-256 of each configuration file. A log that cannot be opened is
+// reported as a file error: false, and nothing else may run.
+bool OpenRunLog(const std::string& path, std::string command, const std::vector<std::string>& configs,
+                Context& context, std::optional<RunLog>& log);
+
+// Appends the station's line when there is a log; the text to report when the
+// line could not be written ("could not write the run log: ...").
+std::optional<std::string> RecordStation(std::optional<RunLog>& log, const StationResult& result);
+
+// Runs `work` for every station at once, each on a link thread of its own
+// with a Context of its own (failures recorded in its result, notices above
+// the board); an exception ends a station as an internal error. Each station's
+// end is shown on the board and recorded in the log.
+using StationProgress = std::function<void(std::string_view phase, int percent)>;
+using StationWork =
+    std::function<void(const Station& station, Context& context, const StationProgress& progress, StationResult& result)>;
+std::vector<StationResult> RunStations(const std::vector<Station>& stations, const Context& context,
+                                       StationBoard& board, std::optional<RunLog>& log, const StationWork& work);
+
 // A time as ISO 8601 in UTC, to the second: "2026-12-13T11:50:09Z".
 std::string IsoUtc(std::chrono::system_clock::time_point time);
 
