@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -200,10 +201,29 @@ int main(int argc, char** argv) {
     // The longest channel list items: a 43103 module's lists.
     ntbsim::DeviceDescription description = ntb::ui::test::FourSlotMixed();
     description.slots[1] = ntb::ui::test::Serial("43103");
+    description.slots[3] = ntb::ui::test::Serial("43106Z");
     AppUnderTest app(description);
     app.ConnectAndWait();
     app.PressSlot(1);
     ok &= Save(app.window(), folder, "main-connected-43103");
+    // The longest list, open.
+    auto* list = app.Find<QComboBox>("ChannelValue_0");
+    list->showPopup();
+    QApplication::processEvents();
+    ok &= SavePixmap(list->view()->window()->grab(), folder, "main-43103-list-open");
+    list->hidePopup();
+    // The longest items, on ten channels.
+    app.PressSlot(1);
+    app.PressSlot(3);
+    const int longest = app.Find<QComboBox>("ChannelValue_9")->findText("19:", Qt::MatchStartsWith);
+    if (longest >= 0) app.Choose(9, longest);
+    ok &= Save(app.window(), folder, "main-connected-43106Z");
+    // Sixteen lists in two columns.
+    app.PressSlot(3);
+    app.PressSlot(0);
+    auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
+    QTest::mouseClick(singleEnded, Qt::LeftButton, {}, QPoint(6, singleEnded->height() / 2));
+    ok &= Save(app.window(), folder, "main-connected-4012H-single-ended");
   }
   {
     AppUnderTest app;
