@@ -178,19 +178,24 @@ int main(int argc, char** argv) {
       wizard->SetEdsFolder(edsFolder.path().toStdString());
       (void)QTest::qWaitForWindowExposed(wizard);
       ok &= Save(*wizard, folder, "wizard");
-      // During the download: the first picture with its progress under way.
-      QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      // During the download: the picture is taken as a progress report
+      // arrives, after the wizard has shown it, however fast the device answers.
       auto* progress = wizard->findChild<QProgressBar*>("LinkProgress");
       bool taken = false;
-      while (app.session().busy()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!taken && progress && progress->isVisible()) {
-          ok &= Save(*wizard, folder, "wizard-downloading");
-          taken = true;
-        }
+      const QMetaObject::Connection during = QObject::connect(
+          &app.session().runner, &ntb::ui::LinkRunner::progressed, wizard, [&](const QString&, int percent) {
+            if (taken || percent <= 0 || !progress || !progress->isVisible()) return;
+            ok &= SavePixmap(wizard->grab(), folder, "wizard-downloading");
+            taken = true;
+          });
+      QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      while (app.session().busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QApplication::processEvents();
+      QObject::disconnect(during);
+      if (!taken) {
+        std::fprintf(stderr, "no progress showed during the download; no wizard-downloading picture\n");
+        ok = false;
       }
-      // The in-process device may answer faster than a frame is drawn.
-      if (!taken) std::fprintf(stderr, "the download ended before its progress showed; no wizard-downloading picture\n");
       app.WaitUntilIdle();
       QApplication::processEvents();
     } else {
