@@ -62,9 +62,12 @@ QRectF TextBox(const QFont& font, const QString& text, const QRectF& area) {
   return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
 }
 
+// The slot with the keyboard focus shows it: a dashed frame inside its border.
 QString FaceStyle(bool highlighted) {
-  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }")
-                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }");
+  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }"
+                                      "QToolButton:focus { border: 3px dashed #1d4f8a; }")
+                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }"
+                                      "QToolButton:focus { border: 2px dashed #1b1b1b; }");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -102,6 +103,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DrawingTest,
                                          DrawingCase{"four_slots_enlarged", 4, 1.7},
                                          DrawingCase{"one_slot_enlarged", 1, 2.3}),
                          [](const testing::TestParamInfo<DrawingCase>& drawing) { return drawing.param.name; });
+
+TEST(SlotFocus, the_slot_with_the_keyboard_focus_looks_different_lit_or_not) {
+  DeviceView view;
+  view.ShowPicture(4);
+  view.resize(view.minimumSizeHint());
+  for (int slot = 0; slot < 4; ++slot) view.slotButton(slot)->show();
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  for (const bool lit : {false, true}) {
+    SCOPED_TRACE(lit ? "lit" : "not lit");
+    view.SetHighlighted(1, lit);
+    view.slotButton(0)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = view.slotButton(1)->grab().toImage();
+    view.slotButton(1)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.slotButton(1)->hasFocus());
+    EXPECT_NE(view.slotButton(1)->grab().toImage(), without);
+  }
+}
 
 TEST(DrawingInWindows, the_main_window_at_its_minimum_size_gives_the_drawing_its_minimum_size) {
   AppUnderTest app;
