@@ -198,7 +198,9 @@ void OfflineWindow::OnSlotPressed(int slot, int button) {
   editSlot_ = slot;
   hoverSlot_ = slot;
   ShowModuleChoice(true);
+  // The list's text is selected: what the user types next replaces "None".
   moduleSelect_->setFocus();
+  moduleSelect_->lineEdit()->selectAll();
 }
 
 void OfflineWindow::OnSlotHovered(int slot) {
