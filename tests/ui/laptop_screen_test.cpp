@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,8 @@
 #include "ntb/config/channel_panel.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/offline_window.h"
 #include "ntb/ui/device_view.h"
 #include "ui_test_support.h"
 
@@ -125,6 +128,47 @@ TEST(LAPTOP_SCREEN, the_main_window_opens_within_the_screen) {
   QApplication::processEvents();
   EXPECT_TRUE(app.Find<QComboBox>("ChannelValue_0")->isVisible());
   EXPECT_TRUE(FitsTheScreen(app.window()));
+}
+
+// Every window shown now lies within the screen.
+void ExpectShownWindowsFit(std::size_t expected) {
+  std::size_t shown = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
+    ++shown;
+    EXPECT_TRUE(FitsTheScreen(*window)) << window->windowTitle().toStdString();
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the_screen) {
+  AppUnderTest app;
+  OpenAsTheAppDoes(app.window());
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  CommWizard* wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+  for (const char* viewer : {"ShowSettingResult", "ShowObjDictionary", "ShowVsio"})
+    QTest::mouseClick(wizard->findChild<QPushButton*>(viewer), Qt::LeftButton);
+  QApplication::processEvents();
+  ExpectShownWindowsFit(4);  // the wizard and its three viewers; the main window waits hidden
+  wizard->close();
+  QApplication::processEvents();
+
+  app.Find<QAction>("TimeOutSetting")->trigger();
+  app.Find<QAction>("About")->trigger();
+  QApplication::processEvents();
+  ExpectShownWindowsFit(3);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != &app.window() && window->isVisible()) window->close();
+  QApplication::processEvents();
+
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  ASSERT_NE(app.window().offlineWindow(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window().offlineWindow()));
+  ExpectShownWindowsFit(2);
 }
 
 TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands_under_the_lists) {
