@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QStyle>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,12 +64,23 @@ QRectF TextBox(const QFont& font, const QString& text, const QRectF& area) {
   return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
 }
 
-// The slot with the keyboard focus shows it: a dashed frame inside its border.
+// A slot reached with the keyboard shows it with a dashed frame, as native
+// controls show their focus after Tab but not after a click.
+constexpr const char* kKeyboardFocus = "keyboardFocus";
+
 QString FaceStyle(bool highlighted) {
   return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }"
-                                      "QToolButton:focus { border: 3px dashed #1d4f8a; }")
+                                      "QToolButton[keyboardFocus=\"true\"] { border: 3px dashed #1d4f8a; }")
                      : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }"
-                                      "QToolButton:focus { border: 2px dashed #1b1b1b; }");
+                                      "QToolButton[keyboardFocus=\"true\"] { border: 2px dashed #1b1b1b; }");
+}
+
+void ShowKeyboardFocus(QWidget& button, bool shown) {
+  if (button.property(kKeyboardFocus).toBool() == shown) return;
+  button.setProperty(kKeyboardFocus, shown);
+  button.style()->unpolish(&button);
+  button.style()->polish(&button);
+  button.update();
 }
 
 }  // namespace
@@ -333,6 +346,16 @@ bool DeviceView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
       return true;
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      ShowKeyboardFocus(*buttons_[static_cast<std::size_t>(slot)],
+                        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::ShortcutFocusReason);
+      return false;
+    }
+    case QEvent::FocusOut:
+      ShowKeyboardFocus(*buttons_[static_cast<std::size_t>(slot)], false);
+      return false;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DrawingTest,
                                          DrawingCase{"one_slot_enlarged", 1, 2.3}),
                          [](const testing::TestParamInfo<DrawingCase>& drawing) { return drawing.param.name; });
 
-TEST(SlotFocus, the_slot_with_the_keyboard_focus_looks_different_lit_or_not) {
+TEST(SlotFocus, a_slot_reached_with_the_keyboard_shows_its_focus_and_a_clicked_one_does_not) {
   DeviceView view;
   view.ShowPicture(4);
   view.resize(view.minimumSizeHint());
@@ -122,6 +122,12 @@ TEST(SlotFocus, the_slot_with_the_keyboard_focus_looks_different_lit_or_not) {
     QApplication::processEvents();
     ASSERT_TRUE(view.slotButton(1)->hasFocus());
     EXPECT_NE(view.slotButton(1)->grab().toImage(), without);
+    // A click gives the focus too, but no frame: the pointer shows where it is.
+    view.slotButton(0)->setFocus(Qt::TabFocusReason);
+    view.slotButton(1)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.slotButton(1)->hasFocus());
+    EXPECT_EQ(view.slotButton(1)->grab().toImage(), without);
   }
 }
 
