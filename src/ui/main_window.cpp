@@ -418,6 +418,7 @@ QWidget* MainWindow::BuildConfigurationFrame() {
 }
 
 void MainWindow::PlaceChannelLists(int shown) {
+  if (shown <= 0) return;  // nothing to show: the lists keep their places
   const int columns = shown > kOneColumnLists ? 2 : 1;
   const int rows = std::max(1, (shown + columns - 1) / columns);
   for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
