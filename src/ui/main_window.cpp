@@ -443,13 +443,15 @@ void MainWindow::PlaceChannelLists(int shown) {
 }
 
 void MainWindow::SetUpTabOrder() {
-  // Reading order: hardware texts, slots, lock option, mode, port, buttons, channel panel.
+  // Reading order: hardware texts, slots, lock option, mode, port, status,
+  // buttons, module texts, channel panel.
   std::vector<QWidget*> order = {canBaud_, firmwareVer_, canNodeId_};
   for (int slot = 0; slot < kSlotButtons; ++slot) order.push_back(view_->slotButton(slot));
   for (QWidget* control : {lockGroup_->button(0), lockGroup_->button(1), static_cast<QAbstractButton*>(modeOptions_[0]),
                            static_cast<QAbstractButton*>(modeOptions_[1])})
     order.push_back(control);
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, writeEds_, exitButton_})
+  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, status_, writeEds_,
+                                                          exitButton_, moduleTypeText_, channelNumberText_})
     order.push_back(control);
   for (int i = 0; i < 2; ++i) order.push_back(channelModeGroup_->button(i));
   for (QComboBox* list : channelLists_) order.push_back(list);
