@@ -1,8 +1,12 @@
 #include "ntb/ui/device_view.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QStyle>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +15,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "ntb/config/offline_setup.h"
 #include "ntb/model/device_model.h"
 
 namespace ntb::ui {
@@ -19,55 +24,171 @@ namespace {
 // Proportions of the drawing, in units of the slot bay width.
 constexpr double kBayWidth = 1.0;
 constexpr double kBayGap = 0.22;
-constexpr double kSideWidth = 1.15;  // the controller part left of the bays
+constexpr double kSideWidth = 1.4;  // the controller part left of the bays
 constexpr double kBodyHeight = 2.6;
 constexpr double kMargin = 0.12;
+constexpr double kPitch = kBayWidth + kBayGap;
+// Vertical places within the body, from its top.
+constexpr double kFaceTop = 0.55;
+constexpr double kFaceHeight = 1.5;
+constexpr double kBayRim = 0.07;
+constexpr double kMarkerTop = kFaceTop + kFaceHeight + kBayRim + 0.02;
+constexpr double kMarkerHeight = 0.06;
+constexpr double kSlotTextTop = kMarkerTop + kMarkerHeight + 0.02;
+constexpr double kSlotTextHeight = 0.3;
+// Room for the module name over a slot: the band above the bay.
+constexpr double kNameBandHeight = kFaceTop - kBayRim - 0.06;
 
-double BodyUnits(int slotCount) { return kSideWidth + slotCount * (kBayWidth + kBayGap) + kBayGap; }
+double BodyUnits(int slotCount) { return kSideWidth + slotCount * kPitch + kBayGap; }
 
-const QColor kIdleFace(0xC0, 0xC0, 0xC0);
+QString ProductText(int slotCount) {
+  const auto product = ProductName(static_cast<std::uint8_t>(slotCount));
+  return product ? QString::fromUtf8(product->data(), static_cast<qsizetype>(product->size())) : QString();
+}
+
+// `font` at `pixels` pixels (never below one).
+QFont AtPixels(QFont font, double pixels) {
+  font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+  return font;
+}
+
+QFont Bold(QFont font) {
+  font.setBold(true);
+  return font;
+}
+
+// The box a line of `text` takes, centred in `area`.
+QRectF TextBox(const QFont& font, const QString& text, const QRectF& area) {
+  const QFontMetricsF metrics(font);
+  const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+  return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
+// A slot reached with the keyboard shows it with a dashed frame, as native
+// controls show their focus after Tab but not after a click.
+constexpr const char* kKeyboardFocus = "keyboardFocus";
 
 QString FaceStyle(bool highlighted) {
-  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }")
-                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }");
+  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }"
+                                      "QToolButton[keyboardFocus=\"true\"] { border: 3px dashed #1d4f8a; }")
+                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }"
+                                      "QToolButton[keyboardFocus=\"true\"] { border: 2px dashed #1b1b1b; }");
+}
+
+void ShowKeyboardFocus(QWidget& button, bool shown) {
+  if (button.property(kKeyboardFocus).toBool() == shown) return;
+  button.setProperty(kKeyboardFocus, shown);
+  button.style()->unpolish(&button);
+  button.style()->polish(&button);
+  button.update();
 }
 
 }  // namespace
+
+QFont SmallFont(const QFont& font) {
+  QFont small = font;
+  if (font.pointSizeF() > 0)
+    small.setPointSizeF(std::max(1.0, font.pointSizeF() - 1));
+  else
+    small.setPixelSize(std::max(1, font.pixelSize() - 1));
+  return small;
+}
+
+QStringList DevicePicture::ModuleNames() {
+  QStringList names;
+  for (const std::string_view name : OfflineModuleList()) names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return names;
+}
 
 DevicePicture::DevicePicture(int slotCount, QWidget* parent) : QWidget(parent), slotCount_(slotCount) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+double DevicePicture::MinimumUnit() const {
+  // The unit at which every text fits its place in the small font.
+  const QFont small = SmallFont(font());
+  const QFontMetricsF plain(small);
+  const QFontMetricsF bold(Bold(small));
+  double productWidth = 0;
+  for (const int count : {1, 2, 4}) productWidth = std::max(productWidth, bold.horizontalAdvance(ProductText(count)));
+  double nameWidth = 0;
+  for (const QString& name : ModuleNames()) nameWidth = std::max(nameWidth, bold.horizontalAdvance(name));
+  const double needs[] = {
+      productWidth / (kSideWidth - 0.3),
+      plain.horizontalAdvance(QStringLiteral("CAN")) / (kSideWidth - 0.5),
+      plain.horizontalAdvance(QStringLiteral("Slot 0")) / kBayWidth,
+      nameWidth / (kPitch - 0.04),
+      plain.height() / kSlotTextHeight,
+      bold.height() / 0.36,
+      (bold.height() + 2) / kNameBandHeight,
+  };
+  // A little room for the rounding of scaled fonts.
+  return std::ceil(*std::max_element(std::begin(needs), std::end(needs)) * 1.06);
+}
+
 QSize DevicePicture::sizeHint() const { return minimumSizeHint() * 1.25; }
 
 QSize DevicePicture::minimumSizeHint() const {
-  const int unit = fontMetrics().height() * 3;
-  return {static_cast<int>(BodyUnits(4) * unit), static_cast<int>((kBodyHeight + 2 * kMargin) * unit)};
+  const double unit = MinimumUnit();
+  return {static_cast<int>(std::ceil((BodyUnits(4) + 2 * kMargin) * unit)),
+          static_cast<int>(std::ceil((kBodyHeight + 2 * kMargin) * unit))};
 }
 
-QRectF DevicePicture::BodyRect() const {
+DevicePicture::Layout DevicePicture::ComputeLayout() const {
+  Layout layout;
   // The body keeps its proportions and is centred; a 1-slot device is drawn
   // at the scale of the 4-slot one so the slots look alike.
   const double unitByWidth = width() / (BodyUnits(4) + 2 * kMargin);
   const double unitByHeight = height() / (kBodyHeight + 2 * kMargin);
   const double unit = std::min(unitByWidth, unitByHeight);
+  layout.unit = unit;
   const double w = BodyUnits(slotCount_) * unit;
   const double h = kBodyHeight * unit;
-  return {(width() - w) / 2, (height() - h) / 2, w, h};
+  layout.body = QRectF((width() - w) / 2, (height() - h) / 2, w, h);
+  const QRectF& body = layout.body;
+
+  // Texts grow with the drawing from the small font at the minimum size, and
+  // shrink with it only below that size.
+  const double scale = unit / MinimumUnit();
+  const double smallPixels = QFontInfo(SmallFont(font())).pixelSize();
+  layout.textFont = AtPixels(SmallFont(font()), smallPixels * scale);
+  layout.nameFont = Bold(layout.textFont);
+
+  layout.controller = QRectF(body.left() + unit * 0.1, body.top() + unit * 0.1, (kSideWidth - 0.05) * unit,
+                             body.height() - unit * 0.2);
+  const QRectF& side = layout.controller;
+  layout.productText = TextBox(layout.nameFont, ProductText(slotCount_),
+                               QRectF(side.left(), side.top() + unit * 0.05, side.width(), unit * 0.4));
+  layout.canConnector = QRectF(side.left() + unit * 0.25, side.top() + unit * 1.0, side.width() - unit * 0.5, unit * 0.7);
+  layout.canText = TextBox(layout.textFont, QStringLiteral("CAN"),
+                           QRectF(side.left(), layout.canConnector.bottom() + unit * 0.05, side.width(), unit * 0.3));
+  for (int slot = 0; slot < slotCount_; ++slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    const double left = body.left() + (kSideWidth + kBayGap + slot * kPitch) * unit;
+    layout.faces[i] = QRectF(left, body.top() + kFaceTop * unit, kBayWidth * unit, kFaceHeight * unit);
+    layout.bays[i] = layout.faces[i].adjusted(-unit * kBayRim, -unit * kBayRim, unit * kBayRim, unit * kBayRim);
+    layout.markers[i] = QRectF(layout.faces[i].left(), body.top() + kMarkerTop * unit, layout.faces[i].width(),
+                               std::max(3.0, kMarkerHeight * unit));
+    layout.slotTexts[i] = TextBox(layout.textFont, QStringLiteral("Slot %1").arg(slot),
+                                  QRectF(layout.bays[i].left(), body.top() + kSlotTextTop * unit, layout.bays[i].width(),
+                                         kSlotTextHeight * unit));
+    // The name over a slot may use the slot's share of the gaps, no more.
+    layout.names[i] = QRectF(layout.faces[i].center().x() - (kPitch - 0.02) * unit / 2, body.top() + unit * 0.04,
+                             (kPitch - 0.02) * unit, kNameBandHeight * unit);
+  }
+  return layout;
 }
 
 QRect DevicePicture::SlotRect(int slot) const {
-  const QRectF body = BodyRect();
-  const double unit = body.height() / kBodyHeight;
-  const double left = body.left() + (kSideWidth + kBayGap + slot * (kBayWidth + kBayGap)) * unit;
-  return QRectF(left, body.top() + 0.55 * unit, kBayWidth * unit, 1.55 * unit).toRect();
+  return ComputeLayout().faces.at(static_cast<std::size_t>(std::clamp(slot, 0, slotCount_ - 1))).toRect();
 }
 
 void DevicePicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF body = BodyRect();
-  const double unit = body.height() / kBodyHeight;
+  const Layout layout = ComputeLayout();
+  const QRectF& body = layout.body;
+  const double unit = layout.unit;
 
   // Housing.
   p.setPen(QPen(QColor(0x40, 0x48, 0x50), std::max(1.0, unit * 0.03)));
@@ -78,51 +199,42 @@ void DevicePicture::paintEvent(QPaintEvent*) {
   p.drawRect(QRectF(body.left() + unit * 0.1, body.bottom() - unit * 0.02, body.width() - unit * 0.2, unit * 0.1));
 
   // Controller part: product name, CAN connector, LEDs.
-  const QRectF side(body.left() + unit * 0.1, body.top() + unit * 0.1, kSideWidth * unit - unit * 0.05,
-                    body.height() - unit * 0.2);
+  const QRectF& side = layout.controller;
   p.setBrush(QColor(0x2F, 0x3B, 0x48));
   p.drawRoundedRect(side, unit * 0.05, unit * 0.05);
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(std::max(8, static_cast<int>(unit * 0.16)));
-  p.setFont(font);
+  p.setFont(layout.nameFont);
   p.setPen(Qt::white);
-  const auto product = ProductName(static_cast<std::uint8_t>(slotCount_));
-  p.drawText(QRectF(side.left(), side.top() + unit * 0.08, side.width(), unit * 0.3), Qt::AlignHCenter,
-             product ? QString::fromUtf8(product->data(), static_cast<qsizetype>(product->size())) : QString());
+  const QString product = ProductText(slotCount_);
+  p.drawText(layout.productText, Qt::AlignCenter,
+             QFontMetrics(layout.nameFont).elidedText(product, Qt::ElideRight, static_cast<int>(side.width())));
   // LEDs: power, run, error.
   const std::array<QColor, 3> leds = {QColor(0x3C, 0xC8, 0x50), QColor(0x3C, 0xC8, 0x50), QColor(0xD0, 0x40, 0x30)};
   for (std::size_t i = 0; i < leds.size(); ++i) {
     p.setBrush(leds[i]);
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(side.left() + unit * (0.25 + 0.3 * static_cast<double>(i)), side.top() + unit * 0.6),
+    p.drawEllipse(QPointF(side.center().x() + unit * 0.3 * (static_cast<double>(i) - 1), side.top() + unit * 0.6),
                   unit * 0.07, unit * 0.07);
   }
   // CAN connector.
+  const QRectF& can = layout.canConnector;
   p.setBrush(QColor(0x1B, 0x6F, 0x3A));
   p.setPen(QPen(Qt::black, 1));
-  const QRectF can(side.left() + unit * 0.2, side.top() + unit * 1.0, side.width() - unit * 0.4, unit * 0.75);
   p.drawRoundedRect(can, unit * 0.04, unit * 0.04);
   p.setBrush(QColor(0x60, 0x60, 0x60));
   for (int pin = 0; pin < 5; ++pin)
     p.drawEllipse(QPointF(can.left() + can.width() * (pin + 0.5) / 5, can.center().y()), unit * 0.05, unit * 0.05);
-  font.setBold(false);
-  font.setPixelSize(std::max(7, static_cast<int>(unit * 0.13)));
-  p.setFont(font);
+  p.setFont(layout.textFont);
   p.setPen(Qt::white);
-  p.drawText(QRectF(can.left(), can.bottom() + unit * 0.05, can.width(), unit * 0.25), Qt::AlignHCenter,
-             QStringLiteral("CAN"));
+  p.drawText(layout.canText, Qt::AlignCenter, QStringLiteral("CAN"));
 
   // Slot bays with their numbers.
   for (int slot = 0; slot < slotCount_; ++slot) {
-    const QRectF face = SlotRect(slot);
-    const QRectF bay = face.adjusted(-unit * 0.07, -unit * 0.07, unit * 0.07, unit * 0.07);
+    const auto i = static_cast<std::size_t>(slot);
     p.setPen(QPen(QColor(0x50, 0x58, 0x60), 1));
     p.setBrush(QColor(0x6A, 0x74, 0x7E));
-    p.drawRoundedRect(bay, unit * 0.04, unit * 0.04);
+    p.drawRoundedRect(layout.bays[i], unit * 0.04, unit * 0.04);
     p.setPen(QColor(0x20, 0x28, 0x30));
-    p.drawText(QRectF(bay.left(), bay.bottom() + unit * 0.04, bay.width(), unit * 0.28), Qt::AlignHCenter,
-               QStringLiteral("Slot %1").arg(slot));
+    p.drawText(layout.slotTexts[i], Qt::AlignCenter, QStringLiteral("Slot %1").arg(slot));
   }
 }
 
@@ -156,24 +268,15 @@ DeviceView::DeviceView(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(QStringLiteral("Label1"), this);
     label->setObjectName(QStringLiteral("MousePoint_%1").arg(slot));
     label->setAlignment(Qt::AlignCenter);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
     label->hide();
     labels_[static_cast<std::size_t>(slot)] = label;
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-QSize DeviceView::sizeHint() const {
-  const QSize picture = pictures_[0]->sizeHint();
-  return {picture.width(), picture.height() + 2 * fontMetrics().height()};
-}
+QSize DeviceView::sizeHint() const { return pictures_[0]->sizeHint(); }
 
-QSize DeviceView::minimumSizeHint() const {
-  const QSize picture = pictures_[0]->minimumSizeHint();
-  return {picture.width(), picture.height() + 2 * fontMetrics().height()};
-}
+QSize DeviceView::minimumSizeHint() const { return pictures_[0]->minimumSizeHint(); }
 
 DevicePicture* DeviceView::ShownPicture() const {
   for (DevicePicture* picture : pictures_)
@@ -199,22 +302,19 @@ void DeviceView::MoveMarkerTo(int slot) {
 void DeviceView::resizeEvent(QResizeEvent*) { PlaceSlotControls(); }
 
 void DeviceView::PlaceSlotControls() {
-  const int labelHeight = fontMetrics().height() + 4;
-  const QRect pictureArea(0, labelHeight, width(), height() - 2 * labelHeight);
-  for (DevicePicture* picture : pictures_) picture->setGeometry(pictureArea);
+  for (DevicePicture* picture : pictures_) picture->setGeometry(rect());
   const DevicePicture* picture = ShownPicture();
+  const DevicePicture::Layout layout = picture->ComputeLayout();
+  const auto place = [&](int slot) { return static_cast<std::size_t>(std::clamp(slot, 0, picture->slotCount() - 1)); };
   for (int slot = 0; slot < kSlotButtons; ++slot) {
-    const QRect face = picture->SlotRect(std::min(slot, picture->slotCount() - 1)).translated(pictureArea.topLeft());
-    slotButton(slot)->setGeometry(face);
-    // The name label may be wider than the slot: centre it over the slot.
+    slotButton(slot)->setGeometry(layout.faces[place(slot)].toRect());
+    // The module name in the band above its slot.
     QLabel* label = modelLabel(slot);
-    const int labelWidth = std::max(face.width(), label->sizeHint().width());
-    label->setGeometry(face.center().x() - labelWidth / 2, face.top() - labelHeight - face.height() / 12, labelWidth,
-                       labelHeight);
+    label->setFont(layout.nameFont);
+    label->setGeometry(layout.names[place(slot)].toRect());
   }
-  const QRect under = picture->SlotRect(std::clamp(markerSlot_, 0, picture->slotCount() - 1)).translated(pictureArea.topLeft());
-  const int markerHeight = std::max(4, labelHeight / 4);
-  marker_->setGeometry(under.left(), pictureArea.bottom() + labelHeight / 2, under.width(), markerHeight);
+  // The marker lies on the drawing, under the slot's face.
+  marker_->setGeometry(layout.markers[place(markerSlot_)].toRect());
 }
 
 bool DeviceView::eventFilter(QObject* watched, QEvent* event) {
@@ -246,6 +346,16 @@ bool DeviceView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
       return true;
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      ShowKeyboardFocus(*buttons_[static_cast<std::size_t>(slot)],
+                        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::ShortcutFocusReason);
+      return false;
+    }
+    case QEvent::FocusOut:
+      ShowKeyboardFocus(*buttons_[static_cast<std::size_t>(slot)], false);
+      return false;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

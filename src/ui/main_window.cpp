@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ntb/link/eeprom_reset.h"
 #include "ntb/config/configuration.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr int kOnline = 0;
 constexpr int kOffline = 1;
 constexpr int kLock = 0;
+// Up to this many channel lists stand in one column; more go in two.
+constexpr int kOneColumnLists = 10;
 
 // Keeps a control's place in its layout while it is hidden, so the window
 // does not jump as the panel changes.
@@ -78,6 +81,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   columns->addLayout(left, 3);
   columns->addWidget(BuildConfigurationFrame(), 2);
   setCentralWidget(central);
+  // The status bar is there from the start: its first message does not make the window taller.
+  statusBar()->setObjectName("StatusBar");
   hoverClearingAreas_[5] = central;
   for (QWidget* area : hoverClearingAreas_) {
     area->setMouseTracking(true);
@@ -355,54 +360,98 @@ QWidget* MainWindow::BuildConfigurationFrame() {
     if (checked) OnChannelModeToggled(id);
   });
 
-  auto* channels = new QGridLayout;
-  constexpr int kRows = 8;
+  // The lists take the width their longest items need, never more: the
+  // window stays within a laptop screen.
+  auto* channelArea = new QWidget(frame);
+  channelArea->setObjectName("ChannelLists");
+  channelGrid_ = new QGridLayout(channelArea);
+  channelGrid_->setContentsMargins(0, 0, 0, 0);
   for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
-    auto* list = new QComboBox(frame);
+    auto* list = new QComboBox(channelArea);
     list->setObjectName(QStringLiteral("ChannelValue_%1").arg(ch));
-    list->setMinimumContentsLength(20);
+    list->setMinimumContentsLength(4);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->installEventFilter(this);
-    KeepPlaceWhenHidden(list);
-    auto* label = new QLabel(ChannelCaption(ch), frame);
+    auto* label = new QLabel(ChannelCaption(ch), channelArea);
     label->setObjectName(QStringLiteral("SettingChannel_%1").arg(ch));
     label->setBuddy(list);
-    KeepPlaceWhenHidden(label);
     channelLists_[static_cast<std::size_t>(ch)] = list;
     channelLabels_[static_cast<std::size_t>(ch)] = label;
-    const int column = ch / kRows * 2;
-    channels->addWidget(label, ch % kRows, column);
-    channels->addWidget(list, ch % kRows, column + 1);
     connect(list, &QComboBox::activated, this, [this, ch](int position) { OnChannelChosen(ch, position); });
   }
-  channels->setColumnStretch(1, 1);
-  channels->setColumnStretch(3, 1);
 
-  setButton_ = new QPushButton("&Set", frame);
+  setButton_ = new QPushButton("&Set", channelArea);
   setButton_->setObjectName("SettingParameter");
-  KeepPlaceWhenHidden(setButton_);
   connect(setButton_, &QPushButton::clicked, this, &MainWindow::OnSetClicked);
+
+  // The width each module's longest item needs, as a list of this style draws it.
+  QComboBox probe(channelArea);
+  probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (const ModelOptions& options : AllModelOptions()) {
+    const ChannelPanel panel = ShowChannelSettings(options.family, options.modelName, SlotRecord{});
+    probe.clear();
+    for (const std::string_view item : panel.lists[0].items) probe.addItem(ToQString(item));
+    int& width = options.lastChannel + 1 > kOneColumnLists ? twoColumnListWidth_ : oneColumnListWidth_;
+    width = std::max(width, probe.sizeHint().width());
+  }
+  // The area is as wide as the wider of the two arrangements, so the window
+  // keeps its width whichever module is shown.
+  PlaceChannelLists(static_cast<int>(kPanelChannels));
+  int areaWidth = channelGrid_->minimumSize().width();
+  for (std::size_t ch = kOneColumnLists; ch < kPanelChannels; ++ch) {
+    channelLabels_[ch]->hide();
+    channelLists_[ch]->hide();
+  }
+  PlaceChannelLists(kOneColumnLists);
+  areaWidth = std::max(areaWidth, channelGrid_->minimumSize().width());
+  channelArea->setMinimumWidth(areaWidth);
 
   auto* top = new QHBoxLayout;
   top->addWidget(moduleInfo_, 1);
   top->addWidget(channelModeFrame_);
   auto* layout = new QVBoxLayout(frame);
   layout->addLayout(top);
-  layout->addLayout(channels);
-  layout->addWidget(setButton_, 0, Qt::AlignRight);
+  layout->addWidget(channelArea);
   layout->addStretch();
   hoverClearingAreas_[4] = frame;
   return frame;
 }
 
+void MainWindow::PlaceChannelLists(int shown) {
+  if (shown <= 0) return;  // nothing to show: the lists keep their places
+  const int columns = shown > kOneColumnLists ? 2 : 1;
+  const int rows = std::max(1, (shown + columns - 1) / columns);
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    channelGrid_->removeWidget(channelLabels_[ch]);
+    channelGrid_->removeWidget(channelLists_[ch]);
+  }
+  channelGrid_->removeWidget(setButton_);
+  for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
+    const int column = ch / rows * 2;
+    channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
+    channelGrid_->addWidget(channelLists_[static_cast<std::size_t>(ch)], ch % rows, column + 1);
+  }
+  // Columns past the used ones hold only hidden lists and take no room.
+  const int listWidth = columns == 1 ? oneColumnListWidth_ : twoColumnListWidth_;
+  const int columnCount = (static_cast<int>(kPanelChannels) + rows - 1) / rows;
+  for (int c = 0; c < std::max(columnCount, channelGrid_->columnCount() / 2); ++c) {
+    const bool used = c < columns;
+    channelGrid_->setColumnMinimumWidth(c * 2 + 1, used ? listWidth : 0);
+    channelGrid_->setColumnStretch(c * 2 + 1, used ? 1 : 0);
+  }
+  channelGrid_->addWidget(setButton_, rows, columns * 2 - 1, Qt::AlignRight);
+}
+
 void MainWindow::SetUpTabOrder() {
-  // Reading order: hardware texts, slots, lock option, mode, port, buttons, channel panel.
+  // Reading order: hardware texts, slots, lock option, mode, port, status,
+  // buttons, module texts, channel panel.
   std::vector<QWidget*> order = {canBaud_, firmwareVer_, canNodeId_};
   for (int slot = 0; slot < kSlotButtons; ++slot) order.push_back(view_->slotButton(slot));
   for (QWidget* control : {lockGroup_->button(0), lockGroup_->button(1), static_cast<QAbstractButton*>(modeOptions_[0]),
                            static_cast<QAbstractButton*>(modeOptions_[1])})
     order.push_back(control);
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, writeEds_, exitButton_})
+  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, status_, writeEds_,
+                                                          exitButton_, moduleTypeText_, channelNumberText_})
     order.push_back(control);
   for (int i = 0; i < 2; ++i) order.push_back(channelModeGroup_->button(i));
   for (QComboBox* list : channelLists_) order.push_back(list);
@@ -663,6 +712,8 @@ void MainWindow::ShowPanel() {
     list->clear();
     for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
   }
+  PlaceChannelLists(static_cast<int>(
+      std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));
   SyncPanelLists();
 }
 

@@ -97,9 +97,13 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   apply_->setObjectName("SettingParameter");
   connect(apply_, &QPushButton::clicked, this, &OfflineWindow::OnApplyModule);
   auto* moduleRow = new QHBoxLayout;
-  auto* moduleLabel = new QLabel("&Module:", situation_);
-  moduleLabel->setBuddy(moduleSelect_);
-  moduleRow->addWidget(moduleLabel);
+  moduleLabel_ = new QLabel("&Module:", situation_);
+  moduleLabel_->setObjectName("ModuleLabel");
+  moduleLabel_->setBuddy(moduleSelect_);
+  QSizePolicy keepLabel = moduleLabel_->sizePolicy();
+  keepLabel.setRetainSizeWhenHidden(true);
+  moduleLabel_->setSizePolicy(keepLabel);
+  moduleRow->addWidget(moduleLabel_);
   moduleRow->addWidget(moduleSelect_, 1);
   moduleRow->addWidget(apply_);
   auto* situationLayout = new QVBoxLayout(situation_);
@@ -122,7 +126,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
 
   // The window's load: one slot, nothing assigned.
   draft_.ResetSlots(0);
-  moduleSelect_->hide();
+  ShowModuleChoice(false);
   slotCountGroup_->button(0)->setChecked(true);
   ChooseSlotCount(0);
   editSlot_ = 0;
@@ -132,7 +136,7 @@ void OfflineWindow::ChooseSlotCount(int index) {
   if (index < 0 || index >= static_cast<int>(kSlotCounts.size())) return;
   const int count = kSlotCounts[static_cast<std::size_t>(index)];
   if (view_->pictureSlotCount() == count) return;
-  moduleSelect_->hide();
+  ShowModuleChoice(false);
   for (int slot = 0; slot < kSlotButtons; ++slot) {
     slotNames_[static_cast<std::size_t>(slot)] = "None";
     QToolButton* button = view_->slotButton(slot);
@@ -150,6 +154,12 @@ void OfflineWindow::ChooseSlotCount(int index) {
   hoverSlot_ = 8;
 }
 
+void OfflineWindow::ShowModuleChoice(bool shown) {
+  // The caption goes with its list: no "Module:" beside an empty place.
+  moduleSelect_->setVisible(shown);
+  moduleLabel_->setVisible(shown);
+}
+
 void OfflineWindow::ShowSlotName(int slot) {
   QLabel* label = view_->modelLabel(slot);
   label->setText(QString::fromStdString(slotNames_[static_cast<std::size_t>(slot)]));
@@ -160,7 +170,7 @@ void OfflineWindow::ShowSlotName(int slot) {
 
 void OfflineWindow::StopEditing() {
   editing_ = false;
-  moduleSelect_->hide();
+  ShowModuleChoice(false);
   if (editSlot_ < kSlotButtons) {
     view_->slotButton(editSlot_)->setChecked(false);
     view_->SetHighlighted(editSlot_, false);
@@ -187,8 +197,10 @@ void OfflineWindow::OnSlotPressed(int slot, int button) {
   view_->SetHighlighted(slot, true);
   editSlot_ = slot;
   hoverSlot_ = slot;
-  moduleSelect_->show();
+  ShowModuleChoice(true);
+  // The list's text is selected: what the user types next replaces "None".
   moduleSelect_->setFocus();
+  moduleSelect_->lineEdit()->selectAll();
 }
 
 void OfflineWindow::OnSlotHovered(int slot) {
@@ -222,7 +234,7 @@ void OfflineWindow::OnApplyModule() {
   for (int slot = 0; slot < kSlotButtons; ++slot) view_->slotButton(slot)->setChecked(false);
   view_->SetHighlighted(editSlot_, false);
   slotNames_[static_cast<std::size_t>(editSlot_)] = text.toStdString();
-  moduleSelect_->hide();
+  ShowModuleChoice(false);
   SetUpRecordFromModelName(draft_.slots[static_cast<std::size_t>(editSlot_)], text.toStdString());
   ShowSlotName(editSlot_);
   editing_ = false;

@@ -251,5 +251,26 @@ TEST(HoverFocusTest, hovering_a_slot_in_the_offline_window_keeps_the_focus_in_th
   EXPECT_EQ(nodeId->text(), "42");
 }
 
+// ---- Tab ----------------------------------------------------------------------
+
+TEST(TabOrderTest, tab_goes_from_connect_through_the_status_buttons_and_module_texts_to_the_lists_and_set) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.PressSlot(1);  // 43105RC: eight lists, no channel mode
+  app.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  app.Find<QWidget>("Connect")->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> expected = {"CommunicationState", "WriteEDS", "EixtProgram", "ModuleTypeText",
+                                       "ChannelNumberText"};
+  for (int ch = 0; ch < 8; ++ch) expected.push_back("ChannelValue_" + std::to_string(ch));
+  expected.emplace_back("SettingParameter");
+  std::vector<std::string> reached;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+  }
+  EXPECT_EQ(reached, expected);
+}
+
 }  // namespace
 }  // namespace ntb::ui::test

@@ -153,6 +153,33 @@ TEST_F(OfflineWindowTest, opening_a_slot_resets_the_list_and_apply_at_once_empti
   EXPECT_EQ(window->deviceView()->modelLabel(0)->text(), "None");
 }
 
+TEST_F(OfflineWindowTest, the_module_caption_shows_only_with_its_list) {
+  EXPECT_FALSE(Get<QComboBox>("ModuleSelect")->isVisible());
+  EXPECT_FALSE(Get<QLabel>("ModuleLabel")->isVisible());
+  PressSlot(0);
+  EXPECT_TRUE(Get<QComboBox>("ModuleSelect")->isVisible());
+  EXPECT_TRUE(Get<QLabel>("ModuleLabel")->isVisible());
+  EXPECT_EQ(Get<QLabel>("ModuleLabel")->text(), "&Module:");
+  PressSlot(0, Qt::RightButton);  // ends the editing
+  EXPECT_FALSE(Get<QComboBox>("ModuleSelect")->isVisible());
+  EXPECT_FALSE(Get<QLabel>("ModuleLabel")->isVisible());
+}
+
+TEST_F(OfflineWindowTest, a_model_typed_after_opening_a_slot_by_keyboard_replaces_none) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+  QToolButton* slot = window->deviceView()->slotButton(0);
+  slot->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(slot, Qt::Key_Space);
+  auto* list = Get<QComboBox>("ModuleSelect");
+  ASSERT_TRUE(list->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "4030");
+  EXPECT_EQ(list->currentText().toStdString(), "4030");
+  QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+}
+
 TEST_F(OfflineWindowTest, a_model_over_another_starts_from_an_empty_record) {
   Apply(0, "4012H16");
   Apply(0, "4030");

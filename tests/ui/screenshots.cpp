@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -177,19 +178,24 @@ int main(int argc, char** argv) {
       wizard->SetEdsFolder(edsFolder.path().toStdString());
       (void)QTest::qWaitForWindowExposed(wizard);
       ok &= Save(*wizard, folder, "wizard");
-      // During the download: the first picture with its progress under way.
-      QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      // During the download: the picture is taken as a progress report
+      // arrives, after the wizard has shown it, however fast the device answers.
       auto* progress = wizard->findChild<QProgressBar*>("LinkProgress");
       bool taken = false;
-      while (app.session().busy()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!taken && progress && progress->isVisible()) {
-          ok &= Save(*wizard, folder, "wizard-downloading");
-          taken = true;
-        }
+      const QMetaObject::Connection during = QObject::connect(
+          &app.session().runner, &ntb::ui::LinkRunner::progressed, wizard, [&](const QString&, int percent) {
+            if (taken || percent <= 0 || !progress || !progress->isVisible()) return;
+            ok &= SavePixmap(wizard->grab(), folder, "wizard-downloading");
+            taken = true;
+          });
+      QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      while (app.session().busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QApplication::processEvents();
+      QObject::disconnect(during);
+      if (!taken) {
+        std::fprintf(stderr, "no progress showed during the download; no wizard-downloading picture\n");
+        ok = false;
       }
-      // The in-process device may answer faster than a frame is drawn.
-      if (!taken) std::fprintf(stderr, "the download ended before its progress showed; no wizard-downloading picture\n");
       app.WaitUntilIdle();
       QApplication::processEvents();
     } else {
@@ -200,10 +206,29 @@ int main(int argc, char** argv) {
     // The longest channel list items: a 43103 module's lists.
     ntbsim::DeviceDescription description = ntb::ui::test::FourSlotMixed();
     description.slots[1] = ntb::ui::test::Serial("43103");
+    description.slots[3] = ntb::ui::test::Serial("43106Z");
     AppUnderTest app(description);
     app.ConnectAndWait();
     app.PressSlot(1);
     ok &= Save(app.window(), folder, "main-connected-43103");
+    // The longest list, open.
+    auto* list = app.Find<QComboBox>("ChannelValue_0");
+    list->showPopup();
+    QApplication::processEvents();
+    ok &= SavePixmap(list->view()->window()->grab(), folder, "main-43103-list-open");
+    list->hidePopup();
+    // The longest items, on ten channels.
+    app.PressSlot(1);
+    app.PressSlot(3);
+    const int longest = app.Find<QComboBox>("ChannelValue_9")->findText("19:", Qt::MatchStartsWith);
+    if (longest >= 0) app.Choose(9, longest);
+    ok &= Save(app.window(), folder, "main-connected-43106Z");
+    // Sixteen lists in two columns.
+    app.PressSlot(3);
+    app.PressSlot(0);
+    auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
+    QTest::mouseClick(singleEnded, Qt::LeftButton, {}, QPoint(6, singleEnded->height() / 2));
+    ok &= Save(app.window(), folder, "main-connected-4012H-single-ended");
   }
   {
     AppUnderTest app;

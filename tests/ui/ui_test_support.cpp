@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +51,9 @@ AppUnderTest::AppUnderTest(ntbsim::DeviceDescription description, ntbsim::Option
   session_ = std::make_unique<Session>(*port, messages);
   window_ = std::make_unique<MainWindow>(*session_);
   window_->PreselectPort(ntb::test::PieceLine::kPortName);
+  // The pointer starts away from the windows: where an earlier test left it
+  // is no place of this one's.
+  QCursor::setPos(-100, -100);
   window_->show();
   (void)QTest::qWaitForWindowExposed(window_.get());
 }

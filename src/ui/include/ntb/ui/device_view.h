@@ -17,24 +17,49 @@ namespace ntb::ui {
 
 inline constexpr int kSlotButtons = 4;
 
+// The font one point smaller than `font`: the drawing's texts are never smaller.
+QFont SmallFont(const QFont& font);
+
 // One of the device pictures: an outline of the controller with its numbered
 // slot bays.
 class DevicePicture : public QWidget {
   Q_OBJECT
 
  public:
+  // Where the parts of the drawing and its texts go at the widget's size, in
+  // its coordinates; the text rectangles are the boxes the texts take.
+  struct Layout {
+    double unit = 0;  // the width of a slot bay's face
+    QRectF body;
+    QRectF controller;
+    QRectF productText;
+    QRectF canConnector;
+    QRectF canText;
+    std::array<QRectF, 4> faces{};      // the slot buttons' places
+    std::array<QRectF, 4> bays{};
+    std::array<QRectF, 4> markers{};    // the marker under each slot
+    std::array<QRectF, 4> slotTexts{};  // "Slot N"
+    std::array<QRectF, 4> names{};      // the band for the module name over each slot
+    QFont textFont;                     // "Slot N", "CAN"
+    QFont nameFont;                     // the product and module names
+  };
+
   DevicePicture(int slotCount, QWidget* parent);
   int slotCount() const { return slotCount_; }
+  Layout ComputeLayout() const;
   // Where slot `slot`'s module face sits, in this widget's coordinates.
   QRect SlotRect(int slot) const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The module names a slot may show.
+  static QStringList ModuleNames();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QRectF BodyRect() const;
+  // The bay width at which every text fits its place in the small font.
+  double MinimumUnit() const;
   int slotCount_;
 };
 
@@ -52,6 +77,8 @@ class DeviceView : public QWidget {
   QToolButton* slotButton(int slot) const { return buttons_.at(static_cast<std::size_t>(slot)); }
   QLabel* modelLabel(int slot) const { return labels_.at(static_cast<std::size_t>(slot)); }
   QFrame* marker() const { return marker_; }
+  // The picture shown, or the 4-slot one the controls stand on while none is.
+  DevicePicture* shownPicture() const { return ShownPicture(); }
 
   // A light grey face, or the highlighted one of the slot in use.
   void SetHighlighted(int slot, bool highlighted);

@@ -24,6 +24,7 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -111,6 +112,9 @@ class MainWindow : public QMainWindow {
 
   // Channel panel.
   void ShowPanel();
+  // Lays the lists out for `shown` visible ones: in one column, or in two
+  // when there are more than a column holds; "Set" goes under the last one.
+  void PlaceChannelLists(int shown);
   void SyncPanelLists();
   void OnChannelChosen(int channel, int position);
   void OnChannelModeToggled(int index);
@@ -172,6 +176,11 @@ class MainWindow : public QMainWindow {
   std::array<QLabel*, kPanelChannels> channelLabels_{};
   std::array<QComboBox*, kPanelChannels> channelLists_{};
   QPushButton* setButton_ = nullptr;
+  QGridLayout* channelGrid_ = nullptr;
+  // The list widths that show every item of every module in full, for
+  // modules laid out in one column and for those in two.
+  int oneColumnListWidth_ = 0;
+  int twoColumnListWidth_ = 0;
   std::array<QWidget*, 6> hoverClearingAreas_{};
 };
 

@@ -14,6 +14,7 @@
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -61,6 +62,8 @@ class OfflineWindow : public QDialog {
   void OnSaveSetting();
   void StopEditing();
   void ShowSlotName(int slot);
+  // Shows or hides the module list with its caption.
+  void ShowModuleChoice(bool shown);
 
   MessageBoxes& messages_;
   DeviceModel draft_;
@@ -78,6 +81,7 @@ class OfflineWindow : public QDialog {
   QGroupBox* situation_ = nullptr;
   DeviceView* view_ = nullptr;
   QComboBox* moduleSelect_ = nullptr;
+  QLabel* moduleLabel_ = nullptr;
   QPushButton* apply_ = nullptr;
   QPushButton* save_ = nullptr;
 };

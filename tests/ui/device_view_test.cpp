@@ -1,0 +1,166 @@
+// The device drawing at its minimum size and larger: texts in at least the
+// small font, each inside its place, nothing running over its neighbours, the
+// marker on the drawing; and the windows give the drawing its minimum size.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ntb/ui/device_view.h"
+#include "ntb/ui/offline_window.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+QString WidestModuleName(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  QString widest;
+  for (const QString& name : DevicePicture::ModuleNames())
+    if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest)) widest = name;
+  return widest;
+}
+
+QRect InParent(const QWidget& widget) { return widget.geometry(); }
+
+struct DrawingCase {
+  const char* name;
+  int slots;
+  double enlarged;  // the view's size over its minimum size
+};
+
+void PrintTo(const DrawingCase& drawing, std::ostream* out) { *out << drawing.name; }
+
+class DrawingTest : public testing::TestWithParam<DrawingCase> {};
+
+TEST_P(DrawingTest, texts_fit_their_places_in_at_least_the_small_font_and_nothing_overlaps) {
+  const DrawingCase& c = GetParam();
+  DeviceView view;
+  view.ShowPicture(c.slots);
+  view.resize(view.minimumSizeHint() * c.enlarged);
+  view.show();
+  QApplication::processEvents();
+  const DevicePicture* picture = view.shownPicture();
+  ASSERT_EQ(picture->slotCount(), c.slots);
+  const DevicePicture::Layout layout = picture->ComputeLayout();
+  const int small = QFontInfo(SmallFont(view.font())).pixelSize();
+  EXPECT_GE(QFontInfo(layout.textFont).pixelSize(), small);
+  EXPECT_GE(QFontInfo(layout.nameFont).pixelSize(), small);
+  EXPECT_TRUE(layout.controller.contains(layout.productText)) << "the product name runs over the controller";
+  EXPECT_TRUE(layout.controller.contains(layout.canText)) << "\"CAN\" runs over the controller";
+  EXPECT_FALSE(layout.canText.intersects(layout.canConnector));
+  EXPECT_FALSE(layout.productText.intersects(layout.canConnector));
+  const QString widest = WidestModuleName(layout.nameFont);
+  const QFontMetricsF names(layout.nameFont);
+  for (int slot = 0; slot < c.slots; ++slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    SCOPED_TRACE(testing::Message() << "slot " << slot);
+    // "Slot N" under its bay, inside the housing.
+    EXPECT_TRUE(layout.body.contains(layout.slotTexts[i]));
+    EXPECT_GE(layout.slotTexts[i].left(), layout.bays[i].left());
+    EXPECT_LE(layout.slotTexts[i].right(), layout.bays[i].right());
+    EXPECT_FALSE(layout.slotTexts[i].intersects(layout.bays[i]));
+    // The marker on the drawing, between the face and its number.
+    EXPECT_TRUE(layout.body.contains(layout.markers[i]));
+    EXPECT_GE(layout.markers[i].top(), layout.faces[i].bottom());
+    EXPECT_FALSE(layout.markers[i].intersects(layout.slotTexts[i]));
+    // The module name over the slot: inside the housing, clear of the
+    // controller, the bays and the neighbours' names, and wide enough for
+    // every module name.
+    EXPECT_TRUE(layout.body.contains(layout.names[i]));
+    EXPECT_FALSE(layout.names[i].intersects(layout.controller));
+    EXPECT_FALSE(layout.names[i].intersects(layout.bays[i]));
+    EXPECT_LE(names.horizontalAdvance(widest), layout.names[i].width()) << widest.toStdString();
+    EXPECT_LE(names.height(), layout.names[i].height());
+    if (slot > 0) {
+      EXPECT_FALSE(layout.names[i].intersects(layout.names[i - 1]));
+      EXPECT_FALSE(layout.slotTexts[i].intersects(layout.slotTexts[i - 1]));
+    }
+    // The controls the view places follow the drawing.
+    EXPECT_EQ(InParent(*view.slotButton(slot)), layout.faces[i].toRect());
+    QLabel* label = view.modelLabel(slot);
+    label->setText(widest);
+    label->show();
+    view.MoveMarkerTo(slot);
+    EXPECT_TRUE(layout.body.toAlignedRect().contains(InParent(*label)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(widest), label->contentsRect().width())
+        << widest.toStdString() << " is cut";
+    EXPECT_TRUE(layout.body.toAlignedRect().contains(InParent(*view.marker())));
+    EXPECT_FALSE(InParent(*view.marker()).intersects(InParent(*view.slotButton(slot))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DrawingTest,
+                         testing::Values(DrawingCase{"four_slots_at_the_minimum_size", 4, 1.0},
+                                         DrawingCase{"two_slots_at_the_minimum_size", 2, 1.0},
+                                         DrawingCase{"one_slot_at_the_minimum_size", 1, 1.0},
+                                         DrawingCase{"four_slots_enlarged", 4, 1.7},
+                                         DrawingCase{"one_slot_enlarged", 1, 2.3}),
+                         [](const testing::TestParamInfo<DrawingCase>& drawing) { return drawing.param.name; });
+
+TEST(SlotFocus, a_slot_reached_with_the_keyboard_shows_its_focus_and_a_clicked_one_does_not) {
+  DeviceView view;
+  view.ShowPicture(4);
+  view.resize(view.minimumSizeHint());
+  for (int slot = 0; slot < 4; ++slot) view.slotButton(slot)->show();
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  for (const bool lit : {false, true}) {
+    SCOPED_TRACE(lit ? "lit" : "not lit");
+    view.SetHighlighted(1, lit);
+    view.slotButton(0)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = view.slotButton(1)->grab().toImage();
+    view.slotButton(1)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.slotButton(1)->hasFocus());
+    EXPECT_NE(view.slotButton(1)->grab().toImage(), without);
+    // A click gives the focus too, but no frame: the pointer shows where it is.
+    view.slotButton(0)->setFocus(Qt::TabFocusReason);
+    view.slotButton(1)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.slotButton(1)->hasFocus());
+    EXPECT_EQ(view.slotButton(1)->grab().toImage(), without);
+  }
+}
+
+TEST(DrawingInWindows, the_main_window_at_its_minimum_size_gives_the_drawing_its_minimum_size) {
+  AppUnderTest app;
+  app.window().show();
+  app.ConnectAndWait();
+  app.window().resize(1, 1);
+  QApplication::processEvents();
+  const DeviceView* view = app.window().deviceView();
+  EXPECT_GE(view->width(), view->minimumSizeHint().width());
+  EXPECT_GE(view->height(), view->minimumSizeHint().height());
+}
+
+TEST(DrawingInWindows, the_offline_window_at_its_minimum_size_keeps_the_marker_on_the_drawing) {
+  AppUnderTest app;
+  app.window().show();
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  OfflineWindow* offline = app.window().offlineWindow();
+  ASSERT_NE(offline, nullptr);
+  auto* four = offline->findChild<QRadioButton*>("SlotNum_2");
+  QTest::mouseClick(four, Qt::LeftButton, {}, QPoint(6, four->height() / 2));
+  QTest::mouseClick(offline->deviceView()->slotButton(3), Qt::LeftButton);
+  offline->resize(1, 1);
+  QApplication::processEvents();
+  const DeviceView* view = offline->deviceView();
+  EXPECT_GE(view->width(), view->minimumSizeHint().width());
+  EXPECT_GE(view->height(), view->minimumSizeHint().height());
+  ASSERT_TRUE(view->marker()->isVisible());
+  const DevicePicture::Layout layout = view->shownPicture()->ComputeLayout();
+  EXPECT_TRUE(layout.body.toAlignedRect().contains(view->marker()->geometry()));
+  EXPECT_EQ(view->marker()->geometry().center().x(), view->slotButton(3)->geometry().center().x());
+}
+
+}  // namespace
+}  // namespace ntb::ui::test

@@ -1,0 +1,237 @@
+// The main window on a 1366x768 laptop screen, at the scale this program runs
+// at (1 or 2): it opens within the screen, every item of every module's channel
+// lists reads in full in the closed list and in its popup, and "Set" stands
+// under the lists it stores.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ntb/config/channel_panel.h"
+#include "ntb/config/offline_setup.h"
+#include "ntb/ui/about_window.h"
+#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/offline_window.h"
+#include "ntb/ui/device_view.h"
+#include "ui_test_support.h"
+
+#ifndef NTB_SCREEN_SCALE
+#error "NTB_SCREEN_SCALE names the scale the tests run at"
+#endif
+#define NTB_CONCAT_INNER(a, b) a##b
+#define NTB_CONCAT(a, b) NTB_CONCAT_INNER(a, b)
+#define LAPTOP_SCREEN NTB_CONCAT(LaptopScreenAtScale, NTB_SCREEN_SCALE)
+
+namespace ntb::ui::test {
+namespace {
+
+// The width a closed list has for its current text, as the style lays it out.
+int TextAreaWidth(const QComboBox& list) {
+  QStyleOptionComboBox option;
+  option.initFrom(&list);
+  option.editable = list.isEditable();
+  option.frame = list.hasFrame();
+  option.currentText = list.currentText();
+  return list.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list).width();
+}
+
+QString LongestItem(const QComboBox& list) {
+  QString longest;
+  for (const QString& item : Items(list))
+    if (list.fontMetrics().horizontalAdvance(item) > list.fontMetrics().horizontalAdvance(longest)) longest = item;
+  return longest;
+}
+
+// Opens the window as the app does: shown, then sized and centred on its screen.
+void OpenAsTheAppDoes(MainWindow& window) {
+  window.show();
+  CentreOnScreen(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+testing::AssertionResult FitsTheScreen(const QWidget& window) {
+  const QRect area = window.screen()->availableGeometry();
+  if (area.width() != 1366 || area.height() != 768)
+    return testing::AssertionFailure() << "the screen is " << area.width() << "x" << area.height();
+  const QRect frame = window.frameGeometry();
+  if (!area.contains(frame))
+    return testing::AssertionFailure() << "the window at " << frame.x() << "," << frame.y() << " is " << frame.width()
+                                       << "x" << frame.height() << " on a " << area.width() << "x" << area.height()
+                                       << " screen";
+  return testing::AssertionSuccess();
+}
+
+// A configuration file with the models given, up to four.
+std::string ConfigurationText(const std::vector<std::string>& models) {
+  std::string text = R"({ "slotCount": 4, "nodeId": 5, "baudRate": 125, "modules": [)";
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i) text += ", ";
+    text += i < models.size() ? "\"" + models[i] + "\"" : std::string("null");
+  }
+  return text + "] }";
+}
+
+// Every list the panel shows: its longest item fits the closed list and the
+// open popup; "Set" stands right under the last list.
+void ExpectListsReadable(AppUnderTest& app, const std::string& model) {
+  int shown = 0;
+  const QComboBox* last = nullptr;
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    auto* list = app.Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(ch));
+    if (!list->isVisible()) continue;
+    ++shown;
+    last = list;
+    const QString longest = LongestItem(*list);
+    const int needed = list->fontMetrics().horizontalAdvance(longest);
+    EXPECT_LE(needed, TextAreaWidth(*list))
+        << model << " CH" << ch << ": \"" << longest.toStdString() << "\" is cut in the closed list";
+    list->showPopup();
+    EXPECT_GE(list->view()->viewport()->width(), list->view()->sizeHintForColumn(0))
+        << model << " CH" << ch << ": the open list cuts its items";
+    list->hidePopup();
+  }
+  ASSERT_GT(shown, 0) << model << " shows no channel list";
+  const auto* set = app.Find<QPushButton>("SettingParameter");
+  ASSERT_TRUE(set->isVisible()) << model;
+  const QRect lastList(last->mapTo(&app.window(), QPoint(0, 0)), last->size());
+  const QRect button(set->mapTo(&app.window(), QPoint(0, 0)), set->size());
+  EXPECT_GE(button.top(), lastList.bottom()) << model << ": \"Set\" overlaps the lists";
+  EXPECT_LE(button.top() - lastList.bottom(), set->height()) << model << ": \"Set\" stands away from the lists";
+  EXPECT_EQ(button.right(), lastList.right()) << model << ": \"Set\" is not under the lists' right edge";
+}
+
+TEST(LAPTOP_SCREEN, the_main_window_opens_within_the_screen) {
+  AppUnderTest app;
+  OpenAsTheAppDoes(app.window());
+  EXPECT_TRUE(FitsTheScreen(app.window()));
+  // Connected, with a module's lists shown, it still fits.
+  app.ConnectAndWait();
+  app.PressSlot(1);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.Find<QComboBox>("ChannelValue_0")->isVisible());
+  EXPECT_TRUE(FitsTheScreen(app.window()));
+}
+
+// Every window shown now lies within the screen.
+void ExpectShownWindowsFit(std::size_t expected) {
+  std::size_t shown = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
+    ++shown;
+    EXPECT_TRUE(FitsTheScreen(*window)) << window->windowTitle().toStdString();
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the_screen) {
+  AppUnderTest app;
+  OpenAsTheAppDoes(app.window());
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  CommWizard* wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+  for (const char* viewer : {"ShowSettingResult", "ShowObjDictionary", "ShowVsio"})
+    QTest::mouseClick(wizard->findChild<QPushButton*>(viewer), Qt::LeftButton);
+  QApplication::processEvents();
+  ExpectShownWindowsFit(4);  // the wizard and its three viewers; the main window waits hidden
+  wizard->close();
+  QApplication::processEvents();
+
+  app.Find<QAction>("TimeOutSetting")->trigger();
+  app.Find<QAction>("About")->trigger();
+  QApplication::processEvents();
+  ExpectShownWindowsFit(3);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != &app.window() && window->isVisible()) window->close();
+  QApplication::processEvents();
+
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  ASSERT_NE(app.window().offlineWindow(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window().offlineWindow()));
+  ExpectShownWindowsFit(2);
+}
+
+TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands_under_the_lists) {
+  AppUnderTest app;
+  OpenAsTheAppDoes(app.window());
+  const QSize opened = app.window().size();
+  std::vector<std::string> models;
+  for (const ModelOptions& options : AllModelOptions()) {
+    ASSERT_TRUE(IsOfflineModel(options.modelName)) << options.modelName;
+    models.emplace_back(options.modelName);
+  }
+  QTemporaryDir folder;
+  for (std::size_t first = 0; first < models.size(); first += 4) {
+    const std::vector<std::string> group(models.begin() + static_cast<std::ptrdiff_t>(first),
+                                         models.begin() + static_cast<std::ptrdiff_t>(std::min(first + 4, models.size())));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("group%1.json").arg(first));
+    std::ofstream(path.toStdString()) << ConfigurationText(group);
+    ASSERT_TRUE(app.window().OpenConfiguration(path)) << ConfigurationText(group);
+    for (std::size_t slot = 0; slot < group.size(); ++slot) {
+      app.PressSlot(static_cast<int>(slot));
+      QApplication::processEvents();
+      ExpectListsReadable(app, group[slot]);
+      // A module that switches its channel mode shows other lists in the other mode.
+      auto* other = app.Find<QRadioButton>("SingleEnded_1");
+      if (app.Find<QGroupBox>("ChannelMode")->isVisible() && other->isEnabled()) {
+        QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(6, other->height() / 2));
+        QApplication::processEvents();
+        ExpectListsReadable(app, group[slot] + " single-ended");
+      }
+      // Showing a module's lists never changes the window's size.
+      EXPECT_EQ(app.window().width(), opened.width()) << group[slot];
+      EXPECT_EQ(app.window().height(), opened.height()) << group[slot];
+    }
+  }
+  EXPECT_TRUE(FitsTheScreen(app.window()));
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
+
+// The offscreen platform on one 1366x768 screen at the program's scale.
+int main(int argc, char** argv) {
+  constexpr int scale = NTB_SCREEN_SCALE;
+  const QString screenFile = QDir::temp().filePath(QStringLiteral("ntb-laptop-screen-%1-%2.json")
+                                                       .arg(scale)
+                                                       .arg(QCoreApplication::applicationPid()));
+  {
+    QFile file(screenFile);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write(QStringLiteral(R"({ "screens": [ { "name": "Laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })")
+                   .arg(1366 * scale)
+                   .arg(768 * scale)
+                   .toUtf8());
+  }
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toLocal8Bit());
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  QFile::remove(screenFile);
+  return result;
+}
