@@ -97,7 +97,8 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
   check->add_option("--port", options->ports,
                     std::string(kPortHelp) + "; give it once per station to check several at once")
-      ->required();
+      ->required()
+      ->transform(SystemPortNames());
   check->add_option("--config", options->config, "Configuration file (JSON)")->required();
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   check->add_option("--log", options->log, "Append one JSON line per station to this run log");

@@ -52,7 +52,7 @@ struct LinkOptions {
 };
 
 void AddLinkOptions(CLI::App& command, LinkOptions& options) {
-  command.add_option("--port", options.port, std::string(kPortHelp))->required();
+  command.add_option("--port", options.port, std::string(kPortHelp))->required()->transform(SystemPortNames());
   command.add_option("--timeout", options.timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
 }
 
@@ -451,6 +451,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       app.add_subcommand("download", "Store a configuration in the connected device and write its EDS file");
   auto* portOption = download->add_option("--port", options->ports,
                                     std::string(kPortHelp) + "; give it once per station to download to several at once");
+  portOption->transform(SystemPortNames());
   auto* plan = download->add_option("--plan", options->plan,
                                     "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station; "
                                     "config paths relative to the plan's folder");

@@ -92,6 +92,7 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
         return std::unexpected(where + ": \"" + key + "\" must be a non-empty text");
       *field = entry[key].get<std::string>();
     }
+    station.port = SystemPortName(station.port);
     if (const auto earlier = seen.find(PortKey(station.port)); earlier != seen.end())
       return std::unexpected(where + ": the port " + station.port + " is also entry " +
                              std::to_string(earlier->second + 1));

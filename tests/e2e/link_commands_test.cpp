@@ -278,6 +278,13 @@ TEST_F(E2e, port_that_does_not_exist) {
   EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none! (No such file or directory)\n");
 }
 
+TEST_F(E2e, a_bare_port_name_is_reported_as_the_node_of_dev_it_opens) {
+  // "ttyNTB-none" is /dev/ttyNTB-none, as the port opens it, not a file of the current folder.
+  const auto r = Ntbctl({"probe", "--port", "ttyNTB-none"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ntbctl: Can't open /dev/ttyNTB-none! (No such file or directory)\n");
+}
+
 TEST_F(E2e, port_held_by_another_program) {
   SimulatorProcess sim(Eeprom());
   // Another program's hold: QSerialPort's lock file, taken on a Qt thread.

@@ -6,10 +6,12 @@
 
 #include "port_lock.h"
 
+#include "ntb/link/qt_serial_port.h"
+
 namespace ntb::detail {
 
 std::string ResolvePortPath(const std::string& name) {
-  const std::string path = name.find('/') == std::string::npos ? "/dev/" + name : name;
+  const std::string path = PortDevicePath(name);
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return name;
   return resolved;

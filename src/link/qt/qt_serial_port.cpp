@@ -30,11 +30,11 @@ int WholeMilliseconds(std::chrono::microseconds time) {
   return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
 }
 
-// The device file a port name stands for: a path as it is, a bare name
-// ("ttyUSB0") under /dev as QSerialPort takes it.
-std::string DeviceFile(const std::string& name) { return name.find('/') == std::string::npos ? "/dev/" + name : name; }
-
 }  // namespace
+
+std::string PortDevicePath(const std::string& name) {
+  return name.find('/') == std::string::npos ? "/dev/" + name : name;
+}
 
 QtSerialPort::QtSerialPort() = default;
 QtSerialPort::~QtSerialPort() { close(); }
@@ -44,7 +44,7 @@ PortOpenResult QtSerialPort::open() {
   failureReason_.clear();
   // QSerialPort reports missing rights and another program's lock file alike;
   // the file's own permissions tell them apart, without touching the line.
-  if (::access(DeviceFile(name_).c_str(), R_OK | W_OK) != 0) {
+  if (::access(PortDevicePath(name_).c_str(), R_OK | W_OK) != 0) {
     const int error = errno;
     failureReason_ = std::strerror(error);
     if (error == EACCES || error == EPERM) return PortOpenResult::PermissionDenied;

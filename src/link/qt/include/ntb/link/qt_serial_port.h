@@ -58,6 +58,11 @@ class QtSerialPort final : public SerialPort {
 // Pseudo-terminals are not listed; they can still be opened by path.
 std::vector<std::string> ListSerialPorts();
 
+// The device file a port name stands for, as QtSerialPort opens it: a bare
+// name ("ttyUSB0") is the node of /dev, a name with a slash the path it is
+// ("./tty0" in the current folder).
+std::string PortDevicePath(const std::string& name);
+
 // Runs `work` on a thread of its own that Qt knows, and waits for it; an
 // exception from `work` is thrown again in the caller.
 void RunOnLinkThread(const std::function<void()>& work);
