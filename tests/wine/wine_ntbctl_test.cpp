@@ -7,9 +7,12 @@
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,39 @@ TEST_F(NtbctlExe, probe_and_verified_download_store_what_the_linux_build_stores)
   EXPECT_EQ(year, EepromFile(folder_.path() / "linux.eep").byte(0, 52) +
                       256 * EepromFile(folder_.path() / "linux.eep").byte(0, 53));
   EXPECT_GE(year, 2024);
+}
+
+TEST_F(NtbctlExe, two_stations_at_once_with_one_json_report_and_a_log_line_each) {
+  SimulatorProcess first(folder_.path() / "first.eep");
+  SimulatorProcess second(folder_.path() / "second.eep");
+  ServeAsComPort(first.pty(), "com8");
+  ServeAsComPort(second.pty(), "com9");
+  fs::create_directories(folder_.path() / "eds");
+  const fs::path log = folder_.path() / "line.jsonl";
+  const auto download = Exe({"download", "--port", "COM8", "--port", "COM9", "--config",
+                             WindowsPath(kData / "mixed-4slot.json"), "--out-dir", WindowsPath(folder_.path() / "eds"),
+                             "--log", WindowsPath(log), "--json"});
+  ASSERT_EQ(download.exitCode, 0) << download.err;
+  const auto report = nlohmann::json::parse(download.out);
+  EXPECT_EQ(report["ok"], true);
+  ASSERT_EQ(report["devices"].size(), 2u);
+  for (const auto& device : report["devices"]) {
+    EXPECT_EQ(device["ok"], true) << device.dump();
+    EXPECT_EQ(device["edsFile"], WindowsPath(folder_.path() / "eds") + "\\COPn32.eds");
+  }
+  // One whole line per station, each with the configuration's hash.
+  std::istringstream lines(test::ReadFileText(log));
+  std::vector<std::string> ports;
+  for (std::string line; std::getline(lines, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    EXPECT_EQ(entry["ok"], true);
+    EXPECT_EQ(entry["configSha256"].get<std::string>().size(), 64u);
+    ports.push_back(entry["port"]);
+  }
+  std::ranges::sort(ports);
+  EXPECT_EQ(ports, (std::vector<std::string>{"COM8", "COM9"}));
+  EXPECT_EQ(EepromFile(folder_.path() / "first.eep").word(0, 252), 1u);
+  EXPECT_EQ(EepromFile(folder_.path() / "second.eep").word(0, 252), 1u);
 }
 
 TEST_F(NtbctlExe, port_names_and_failures) {
