@@ -13,6 +13,7 @@
 #include <iostream>
 #include <set>
 
+#include "ntb/config/configuration.h"
 #include "ntb/link/link_outcome.h"
 #include "system_serial_port.h"
 #include "ntb/util/sha256.h"
@@ -68,12 +69,17 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
     return std::unexpected("cannot read the plan " + name + ": no such file or not a regular file");
   std::ifstream in(plan, std::ios::binary);
   if (!in) return std::unexpected("cannot read the plan " + name);
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(name + ": not JSON (" + std::string(e.what()) + "); " + std::string(kPlanShape));
-  }
+  // A plan names a few stations; reading stops one byte past the limit.
+  constexpr std::size_t kMaxPlanBytes = 1 << 20;
+  std::string text(kMaxPlanBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxPlanBytes) return std::unexpected(name + ": larger than 1 MiB; a plan is a short list");
+  // Read as configurations are: a key given twice (two ports in one entry) is
+  // refused, not settled by taking the last.
+  auto parsed = ParseStrictJson(text);
+  if (!parsed) return std::unexpected(name + ": " + parsed.error() + "; " + std::string(kPlanShape));
+  const nlohmann::json& j = *parsed;
   if (!j.is_array()) return std::unexpected(name + ": " + std::string(kPlanShape));
   if (j.empty()) return std::unexpected(name + ": the plan names no station; " + std::string(kPlanShape));
   std::vector<Station> stations;

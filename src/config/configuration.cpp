@@ -369,6 +369,12 @@ std::expected<Configuration, std::string> ParseConfiguration(std::string_view js
   if (const auto deep = FindTooDeepNesting(jsonText))
     return Error(PositionText(jsonText, *deep) + ": lists and objects nested deeper than " +
                  std::to_string(kMaxNesting) + " levels; a configuration needs no more");
+  auto doc = ParseStrictJson(jsonText);
+  if (!doc) return Error(doc.error());
+  return FromJson(*doc);
+}
+
+std::expected<json, std::string> ParseStrictJson(std::string_view jsonText) {
   json doc;
   GuardedDomParser parser(doc);
   if (!json::sax_parse(jsonText, &parser)) {
@@ -378,7 +384,7 @@ std::expected<Configuration, std::string> ParseConfiguration(std::string_view js
     return Error("not a valid JSON file: " + PositionText(jsonText, parser.errorOffset) + ": " +
                  MessageExcerpt(parser.reason, 200));
   }
-  return FromJson(doc);
+  return doc;
 }
 
 std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name) {

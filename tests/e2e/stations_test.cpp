@@ -352,6 +352,19 @@ INSTANTIATE_TEST_SUITE_P(
                     R"([{"port": "/dev/ntb-a", "config": "{config}"}, {"port": "/dev/ntb-a", "config": "{config}"}])",
                     2,
                     "{plan}: entry 2: the port /dev/ntb-a is also entry 1"},
+        RefusedCase{"plan_entry_naming_two_ports",
+                    {"download", "--plan", "{plan}"},
+                    R"([{"port": "/dev/ntb-a", "config": "{config}", "port": "/dev/ntb-b"}])",
+                    2,
+                    "{plan}: the field \"port\" is given twice in one object; give each field once; a plan is a "
+                    "list of {\"port\": \"...\", \"config\": \"...\"}"},
+        RefusedCase{"plan_that_is_not_json",
+                    {"download", "--plan", "{plan}"},
+                    R"([{"port": "/dev/ntb-a",)",
+                    2,
+                    "{plan}: not a valid JSON file: line 1, column 24: syntax error while parsing object key - "
+                    "unexpected end of input; expected string literal; a plan is a list of {\"port\": \"...\", "
+                    "\"config\": \"...\"}"},
         RefusedCase{"plan_that_is_not_a_list",
                     {"download", "--plan", "{plan}"},
                     R"({"port": "/dev/ntb-a", "config": "{config}"})",

@@ -36,6 +36,11 @@ struct Configuration {
   std::optional<bool> lock;                                // lock choice for the download
 };
 
+// Parses a JSON text the way configuration files are read: a field given
+// twice in one object is refused (which one was meant is not known), and a
+// syntax error says where ("line 3, column 7: ...").
+std::expected<nlohmann::json, std::string> ParseStrictJson(std::string_view jsonText);
+
 // Parses and checks a configuration file's text. The error names the field
 // (and slot and channel) and what is allowed.
 std::expected<Configuration, std::string> ParseConfiguration(std::string_view jsonText);
