@@ -235,13 +235,20 @@ void WaitForAllWriting(RunningNtbctl& run, const std::vector<std::unique_ptr<Sim
   })) << run.err;
 }
 
-TEST_F(Stations, one_interrupt_lets_every_station_finish_its_writes_then_stops) {
-  Start({{"--latency-ms", "3"}, {"--latency-ms", "3"}, {"--latency-ms", "3"}});
-  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json"};
-  const auto ports = PortOptions();
+// A download to three slow stations with --json, once every one is writing.
+std::unique_ptr<RunningNtbctl> ThreeStationsWriting(Stations& test) {
+  test.Start({{"--latency-ms", "3"}, {"--latency-ms", "3"}, {"--latency-ms", "3"}});
+  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", test.Eds(), "--json"};
+  const auto ports = test.PortOptions();
   args.insert(args.begin() + 1, ports.begin(), ports.end());
-  RunningNtbctl run(args);
-  WaitForAllWriting(run, sims);
+  auto run = std::make_unique<RunningNtbctl>(args);
+  WaitForAllWriting(*run, test.sims);
+  return run;
+}
+
+TEST_F(Stations, one_interrupt_lets_every_station_finish_its_writes_then_stops) {
+  const auto writing = ThreeStationsWriting(*this);
+  RunningNtbctl& run = *writing;
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 130) << run.err;
   EXPECT_NE(run.err.find("ntbctl: interrupted: stopping after the current operation"), std::string::npos) << run.err;
@@ -260,12 +267,8 @@ TEST_F(Stations, one_interrupt_lets_every_station_finish_its_writes_then_stops) 
 }
 
 TEST_F(Stations, two_interrupts_stop_every_station_at_once_and_name_each_partial_one) {
-  Start({{"--latency-ms", "3"}, {"--latency-ms", "3"}, {"--latency-ms", "3"}});
-  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json"};
-  const auto ports = PortOptions();
-  args.insert(args.begin() + 1, ports.begin(), ports.end());
-  RunningNtbctl run(args);
-  WaitForAllWriting(run, sims);
+  const auto writing = ThreeStationsWriting(*this);
+  RunningNtbctl& run = *writing;
   run.Signal(SIGINT);
   ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
   run.Signal(SIGINT);
