@@ -20,7 +20,7 @@ using SystemSerialPort = Win32SerialPort;
 inline constexpr std::string_view kPortHelp = "Serial port (e.g. COM3, com3 or \\\\.\\COM12)";
 #else
 using SystemSerialPort = QtSerialPort;
-inline constexpr std::string_view kPortHelp = "Serial port (path, e.g. /dev/ttyUSB0)";
+inline constexpr std::string_view kPortHelp = "Serial port (path, e.g. /dev/ttyUSB0; a bare name such as ttyUSB0 is /dev/ttyUSB0)";
 #endif
 
 // A port as the system opens it. On Linux a bare name ("ttyUSB0") is the node
