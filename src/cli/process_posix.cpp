@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "process.h"
+#include "checked_output.h"
 #include "process_texts.h"
 
 namespace ntb::cli {
@@ -57,49 +58,22 @@ extern "C" void OnInterrupt(int) {
   errno = savedErrno;
 }
 
-// Standard output on descriptor 1, keeping the errno of the first failed write.
-class CheckedStdout final : public std::streambuf {
- public:
-  CheckedStdout() { setp(buffer_, buffer_ + sizeof buffer_); }
-  int error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (Drain() != 0) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+// Writes all of `data` to descriptor 1: 0, or the errno of the failure.
+int WriteStdout(const char* data, std::size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    left -= static_cast<std::size_t>(n);
   }
-  int sync() override { return Drain(); }
-
- private:
-  int Drain() {
-    const char* data = pbase();
-    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-    while (left > 0 && error_ == 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        break;
-      }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    setp(buffer_, buffer_ + sizeof buffer_);  // what could not be written is dropped
-    return error_ == 0 ? 0 : -1;
-  }
-
-  char buffer_[8192];
-  int error_ = 0;
-};
+  return 0;
+}
 
 // Made once and never destroyed: std::cout is flushed by the library's own
 // clean-up at exit, after every static object of ours is gone.
-CheckedStdout& Stdout() {
-  static CheckedStdout* const buffer = new CheckedStdout;
+CheckedOutputBuffer<int>& Stdout() {
+  static auto* const buffer = new CheckedOutputBuffer<int>(WriteStdout);
   return *buffer;
 }
 

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "ntb/util/win32_system.h"
 #include "process.h"
+#include "checked_output.h"
 #include "process_texts.h"
 
 namespace ntb::cli {
@@ -74,40 +75,12 @@ std::string WriteFailureText(DWORD error) {
   }
 }
 
-// Standard output on the standard output handle, keeping the error of the
-// first failed write.
-class CheckedStdout final : public std::streambuf {
- public:
-  CheckedStdout() { setp(buffer_, buffer_ + sizeof buffer_); }
-  DWORD error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (Drain() != 0) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int sync() override { return Drain(); }
-
- private:
-  int Drain() {
-    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    if (size > 0 && error_ == 0) error_ = WriteRaw(STD_OUTPUT_HANDLE, pbase(), size);
-    setp(buffer_, buffer_ + sizeof buffer_);  // what could not be written is dropped
-    return error_ == 0 ? 0 : -1;
-  }
-
-  char buffer_[8192];
-  DWORD error_ = 0;
-};
+DWORD WriteStdout(const char* data, std::size_t size) { return WriteRaw(STD_OUTPUT_HANDLE, data, size); }
 
 // Made once and never destroyed: std::cout is flushed by the library's own
 // clean-up at exit, after every static object of ours is gone.
-CheckedStdout& Stdout() {
-  static CheckedStdout* const buffer = new CheckedStdout;
+CheckedOutputBuffer<DWORD>& Stdout() {
+  static auto* const buffer = new CheckedOutputBuffer<DWORD>(WriteStdout);
   return *buffer;
 }
 
