@@ -124,6 +124,10 @@ inline constexpr std::string_view kDeviceHoldsNewConfiguration =
     "The device now holds the new configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
     "file.";
 
+// Refuses --json together with -o - (both would write to standard output):
+// true after reporting it.
+bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context);
+
 // Creates the folder for output files (and its parents) when it is missing;
 // the reason when it cannot be made or is not a folder.
 std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);

@@ -86,11 +86,7 @@ void AddDcfCommand(CLI::App& app, Context& context) {
       "Example: ntbctl dcf line2.json --out-dir dcf/\n"
       "         ntbctl dcf line2.json --node-name \"Line 2, station 7\" -o - > station7.dcf");
   dcf->callback([options, &context] {
-    if (context.json && options->target.file == "-") {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
-                  "--json and -o - both write to standard output; choose one");
-      return;
-    }
+    if (RefusedJsonOnStdout(options->target.file, context)) return;
     const auto offline = LoadOfflineConfiguration(options->path, context);
     if (!offline) return;
     const auto written =

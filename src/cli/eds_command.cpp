@@ -92,11 +92,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
   eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"
               "         SOURCE_DATE_EPOCH=1700000000 ntbctl eds line2.json --strict -o - > line2.eds");
   eds->callback([options, &context] {
-    if (context.json && options->target.file == "-") {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
-                  "--json and -o - both write to standard output; choose one");
-      return;
-    }
+    if (RefusedJsonOnStdout(options->target.file, context)) return;
     const auto offline = LoadOfflineConfiguration(options->path, context);
     if (!offline) return;
     if (!options->target.file) {

@@ -695,12 +695,8 @@ void AddPullCommand(CLI::App& app, Context& context) {
   pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
   pull->footer(Example("pull", " -o line2.json"));
   pull->callback([options, &context] {
+    if (RefusedJsonOnStdout(options->output, context)) return;
     const bool toStdout = options->output == "-";
-    if (toStdout && context.json) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
-                  "--json and -o - both write to standard output; choose one");
-      return;
-    }
     // Find out before talking to the device that the file can be written.
     if (!toStdout) {
       if (auto writable = CheckWritable(options->output); !writable) {

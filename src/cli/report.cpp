@@ -68,6 +68,12 @@ std::expected<void, std::string> CheckWritable(const std::filesystem::path& path
   return {};
 }
 
+bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context) {
+  if (!context.json || output != "-") return false;
+  ReportError(context, kExitUsage, kConfigurationErrorOutcome, "--json and -o - both write to standard output; choose one");
+  return true;
+}
+
 std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return {};
