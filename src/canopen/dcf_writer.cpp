@@ -40,30 +40,52 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-std::string PrintableName(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u <= 0x7E && out.size() < kMaxNodeNameLength) out.push_back(c);
-  }
-  return out;
+std::string TwoHex(unsigned value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
 }
 
 }  // namespace
 
 std::string DcfFileName(std::uint8_t nodeId) { return "COPn" + Dec(nodeId) + ".dcf"; }
 
+std::optional<std::string> DcfNodeProblem(const DeviceModel& model) {
+  if (model.nodeId == 0)
+    return std::string("node ID 0 is no CANopen node ID (nodes are 1 to 127); a device configuration file needs one");
+  if (model.baudCode >= kBaudRatesKbps.size())
+    return "the node has no CAN bit rate (baud code " + Dec(model.baudCode) + ", \"" +
+           std::string(TrimBlanks(BaudText(model.baudCode))) + "\"); a device configuration file needs one";
+  return std::nullopt;
+}
+
+std::optional<std::string> NodeNameProblem(std::string_view name) {
+  if (name.size() > kMaxNodeNameLength)
+    return "the node name has " + Dec(static_cast<std::int64_t>(name.size())) + " characters; at most " +
+           Dec(static_cast<std::int64_t>(kMaxNodeNameLength)) + " fit its line";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    const std::string at = " at position " + Dec(static_cast<std::int64_t>(i + 1));
+    if (name[i] == ';' || name[i] == '#')
+      return std::string("the node name contains '") + name[i] + "'" + at +
+             ", where readers of DCF files cut the value (a comment begins)";
+    if (u < 0x20 || u == 0x7F) return "the node name contains the control character 0x" + TwoHex(u) + at;
+    if (u > 0x7F) return "the node name contains a character outside ASCII (byte 0x" + TwoHex(u) + ")" + at;
+  }
+  return std::nullopt;
+}
+
 std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, const PdoTables& pdos,
                                                   const EdsWriterInputs& inputs, const DcfCommissioning& commissioning) {
-  if (model.baudCode >= kBaudRatesKbps.size())
-    return std::unexpected("the node has no CAN bit rate (baud code " + Dec(model.baudCode) + ", \"" +
-                           std::string(TrimBlanks(BaudText(model.baudCode))) +
-                           "\"); a device configuration file needs one");
+  if (auto problem = DcfNodeProblem(model)) return std::unexpected(*problem);
+  if (auto problem = NodeNameProblem(commissioning.nodeName)) return std::unexpected(*problem);
+  if (commissioning.netNumber > kMaxNetNumber)
+    return std::unexpected("the network number " + Dec(commissioning.netNumber) + " is beyond what readers of DCF "
+                           "files take: 1 to " + Dec(kMaxNetNumber) + ", or 0 for none");
   EdsWriterInputs strict = inputs;
   strict.strictCiA306 = true;
   const std::string eds = EdsWriter(model, pdos, strict);
 
-  std::string nodeName = PrintableName(commissioning.nodeName);
+  std::string nodeName = commissioning.nodeName;
   if (nodeName.empty()) nodeName = std::string(ProductName(model.slotCount).value_or("NTB-3x60"));
   const std::array<std::string, 8> commissioningLines = {
       "[DeviceComissioning]",
@@ -91,7 +113,8 @@ std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, cons
       section = line;
     }
     if (section == "[FileInfo]" && line.starts_with("FileName=")) {
-      put("FileName=" + DcfFileName(model.nodeId));
+      put("FileName=" + (commissioning.fileName.empty() ? DcfFileName(model.nodeId) : commissioning.fileName));
+      put("LastEDS=" + (commissioning.lastEds.empty() ? EdsFileName(model.nodeId) : commissioning.lastEds));
       continue;
     }
     put(line);

@@ -50,10 +50,11 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
 // Checks one station: connects (storing nothing a probe would not) and
 // compares. A link failure is reported on `context`; the differences are in
 // the result.
-void CheckStation(const Station& station, const OfflineConfiguration& offline, int timeout, Context& context,
+void CheckStation(const Station& station, const ConfiguredDevice& offline, int timeout, Context& context,
                   StationResult& result, const LinkProgress& progress, bool label) {
   const auto start = std::chrono::steady_clock::now();
   result.station = station;
+  result.configSha256 = offline.sha256;
   SystemSerialPort port;
   TracingPort trace(port, context.verbose, label ? station.port + ": " : "");
   ConsoleLink link(trace);
@@ -72,7 +73,7 @@ void CheckStation(const Station& station, const OfflineConfiguration& offline, i
   result.notices = ConnectNotices(*report);
   result.differences = StoredConfigurationLines(*report);
   const auto compared = CompareConfigurations({model, "device", report->lockSelected},
-                                              {offline.model, "file", offline.config.lock});
+                                              {offline.model, "file", offline.lock});
   result.differences.insert(result.differences.end(), compared.begin(), compared.end());
   const bool equal = result.differences.empty();
   result.ok = equal;
@@ -120,10 +121,10 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       return;
     }
     // The file and the log are checked before any port is opened.
-    const auto offline = LoadOfflineConfiguration(options->config, context);
+    const auto offline = LoadConfiguredDevice(options->config, context);
     if (!offline) return;
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "check", {options->config}, context, log)) return;
+    if (!OpenRunLog(options->log, "check", RunFiles{{options->config}, std::nullopt}, context, log)) return;
     if (stations.size() == 1) {
       RunOnLinkThread([&] {
         StationResult result;

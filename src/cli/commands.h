@@ -16,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ntb/canopen/eds_writer.h"
+#include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/configured_device.h"
 #include "ntb/model/device_model.h"
 
 namespace ntb::cli {
@@ -42,6 +44,7 @@ inline constexpr std::string_view kConfigurationErrorOutcome = "configurationErr
 inline constexpr std::string_view kFileErrorOutcome = "fileError";
 inline constexpr std::string_view kDeviceMismatchOutcome = "deviceMismatch";
 inline constexpr std::string_view kUsageErrorOutcome = "usageError";
+inline constexpr std::string_view kSwitchMismatchOutcome = "switchMismatch";
 
 struct Context {
   int exitCode = kExitOk;
@@ -86,17 +89,13 @@ void AddDcfCommand(CLI::App& app, Context& context);
 // settings with their range texts, totals and slot lists.
 std::string ModelSummary(const DeviceModel& model);
 
-// An off-line configuration file with the model it describes.
-struct OfflineConfiguration {
-  Configuration config;
-  DeviceModel model;
-};
-// Reads a configuration file, or standard input for "-".
-std::expected<Configuration, std::string> ReadConfiguration(const std::string& path);
+// Reads a configuration file, or standard input for "-", once, and the
+// device it describes (with the hash of the bytes read).
+std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string& path);
 
-// Loads a configuration file (printing its warnings) and builds its model; on
-// failure reports the reason with the usage exit code and returns nothing.
-std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context);
+// Reads a configuration (printing its warnings) and the device it describes;
+// on failure reports the reason with the usage exit code and returns nothing.
+std::optional<ConfiguredDevice> LoadConfiguredDevice(const std::string& path, Context& context);
 
 // The EDS writer's inputs from a configuration's header texts and choices; the
 // header dates from SOURCE_DATE_EPOCH when it is set. The error tells why
@@ -132,6 +131,9 @@ bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& cont
 // the reason when it cannot be made or is not a folder.
 std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);
 
+// Warns (on stderr, or the station's notes) about process data no PDO maps.
+void WarnAboutUnmapped(const PdoTables& pdos, const Context& context);
+
 // Builds the PDO set (warning on stderr about data without a PDO) and writes
 // the EDS file of `model`; the path written ("-" for standard output) or the
 // failure, reported on `context` (exit code 2 for SOURCE_DATE_EPOCH, 3 for the file).
@@ -145,8 +147,13 @@ struct DcfOptions {
 };
 // The DCF file's text for `model` (the EDS inputs of the strict flavour), or
 // why it cannot be made (a node without a bit rate).
+// `fileName` is the name the file is written as (empty: COPn<node>.dcf).
 std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
-                                                   const EdsWriterInputs& inputs, const DcfOptions& options);
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options,
+                                                   const std::string& fileName = {});
+// Refuses a --node-name that readers of DCF files would cut or change, and a
+// --net-number beyond what they take (before anything else is done).
+std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options);
 // --node-name and --net-number on a command that writes a DCF file.
 void AddDcfOptions(CLI::App& command, DcfOptions& options);
 

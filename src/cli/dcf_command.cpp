@@ -12,11 +12,27 @@
 namespace ntb::cli {
 
 std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
-                                                   const EdsWriterInputs& inputs, const DcfOptions& options) {
+                                                   const EdsWriterInputs& inputs, const DcfOptions& options,
+                                                   const std::string& fileName) {
   DcfCommissioning commissioning;
   commissioning.nodeName = options.nodeName.value_or(config.description);
   commissioning.netNumber = options.netNumber;
+  commissioning.fileName = fileName;
+  if (!options.nodeName) {
+    if (auto problem = NodeNameProblem(commissioning.nodeName))
+      return std::unexpected(*problem + " (it is the configuration's description; give --node-name)");
+  }
   return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning);
+}
+
+std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options) {
+  if (options.nodeName) {
+    if (auto problem = NodeNameProblem(*options.nodeName)) return std::unexpected("--node-name: " + *problem);
+  }
+  if (options.netNumber > kMaxNetNumber)
+    return std::unexpected("--net-number " + std::to_string(options.netNumber) +
+                           ": readers of DCF files take 1 to " + std::to_string(kMaxNetNumber) + " (0: none)");
+  return {};
 }
 
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
@@ -27,7 +43,14 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     return std::nullopt;
   }
   if (target.headerTime) inputs->now = *target.headerTime;
-  const auto text = DcfTextFor(model, config, *inputs, options);
+  // Node ID 0 or a bad node name is the configuration's fault, not the file's.
+  if (auto problem = DcfNodeProblem(model); problem && model.nodeId == 0) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + *problem);
+    return std::nullopt;
+  }
+  const std::string fileName =
+      target.file && *target.file != "-" ? std::filesystem::path(*target.file).filename().string() : std::string();
+  const auto text = DcfTextFor(model, config, *inputs, options, fileName);
   if (!text) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
     return std::nullopt;
@@ -87,7 +110,11 @@ void AddDcfCommand(CLI::App& app, Context& context) {
       "         ntbctl dcf line2.json --node-name \"Line 2, station 7\" -o - > station7.dcf");
   dcf->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;
-    const auto offline = LoadOfflineConfiguration(options->path, context);
+    if (auto checked = CheckDcfOptions(options->dcf); !checked) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, checked.error());
+      return;
+    }
+    const auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     const auto written =
         WriteDcfFor(offline->model, offline->config, /*online=*/false, options->target, options->dcf, context);

@@ -49,12 +49,12 @@ void AddDiffCommand(CLI::App& app, Context& context) {
       "Example: ntbctl diff line2.json line3.json\n"
       "Exit codes: 0 the files are equal, 4 they differ, 2 a file cannot be read or is not a configuration.");
   diff->callback([options, &context] {
-    const auto first = LoadOfflineConfiguration(options->first, context);
+    const auto first = LoadConfiguredDevice(options->first, context);
     if (!first) return;
-    const auto second = LoadOfflineConfiguration(options->second, context);
+    const auto second = LoadConfiguredDevice(options->second, context);
     if (!second) return;
-    const auto differences = CompareConfigurations({first->model, options->first, first->config.lock},
-                                                   {second->model, options->second, second->config.lock});
+    const auto differences = CompareConfigurations({first->model, options->first, first->lock},
+                                                   {second->model, options->second, second->lock});
     ReportComparison(context, options->first + " and " + options->second, differences,
                      {{"files", {options->first, options->second}}});
   });

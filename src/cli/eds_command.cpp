@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "ntb/canopen/eds_file.h"
+#include "ntb/canopen/eds_inputs.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
@@ -12,16 +13,7 @@
 namespace ntb::cli {
 
 std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict) {
-  EdsWriterInputs inputs;
-  inputs.texts = {config.description, config.createdBy};
-  inputs.heartbeat = config.errorControl == ErrorControl::Heartbeat;
-  inputs.timeStamp = config.timeStamp;
-  inputs.online = online;
-  inputs.strictCiA306 = strict;
-  auto now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"));
-  if (!now) return std::unexpected(now.error());
-  inputs.now = *now;
-  return inputs;
+  return ntb::EdsInputsFor(config, online, strict, std::getenv("SOURCE_DATE_EPOCH"));
 }
 
 void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
@@ -93,7 +85,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
               "         SOURCE_DATE_EPOCH=1700000000 ntbctl eds line2.json --strict -o - > line2.eds");
   eds->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;
-    const auto offline = LoadOfflineConfiguration(options->path, context);
+    const auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {

@@ -24,6 +24,7 @@
 #include "commands.h"
 #include "process.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/configured_device.h"
 #include "ntb/config/device_match.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/link/connect.h"
@@ -33,6 +34,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
+#include "ntb/util/replace_file.h"
 #include "stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
@@ -240,17 +242,6 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   });
 }
 
-// Loads the configuration of a download; reports the failure and returns nothing.
-std::optional<Configuration> LoadDownloadConfiguration(const std::string& path, Context& context) {
-  auto config = ReadConfiguration(path);
-  if (!config) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
-    return std::nullopt;
-  }
-  for (const std::string& warning : ConfigurationWarnings(*config)) std::cerr << "ntbctl: warning: " << warning << "\n";
-  return std::move(*config);
-}
-
 // What every station of a download is given besides its port and configuration.
 struct DownloadSettings {
   int timeout = ConsoleLink::kDefaultResponseTimeout;
@@ -259,6 +250,8 @@ struct DownloadSettings {
   bool noVerify = false;
   bool dcf = false;
   DcfOptions dcfOptions;
+  // Refuse a device whose node ID or bit rate switches differ from the file.
+  bool requireSwitchMatch = false;
   // Several stations: the interrupt guard is held for all of them by the
   // command, the files carry one header date, and a file name written twice
   // must get the same text.
@@ -267,15 +260,83 @@ struct DownloadSettings {
   OutputClaims* claims = nullptr;
 };
 
+// The files a download writes for the connected device, made and checked
+// before the first EEPROM write: their names follow the device's node ID.
+struct StationFiles {
+  std::filesystem::path eds;
+  std::string edsText;
+  std::optional<std::filesystem::path> dcf;
+  std::string dcfText;
+  std::vector<PreparedOutput> outputs;  // the EDS file's, then the DCF file's
+};
+
+constexpr std::string_view kNothingStored = "; nothing was stored in the device";
+
+// Makes the station's EDS (and DCF) text for the device as it will be
+// configured and checks that each file can be written and is not another
+// station's; on failure reports it and returns nothing.
+std::optional<StationFiles> PlanStationFiles(const Station& station, const DeviceModel& model,
+                                             const ConfiguredDevice& configured, const DownloadSettings& settings,
+                                             Context& context) {
+  auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
+  if (!inputs) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
+    return std::nullopt;
+  }
+  if (settings.headerTime) inputs->now = *settings.headerTime;
+  const PdoTables pdos = RebuildPdoTables(model);
+  WarnAboutUnmapped(pdos, context);
+  StationFiles files;
+  const std::filesystem::path folder(settings.outDir);
+  files.eds = folder / EdsFileName(model.nodeId);
+  files.edsText = EdsWriter(model, pdos, *inputs);
+  if (settings.dcf) {
+    EdsWriterInputs dcfInputs = *inputs;
+    dcfInputs.strictCiA306 = true;
+    auto text = DcfTextFor(model, configured.config, dcfInputs, settings.dcfOptions);
+    if (!text) {
+      ReportError(context, model.nodeId == 0 ? kExitUsage : kExitFileError,
+                  model.nodeId == 0 ? kConfigurationErrorOutcome : kFileErrorOutcome,
+                  "Cannot write the DCF file: " + text.error() + std::string(kNothingStored));
+      return std::nullopt;
+    }
+    files.dcf = folder / DcfFileName(model.nodeId);
+    files.dcfText = std::move(*text);
+  }
+  const auto check = [&](const std::filesystem::path& path, std::string_view kind, std::string_view text) {
+    auto prepared = PreparedOutput::Prepare(path);
+    if (!prepared) {
+      ReportError(context, kExitFileError, kFileErrorOutcome,
+                  "Cannot write the " + std::string(kind) + " file " + path.string() + ": " + prepared.error() +
+                      std::string(kNothingStored));
+      return false;
+    }
+    files.outputs.push_back(std::move(*prepared));
+    if (settings.claims) {
+      if (auto claimed = settings.claims->Claim(path, station.port, text); !claimed) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error() + std::string(kNothingStored));
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!check(files.eds, "EDS", files.edsText)) return std::nullopt;
+  if (files.dcf && !check(*files.dcf, "DCF", files.dcfText)) return std::nullopt;
+  return files;
+}
+
 // Runs a download on one station. Failures are reported on `context` (a
-// station context records them in the result).
-void DownloadStation(const Station& station, const Configuration& config, const DownloadSettings& settings,
+// station context records them in the result). Everything that can refuse
+// the station after the connect (the modules, the switches, the files) is
+// decided before the first EEPROM write.
+void DownloadStation(const Station& station, const ConfiguredDevice& configured, const DownloadSettings& settings,
                      Context& context, ProgressLine& progress, StationResult& result) {
   const auto start = std::chrono::steady_clock::now();
   const auto done = [&] {
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   result.station = station;
+  result.configSha256 = configured.sha256;
   const LinkOptions linkOptions{station.port, settings.timeout};
   const std::string prefix = settings.batch ? station.port + ": " : "";
   Link link(linkOptions, context.verbose, prefix);
@@ -285,23 +346,27 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   result.notices = device->notices;
   DeviceModel& model = device->model;
   DeviceImage& image = device->image;
-  if (const auto differences = MatchDevice(config, model); !differences.empty()) {
+  if (const auto differences = ConfigureConnectedDevice(configured, model); !differences.empty()) {
     std::string message = station.config + " does not match the device on " + station.port + ":";
     for (const std::string& difference : differences) message += "\n  " + difference;
     ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
     return done();
   }
-  for (const auto& [slot, entries] : config.channelSettings) {
-    if (auto applied = ApplyChannelSettings(model, static_cast<std::uint8_t>(slot), entries); !applied) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, station.config + ": " + applied.error());
-      return done();
-    }
+  const std::vector<std::string> switches = SwitchNotices(configured, model);
+  for (const std::string& notice : switches) {
+    PrintNote(context, "warning: " + prefix + notice);
+    result.notices.push_back(notice);
   }
-  if (config.nodeId != model.nodeId)
-    PrintNote(context, "warning: " + prefix + "the device's node ID switches give " + std::to_string(model.nodeId) +
-                           ", not " + std::to_string(config.nodeId) + "; the EDS file uses " +
-                           std::to_string(model.nodeId));
-  if (config.lock) SetLockOption(image, *config.lock);
+  if (settings.requireSwitchMatch && !switches.empty()) {
+    std::string message = "the switches of the device on " + station.port + " do not match " + station.config + ":";
+    for (const std::string& notice : switches) message += "\n  " + notice;
+    message += "\nnothing was stored in the device (set its switches, or leave out --require-switch-match)";
+    ReportError(context, kExitLinkFailure, kSwitchMismatchOutcome, message);
+    return done();
+  }
+  auto files = PlanStationFiles(station, model, configured, settings, context);
+  if (!files) return done();
+  SetLockOption(image, configured.lock);
 
   DownloadOptions downloadOptions;
   downloadOptions.verify = !settings.noVerify;
@@ -336,21 +401,22 @@ void DownloadStation(const Station& station, const Configuration& config, const 
                 "configuration; no EDS file was written");
     return done();
   }
-  EdsTarget target;
-  target.folder = settings.outDir;
-  target.failureNote = kDeviceHoldsNewConfiguration;
-  target.headerTime = settings.headerTime;
-  if (settings.claims)
-    target.claim = [&settings, &station](const std::filesystem::path& path, std::string_view text) {
-      return settings.claims->Claim(path, station.port, text);
-    };
-  const auto written = WriteEdsFor(model, config, /*online=*/true, settings.strict, target, context);
-  if (!written) return done();
-  result.edsFile = *written;
-  if (settings.dcf) {
-    const auto dcfWritten = WriteDcfFor(model, config, /*online=*/true, target, settings.dcfOptions, context);
-    if (!dcfWritten) return done();
-    result.dcfFile = *dcfWritten;
+  // Only what cannot be known beforehand fails here (a full disk, a folder
+  // removed meanwhile).
+  const std::string note = "\n" + std::string(kDeviceHoldsNewConfiguration);
+  if (auto written = files->outputs.at(0).Write(files->edsText); !written) {
+    ReportError(context, kExitFileError, kFileErrorOutcome,
+                "Cannot write the EDS file " + files->eds.string() + ": " + written.error() + note);
+    return done();
+  }
+  result.edsFile = files->eds.string();
+  if (files->dcf) {
+    if (auto written = files->outputs.at(1).Write(files->dcfText); !written) {
+      ReportError(context, kExitFileError, kFileErrorOutcome,
+                  "Cannot write the DCF file " + files->dcf->string() + ": " + written.error() + note);
+      return done();
+    }
+    result.dcfFile = files->dcf->string();
   }
   result.ok = true;
   result.outcome = "ok";
@@ -364,7 +430,7 @@ void DownloadStation(const Station& station, const Configuration& config, const 
 // order a single download makes them; false (reported) when one fails.
 struct BatchPlan {
   std::vector<Station> stations;
-  std::map<std::string, Configuration> configs;  // by path
+  std::map<std::string, ConfiguredDevice> configs;  // by path
   std::optional<LocalDateTime> headerTime;
 };
 
@@ -373,14 +439,20 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
     return false;
   }
+  if (settings.dcf) {
+    if (auto checked = CheckDcfOptions(settings.dcfOptions); !checked) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, checked.error());
+      return false;
+    }
+  }
   for (const Station& station : plan.stations) {
     if (plan.configs.contains(station.config)) continue;
-    auto config = LoadDownloadConfiguration(station.config, context);
-    if (!config) return false;
-    plan.configs.emplace(station.config, std::move(*config));
+    auto configured = LoadConfiguredDevice(station.config, context);
+    if (!configured) return false;
+    plan.configs.emplace(station.config, std::move(*configured));
   }
-  for (const auto& [path, config] : plan.configs) {
-    auto inputs = EdsInputsFor(config, /*online=*/true, settings.strict);
+  for (const auto& [path, configured] : plan.configs) {
+    auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
     if (!inputs) {
       ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
       return false;
@@ -399,30 +471,29 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   };
   std::map<std::filesystem::path, Planned> planned;
   for (const Station& station : plan.stations) {
-    const Configuration& config = plan.configs.at(station.config);
-    auto inputs = EdsInputsFor(config, /*online=*/true, settings.strict);
+    const ConfiguredDevice& configured = plan.configs.at(station.config);
+    const DeviceModel& model = configured.model;
+    auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
     inputs->now = *plan.headerTime;
-    const auto model = BuildOfflineModel(config);
-    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> files;
-    const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(config.nodeId);
-    if (model) files.emplace_back(eds, EdsWriter(*model, RebuildPdoTables(*model), *inputs));
-    else files.emplace_back(eds, std::nullopt);
+    // (path, kind, text): the text is unknown when the device decides it.
+    std::vector<std::tuple<std::filesystem::path, std::string, std::optional<std::string>>> files;
+    const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(model.nodeId);
+    files.emplace_back(eds, "EDS", EdsWriter(model, RebuildPdoTables(model), *inputs));
     if (settings.dcf) {
-      const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(config.nodeId);
+      const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(model.nodeId);
       std::optional<std::string> text;
-      if (model) {
-        auto dcfInputs = EdsInputsFor(config, /*online=*/true, /*strict=*/true);
-        dcfInputs->now = *plan.headerTime;
-        if (auto made = DcfTextFor(*model, config, *dcfInputs, settings.dcfOptions)) text = std::move(*made);
-      }
-      files.emplace_back(dcf, std::move(text));
+      EdsWriterInputs dcfInputs = *inputs;
+      dcfInputs.strictCiA306 = true;
+      if (auto made = DcfTextFor(model, configured.config, dcfInputs, settings.dcfOptions)) text = std::move(*made);
+      files.emplace_back(dcf, "DCF", std::move(text));
     }
-    for (auto& [path, text] : files) {
+    for (auto& [path, kind, text] : files) {
       if (auto writable = CheckWritable(path); !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write " + path.string() + ": " + writable.error());
+        ReportError(context, kExitFileError, kFileErrorOutcome,
+                    "Cannot write the " + kind + " file " + path.string() + ": " + writable.error());
         return false;
       }
-      if (!text) continue;  // the device decides; the write itself is checked again
+      if (!text) continue;  // the device decides; the station checks again before it writes
       const auto [earlier, added] = planned.emplace(path, Planned{station.port, *text});
       if (!added && earlier->second.text != *text) {
         ReportError(context, kExitUsage, kConfigurationErrorOutcome,
@@ -463,6 +534,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   download->add_flag("--strict", options->settings.strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
   download->add_flag("--no-verify", options->settings.noVerify, "Do not read the written blocks back to compare them");
+  download->add_flag("--require-switch-match", options->settings.requireSwitchMatch,
+                     "Refuse a device whose node ID or bit rate switches differ from the configuration (exit 1, "
+                     "nothing stored)");
   download->add_flag("--dcf", options->settings.dcf,
                      "Also write the device configuration file COPn<node>.dcf beside the EDS file");
   AddDcfOptions(*download, options->settings.dcfOptions);
@@ -500,34 +574,27 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     DownloadSettings& settings = options->settings;
     settings.timeout = options->timeout;
 
+    // Everything that can fail without the device is checked before any port
+    // is opened: once the download has run, the device holds the new
+    // configuration whatever happens to the files.
+    BatchPlan batch;
+    batch.stations = stations;
+    if (!PrepareBatchDownload(batch, settings, context)) return;
+    settings.headerTime = batch.headerTime;
+    RunFiles runFiles{{}, settings.outDir};
+    if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
+    for (const auto& entry : batch.configs) runFiles.inputs.push_back(entry.first);
+
     if (stations.size() == 1) {
       const Station station = stations.front();
-      const auto config = LoadDownloadConfiguration(station.config, context);
-      if (!config) return;
-      // Everything that can fail without the device is checked before the port
-      // is opened: once the download has run, the device holds the new
-      // configuration whatever happens to the EDS file.
-      if (auto inputs = EdsInputsFor(*config, /*online=*/true, settings.strict); !inputs) {
-        ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-        return;
-      }
-      if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
-        return;
-      }
-      // The file of the configuration's node ID; the device's switches decide in the end.
-      if (auto writable = CheckWritable(std::filesystem::path(settings.outDir) / EdsFileName(config->nodeId));
-          !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
-        return;
-      }
+      const ConfiguredDevice& configured = batch.configs.at(station.config);
       std::optional<RunLog> log;
-      if (!OpenRunLog(options->log, "download", {station.config}, context, log)) return;
+      if (!OpenRunLog(options->log, "download", runFiles, context, log)) return;
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
         ProgressLine progress;
-        DownloadStation(station, *config, settings, stationContext, progress, result);
+        DownloadStation(station, configured, settings, stationContext, progress, result);
         const std::optional<std::string> logFailure = RecordStation(log, result);
         if (!result.ok) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
@@ -558,16 +625,10 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       return;
     }
 
-    BatchPlan batch;
-    batch.stations = stations;
-    if (!PrepareBatchDownload(batch, settings, context)) return;
-    std::vector<std::string> configs;
-    for (const auto& entry : batch.configs) configs.push_back(entry.first);
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "download", configs, context, log)) return;
+    if (!OpenRunLog(options->log, "download", runFiles, context, log)) return;
     OutputClaims claims;
     settings.batch = true;
-    settings.headerTime = batch.headerTime;
     settings.claims = &claims;
     StationBoard board(stations, StderrTakesRedraws());
     std::vector<StationResult> results;

@@ -198,7 +198,11 @@ void AddInit(CLI::App& app, Context& context) {
   init->add_option("--baud-rate", options->baudRate, "CAN bit rate in kbit/s (default 125)")
       ->check(CLI::IsMember({10, 20, 50, 125, 250, 500, 800, 1000}));
   init->add_option("-o,--output", options->output, "File to write (default \"-\": standard output)");
-  init->footer("Example: ntbctl init --slots 4 --modules 4022,43105RC,none,4012H16 -o line2.json");
+  init->footer(
+      "A key left out of a configuration file means its default for every command and the app: a channel\n"
+      "without an entry has its default setting, no \"lock\" is unlocked, no texts are the built-in ones.\n"
+      "A download stores every value the file means, whatever the device held before.\n"
+      "Example: ntbctl init --slots 4 --modules 4022,43105RC,none,4012H16 -o line2.json");
   init->callback([options, &context] {
     if (options->modules.size() != static_cast<std::size_t>(options->slots)) {
       ReportError(context, kExitUsage, kConfigurationErrorOutcome,
@@ -237,6 +241,7 @@ void AddInit(CLI::App& app, Context& context) {
     complete.createdBy = config.createdBy;
     complete.errorControl = config.errorControl;
     complete.timeStamp = config.timeStamp;
+    complete.lock = false;
     if (options->output == "-") {
       std::cout << ConfigurationToJsonText(complete);
       if (!CheckStandardOutput(context)) return;

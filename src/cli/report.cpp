@@ -45,9 +45,9 @@ void PrintJsonResult(nlohmann::ordered_json result) {
   std::cout << j.dump(2) << "\n" << std::flush;
 }
 
-std::expected<Configuration, std::string> ReadConfiguration(const std::string& path) {
-  if (path == "-") return LoadConfigurationStream(std::cin, "standard input");
-  return LoadConfigurationFile(path);
+std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string& path) {
+  if (path == "-") return ReadConfiguredDevice(std::cin, "standard input");
+  return ReadConfiguredDeviceFile(path);
 }
 
 bool CheckStandardOutput(Context& context) {

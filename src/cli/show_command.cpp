@@ -9,16 +9,15 @@
 
 namespace ntb::cli {
 
-std::optional<OfflineConfiguration> LoadOfflineConfiguration(const std::string& path, Context& context) {
-  // A configuration that loads always builds: loading checks it on the same road.
-  auto config = ReadConfiguration(path);
-  if (!config) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, config.error());
+std::optional<ConfiguredDevice> LoadConfiguredDevice(const std::string& path, Context& context) {
+  auto configured = ReadConfiguration(path);
+  if (!configured) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, configured.error());
     return std::nullopt;
   }
-  for (const std::string& warning : ConfigurationWarnings(*config)) std::cerr << "ntbctl: warning: " << warning << "\n";
-  auto model = BuildOfflineModel(*config);
-  return OfflineConfiguration{std::move(*config), std::move(model.value())};
+  for (const std::string& warning : ConfigurationWarnings(configured->config))
+    std::cerr << "ntbctl: warning: " << warning << "\n";
+  return std::move(*configured);
 }
 
 void AddShowCommand(CLI::App& app, Context& context) {
@@ -33,7 +32,7 @@ void AddShowCommand(CLI::App& app, Context& context) {
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->footer("Example: ntbctl show line2.json --pdo");
   show->callback([options, &context] {
-    const auto offline = LoadOfflineConfiguration(options->path, context);
+    const auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     const DeviceModel& model = offline->model;
     const PdoTables pdos = RebuildPdoTables(model);

@@ -309,17 +309,8 @@ std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& pat
   return RunLog(std::move(*file), std::move(command));
 }
 
-void RunLog::HashConfiguration(const std::string& config) {
-  if (hashes_.contains(config)) return;
-  std::optional<std::string> hash;
-  if (config != "-") {
-    if (auto sha = Sha256OfFile(config)) hash = std::move(*sha);
-  }
-  hashes_[config] = std::move(hash);
-}
-
 std::string RunLog::Line(std::string_view command, std::chrono::system_clock::time_point time,
-                         const StationResult& r, const std::optional<std::string>& configSha256) {
+                         const StationResult& r) {
   nlohmann::ordered_json j;
   j["time"] = IsoUtc(time);
   j["command"] = command;
@@ -337,32 +328,79 @@ std::string RunLog::Line(std::string_view command, std::chrono::system_clock::ti
     j["device"] = nullptr;
   }
   j["config"] = r.station.config.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.station.config);
-  j["configSha256"] = configSha256 ? nlohmann::ordered_json(*configSha256) : nlohmann::ordered_json();
+  j["configSha256"] = r.configSha256 ? nlohmann::ordered_json(*r.configSha256) : nlohmann::ordered_json();
   j["edsFile"] = r.edsFile ? nlohmann::ordered_json(*r.edsFile) : nlohmann::ordered_json();
   if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
   j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
+  j["notices"] = r.notices;
   if (command == "check") j["differences"] = r.differences;
   return Dump(j, -1) + "\n";
 }
 
 void RunLog::Record(const StationResult& result) {
   const std::lock_guard lock(*mutex_);
-  const auto hash = hashes_.find(result.station.config);
-  const std::string line =
-      Line(command_, std::chrono::system_clock::now(), result, hash != hashes_.end() ? hash->second : std::nullopt);
+  const std::string line = Line(command_, std::chrono::system_clock::now(), result);
   if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
 }
 
-bool OpenRunLog(const std::string& path, std::string command, const std::vector<std::string>& configs,
-                Context& context, std::optional<RunLog>& log) {
+namespace {
+
+// Whether two paths name one file: the same file when both exist, else the
+// same absolute path.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::absolute(a, ec).lexically_normal() == std::filesystem::absolute(b, ec).lexically_normal();
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// "COPn5.eds", "copn12.DCF": a name the run's EDS and DCF files may take.
+bool IsNodeFileName(const std::string& name) {
+  if (name.size() < 9 || !EqualsIgnoringCase(name.substr(0, 4), "COPn")) return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot <= 4) return false;
+  for (std::size_t i = 4; i < dot; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  const std::string extension = name.substr(dot + 1);
+  return EqualsIgnoringCase(extension, "eds") || EqualsIgnoringCase(extension, "dcf");
+}
+
+}  // namespace
+
+std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path& log, const RunFiles& files) {
+  for (const std::string& input : files.inputs) {
+    if (input == "-" || input.empty()) continue;
+    if (SameFile(log, input))
+      return std::unexpected("the run log " + log.string() + " is " + input +
+                             ", which the run reads; give the log a file of its own");
+  }
+  if (files.outDir && IsNodeFileName(log.filename().string())) {
+    const std::filesystem::path parent = log.has_parent_path() ? log.parent_path() : std::filesystem::path(".");
+    if (SameFile(parent, *files.outDir))
+      return std::unexpected("the run log " + log.string() +
+                             " would be overwritten by an EDS or DCF file of the run; give the log a file of its own");
+  }
+  return {};
+}
+
+bool OpenRunLog(const std::string& path, std::string command, const RunFiles& files, Context& context,
+                std::optional<RunLog>& log) {
   if (path.empty()) return true;
+  if (auto distinct = CheckLogIsNoRunFile(path, files); !distinct) {
+    ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+    return false;
+  }
   auto opened = RunLog::Open(path, std::move(command));
   if (!opened) {
     ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
     return false;
   }
   log.emplace(std::move(*opened));
-  for (const std::string& config : configs) log->HashConfiguration(config);
   return true;
 }
 
@@ -403,7 +441,7 @@ std::expected<void, std::string> OutputClaims::Claim(const std::filesystem::path
   const std::lock_guard lock(mutex_);
   const auto [claimed, added] = claims_.emplace(key, Claimed{port, sha});
   if (added || claimed->second.sha256 == sha) return {};
-  return std::unexpected("not written: the station on " + claimed->second.port + " wrote " + path.string() +
+  return std::unexpected("not written: the station on " + claimed->second.port + " writes " + path.string() +
                          " with other content (two devices with one node ID?)");
 }
 

@@ -68,6 +68,8 @@ struct StationResult {
   std::optional<DeviceFacts> device;
   std::vector<std::string> notices;
   std::vector<std::string> differences;  // check
+  // The SHA-256 of the configuration's bytes as they were read for the run.
+  std::optional<std::string> configSha256;
 };
 
 // A Context for one station of several: failures are recorded in `result`
@@ -126,8 +128,6 @@ class RunLog {
   static std::expected<RunLog, std::string> Open(const std::filesystem::path& path, std::string command);
   RunLog(RunLog&&) = default;
 
-  // The configuration files' SHA-256, read before the stations start.
-  void HashConfiguration(const std::string& config);
   // Appends the station's line; a failed write is remembered.
   void Record(const StationResult& result);
   // The first failed write's reason.
@@ -135,23 +135,31 @@ class RunLog {
 
   // The line of a station (for tests of the format, and Record).
   static std::string Line(std::string_view command, std::chrono::system_clock::time_point time,
-                          const StationResult& result, const std::optional<std::string>& configSha256);
+                          const StationResult& result);
 
  private:
   RunLog(AppendFile file, std::string command) : file_(std::move(file)), command_(std::move(command)) {}
 
   AppendFile file_;
   std::string command_;
-  std::map<std::string, std::optional<std::string>> hashes_;
   std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
   std::optional<std::string> failure_;
 };
 
-// Opens the run log of --log when `path` names one (else leaves `log` empty),
-// with the SHA-256 of each configuration file. A log that cannot be opened is
-// reported as a file error: false, and nothing else may run.
-bool OpenRunLog(const std::string& path, std::string command, const std::vector<std::string>& configs,
-                Context& context, std::optional<RunLog>& log);
+// The files a run reads and writes, which its log must not be.
+struct RunFiles {
+  std::vector<std::string> inputs;  // configurations and plan ("-" is none)
+  std::optional<std::filesystem::path> outDir;  // where COPn<node>.eds and .dcf files go
+};
+
+// Refuses a log that is one of the run's files: the reason, naming both.
+std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path& log, const RunFiles& files);
+
+// Opens the run log of --log when `path` names one (else leaves `log` empty).
+// A log that is one of the run's files is a usage error, one that cannot be
+// opened a file error: false, and nothing else may run.
+bool OpenRunLog(const std::string& path, std::string command, const RunFiles& files, Context& context,
+                std::optional<RunLog>& log);
 
 // Appends the station's line when there is a log; the text to report when the
 // line could not be written ("could not write the run log: ...").

@@ -387,19 +387,17 @@ std::expected<json, std::string> ParseStrictJson(std::string_view jsonText) {
   return doc;
 }
 
-std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name) {
+std::expected<std::string, std::string> ReadConfigurationText(std::istream& in, std::string_view name) {
   // Read one byte past the limit, never the whole of a huge input.
   std::string text(kMaxConfigurationBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return Error("cannot read " + std::string(name) + ": read error");
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxConfigurationBytes) return Error(std::string(name) + ": the file is " + TooLargeText());
-  auto config = ParseConfiguration(text);
-  if (!config) return Error(std::string(name) + ": " + config.error());
-  return config;
+  return text;
 }
 
-std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
+std::expected<std::string, std::string> ReadConfigurationFileText(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
@@ -408,7 +406,23 @@ std::expected<Configuration, std::string> LoadConfigurationFile(const std::files
                                                         : "; give \"-\" to read the configuration from standard input"));
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error("cannot read " + path.string() + ": no such file or not readable");
-  return LoadConfigurationStream(in, path.string());
+  return ReadConfigurationText(in, path.string());
+}
+
+std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name) {
+  const auto text = ReadConfigurationText(in, name);
+  if (!text) return Error(text.error());
+  auto config = ParseConfiguration(*text);
+  if (!config) return Error(std::string(name) + ": " + config.error());
+  return config;
+}
+
+std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path) {
+  const auto text = ReadConfigurationFileText(path);
+  if (!text) return Error(text.error());
+  auto config = ParseConfiguration(*text);
+  if (!config) return Error(path.string() + ": " + config.error());
+  return config;
 }
 
 std::string ConfigurationToJsonText(const Configuration& config) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace ntb {
 namespace {
@@ -261,6 +262,50 @@ std::expected<void, std::string> ReplaceFile(const fs::path& target, std::string
   if (!plan) return std::unexpected(plan.error());
   if (plan->kind == FileWriteKind::WriteThrough) return WriteThrough(plan->path, text);
   return AtomicReplace(plan->path, text);
+}
+
+std::expected<PreparedOutput, std::string> PreparedOutput::Prepare(const fs::path& target) {
+  const auto plan = PlanFileWrite(target);
+  if (!plan) return std::unexpected(plan.error());
+  PreparedOutput output(target);
+  if (plan->kind == FileWriteKind::WriteThrough) {
+    struct stat st {};
+    const bool fifo = ::stat(plan->path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    const int fd = ::open(plan->path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ENXIO && fifo) return std::unexpected("no program reads from the FIFO " + plan->path.string());
+      return std::unexpected("cannot open " + plan->path.string() + ": " + Reason(error));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    output.descriptor_ = fd;
+  }
+  return output;
+}
+
+PreparedOutput::PreparedOutput(PreparedOutput&& other) noexcept
+    : target_(std::move(other.target_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+PreparedOutput& PreparedOutput::operator=(PreparedOutput&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    target_ = std::move(other.target_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+PreparedOutput::~PreparedOutput() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::expected<void, std::string> PreparedOutput::Write(std::string_view text) {
+  if (descriptor_ < 0) return ReplaceFile(target_, text);
+  Descriptor fd(std::exchange(descriptor_, -1));
+  if (!WriteAll(fd.get(), text)) return std::unexpected(Reason(errno));
+  if (!fd.Close()) return std::unexpected(Reason(errno));
+  return {};
 }
 
 }  // namespace ntb

@@ -132,4 +132,21 @@ std::expected<void, std::string> ReplaceFile(const fs::path& target, std::string
   return {};
 }
 
+// Windows has no FIFOs to hold open: the path is checked now and replaced at Write.
+std::expected<PreparedOutput, std::string> PreparedOutput::Prepare(const fs::path& target) {
+  if (auto plan = PlanFileWrite(target); !plan) return std::unexpected(plan.error());
+  return PreparedOutput(target);
+}
+
+PreparedOutput::PreparedOutput(PreparedOutput&& other) noexcept : target_(std::move(other.target_)) {}
+
+PreparedOutput& PreparedOutput::operator=(PreparedOutput&& other) noexcept {
+  target_ = std::move(other.target_);
+  return *this;
+}
+
+PreparedOutput::~PreparedOutput() = default;
+
+std::expected<void, std::string> PreparedOutput::Write(std::string_view text) { return ReplaceFile(target_, text); }
+
 }  // namespace ntb

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "model_builders.h"
 #include "ntb/canopen/pdo_definitions.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DcfWriterTest, is_the_strict_eds_with_commissioning_and_the_configured_values) {
   const DeviceModel model = Mixed();
-  const std::string dcf = Dcf(model, {"Line 2, station 7", 3, 0});
+  const std::string dcf = Dcf(model, {"Line 2, station 7", 3, 0, "", ""});
   const test::ParsedEds parsed = test::ParseEds(dcf);
 
   const test::EdsSection* c = parsed.Find("DeviceComissioning");
@@ -87,6 +88,7 @@ TEST(DcfWriterTest, is_the_strict_eds_with_commissioning_and_the_configured_valu
   const auto names = parsed.SectionNames();
   EXPECT_EQ(names.at(2), "DeviceComissioning");  // right after [DeviceInfo]
   EXPECT_EQ(parsed.Find("FileInfo")->Get("FileName"), "COPn5.dcf");
+  EXPECT_EQ(parsed.Find("FileInfo")->Get("LastEDS"), "COPn5.eds");
 
   // Slot 0's channel type codes carry their settings as configured values.
   for (std::size_t j = 1; j <= 8; ++j) {
@@ -109,20 +111,67 @@ TEST(DcfWriterTest, is_the_strict_eds_with_commissioning_and_the_configured_valu
   bool inCommissioning = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("[")) inCommissioning = line == "[DeviceComissioning]\r";
-    if (inCommissioning || line.starts_with("ParameterValue=")) continue;
+    if (inCommissioning || line.starts_with("ParameterValue=") || line.starts_with("LastEDS=")) continue;
     if (line.starts_with("FileName=")) line = "FileName=COPN5.eds\r";
     rest += line + "\n";
   }
   EXPECT_EQ(rest, StrictEds(model));
 }
 
-TEST(DcfWriterTest, node_name_defaults_to_the_product_and_is_kept_printable_and_short) {
+TEST(DcfWriterTest, node_name_defaults_to_the_product_and_the_file_names_follow_the_commissioning) {
   const DeviceModel model = test::BuildModel(9, 3, {test::Parallel(Code::DI4023)});
   EXPECT_EQ(test::ParseEds(Dcf(model)).Find("DeviceComissioning")->Get("NodeName"), "NTB-3160");
-  const std::string name = "a\r\nb" + std::string(300, 'x');
-  const std::string written = test::ParseEds(Dcf(model, {name, 0, 0})).Find("DeviceComissioning")->Get("NodeName");
-  EXPECT_EQ(written, "ab" + std::string(244, 'x'));
+  const std::string longest(kMaxNodeNameLength, 'x');
+  EXPECT_EQ(test::ParseEds(Dcf(model, {longest, 0, 0, "", ""})).Find("DeviceComissioning")->Get("NodeName"), longest);
+  DcfCommissioning named;
+  named.fileName = "station7.dcf";
+  named.lastEds = "station7.eds";
+  const test::ParsedEds parsed = test::ParseEds(Dcf(model, named));
+  EXPECT_EQ(parsed.Find("FileInfo")->Get("FileName"), "station7.dcf");
+  EXPECT_EQ(parsed.Find("FileInfo")->Get("LastEDS"), "station7.eds");
 }
+
+// What readers of DCF files would cut, change or refuse is refused, never
+// changed silently.
+struct RefusedCase {
+  const char* name;
+  int nodeId;
+  std::string nodeName;
+  std::uint32_t netNumber;
+  std::string problem;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class DcfRefusal : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DcfRefusal, gives_the_reason_and_no_text) {
+  const RefusedCase& c = GetParam();
+  DeviceModel model = test::BuildModel(static_cast<std::uint8_t>(c.nodeId), 3, {test::Parallel(Code::DI4023)});
+  const auto dcf = DcfWriter(model, RebuildPdoTables(model), {}, {c.nodeName, c.netNumber, 0, "", ""});
+  ASSERT_FALSE(dcf.has_value());
+  EXPECT_EQ(dcf.error(), c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DcfRefusal,
+    ::testing::Values(
+        RefusedCase{"node_id_0", 0, "", 0,
+                    "node ID 0 is no CANopen node ID (nodes are 1 to 127); a device configuration file needs one"},
+        RefusedCase{"semicolon_in_the_node_name", 5, "Line 2; station 7", 0,
+                    "the node name contains ';' at position 7, where readers of DCF files cut the value (a comment "
+                    "begins)"},
+        RefusedCase{"hash_in_the_node_name", 5, "Station #7", 0,
+                    "the node name contains '#' at position 9, where readers of DCF files cut the value (a comment "
+                    "begins)"},
+        RefusedCase{"line_break_in_the_node_name", 5, "a\r\nb", 0,
+                    "the node name contains the control character 0x0D at position 2"},
+        RefusedCase{"non_ascii_node_name", 5, "Station \xC3\xA9", 0,
+                    "the node name contains a character outside ASCII (byte 0xC3) at position 9"},
+        RefusedCase{"node_name_one_character_too_long", 5, std::string(kMaxNodeNameLength + 1, 'x'), 0,
+                    "the node name has 247 characters; at most 246 fit its line"},
+        RefusedCase{"net_number_above_127", 5, "", 128,
+                    "the network number 128 is beyond what readers of DCF files take: 1 to 127, or 0 for none"}),
+    test::ByName());
 
 TEST(DcfWriterTest, node_without_a_bit_rate_has_no_dcf) {
   DeviceModel model = test::BuildModel(9, 3, {test::Parallel(Code::DI4023)});

@@ -617,10 +617,10 @@ TEST_F(E2e, download_checks_the_environment_before_the_port_is_opened) {
   EXPECT_EQ(EepromFile(Eeprom()).bytes(), before.bytes());  // the port was never opened
 }
 
-TEST_F(E2e, download_whose_eds_file_cannot_be_written_says_the_device_holds_the_new_configuration) {
+TEST_F(E2e, download_whose_eds_file_of_the_switched_node_id_cannot_be_written_stores_nothing) {
   SimulatorProcess sim(Eeprom());
   // The configuration names node 5, the device's switches give 32: the file
-  // checked before the download is not the one written after it.
+  // of node 32 is checked after the connect, before the first write.
   const auto config = folder.path() / "node5.json";
   std::ofstream(config) << R"({"slotCount": 4, "nodeId": 5, "baudRate": 125,
                                "modules": ["4012H8", "43105RC", "4030", null]})";
@@ -629,10 +629,9 @@ TEST_F(E2e, download_whose_eds_file_cannot_be_written_says_the_device_holds_the_
                          folder.path().string()});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_TRUE(r.err.ends_with("ntbctl: Cannot write the EDS file " + (folder.path() / "COPn32.eds").string() +
-                              ": a folder of that name is in the way\nThe device now holds the new configuration; "
-                              "write its EDS file with \"ntbctl eds\" from the same configuration file.\n"))
+                              ": a folder of that name is in the way; nothing was stored in the device\n"))
       << r.err;
-  EXPECT_EQ(EepromFile(Eeprom()).word(3, 0), 1u + 256u * 12u + 65536u * 3u);  // stored
+  EXPECT_EQ(EepromFile(Eeprom()).word(3, 0), 0u);  // nothing stored
 }
 
 TEST_F(E2e, download_refuses_an_eds_target_that_is_a_socket_before_the_port_is_opened) {
@@ -649,7 +648,7 @@ TEST_F(E2e, download_refuses_an_eds_target_that_is_a_socket_before_the_port_is_o
                          "--out-dir", folder.path().string()});
   ::close(fd);
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "ntbctl: Cannot write the EDS file: " + target.string() +
+  EXPECT_EQ(r.err, "ntbctl: Cannot write the EDS file " + target.string() + ": " + target.string() +
                        " is a socket: only regular files, FIFOs and character devices are written\n");
   EXPECT_TRUE(std::filesystem::is_socket(std::filesystem::symlink_status(target)));
 }

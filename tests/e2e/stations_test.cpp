@@ -194,8 +194,8 @@ TEST_F(Stations, plan_with_two_configurations_stores_each_in_its_own_device) {
 }
 
 // The configurations give different node IDs, but both devices' switches
-// give 32: the second station to finish must not replace the first one's EDS
-// file with its own.
+// give 32: the second station to claim the name must not replace the first
+// one's EDS file with its own, and is refused before its device is written.
 TEST_F(Stations, two_devices_with_one_node_id_do_not_overwrite_each_others_eds_file) {
   Start({{}, {}});
   const std::string other = Changed("other.json", {{"\"nodeId\": 32", "\"nodeId\": 33"}, {"\"1\": [26]", "\"1\": [13]"}});
@@ -215,15 +215,15 @@ TEST_F(Stations, two_devices_with_one_node_id_do_not_overwrite_each_others_eds_f
     }
     const std::string first = d["port"] == sims[0]->pty() ? sims[1]->pty() : sims[0]->pty();
     EXPECT_EQ(d["outcome"], "fileError");
-    EXPECT_EQ(d["message"], "not written: the station on " + first + " wrote " + eds +
-                                " with other content (two devices with one node ID?)\nThe device now holds the new "
-                                "configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
-                                "file.");
+    EXPECT_EQ(d["message"], "not written: the station on " + first + " writes " + eds +
+                                " with other content (two devices with one node ID?); nothing was stored in the "
+                                "device");
   }
   EXPECT_EQ(written, 1);
-  // Each device holds its own configuration all the same.
-  EXPECT_EQ(EepromFile(Eeprom(0)).word(4, 16), 0x1A1A1A1Au);
-  EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), 0x0D0D0D0Du);
+  // The station that got the name holds its configuration; the other device holds nothing new.
+  const bool firstWon = j["devices"][0]["ok"] == true;
+  EXPECT_EQ(EepromFile(Eeprom(0)).word(4, 16), firstWon ? 0x1A1A1A1Au : 0u);
+  EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), firstWon ? 0u : 0x0D0D0D0Du);
 }
 
 // Waits until every station has begun to write its EEPROM.

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ntb/canopen/eds_writer.h"
 
@@ -20,11 +22,14 @@ struct DcfCommissioning {
   std::string nodeName;          // empty: the product name ("NTB-3460")
   std::uint32_t netNumber = 0;   // the network the node is on (0: not assigned)
   std::uint32_t lssSerialNumber = 0;  // the device does not support LSS
+  std::string fileName;          // the name the file is written as; empty: DcfFileName of the node
+  std::string lastEds;           // the EDS file of the same configuration; empty: EdsFileName of the node
 };
 
 // The whole DCF text, CR LF lines (the EDS writer's strict flavour whatever
-// `inputs` asks). Fails when the node has no CAN bit rate (a device in its
-// initial mode): the commissioning section needs one.
+// `inputs` asks), its [FileInfo] naming the file itself (FileName) and the
+// EDS file it was made from (LastEDS). Fails with DcfNodeProblem's or
+// NodeNameProblem's reason, or for a network number above kMaxNetNumber.
 std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, const PdoTables& pdos,
                                                   const EdsWriterInputs& inputs, const DcfCommissioning& commissioning);
 
@@ -33,5 +38,15 @@ std::string DcfFileName(std::uint8_t nodeId);
 
 // The longest NodeName the commissioning section takes.
 inline constexpr std::size_t kMaxNodeNameLength = 246;
+// The highest NetNumber readers of DCF files take (0: not assigned).
+inline constexpr std::uint32_t kMaxNetNumber = 127;
+
+// Why a node cannot be commissioned from a DCF file: node ID 0 (CANopen
+// nodes are 1 to 127) or no CAN bit rate (a device in its initial mode).
+std::optional<std::string> DcfNodeProblem(const DeviceModel& model);
+// Why a text cannot be a NodeName that readers of DCF files keep whole: ';'
+// or '#' (they cut the value there), a control character, a character
+// outside ASCII, or more than kMaxNodeNameLength characters.
+std::optional<std::string> NodeNameProblem(std::string_view name);
 
 }  // namespace ntb

@@ -47,6 +47,11 @@ std::expected<Configuration, std::string> ParseConfiguration(std::string_view js
 // Reads a configuration file: a regular file only (a FIFO or a device would
 // keep the reader waiting or never end), at most 1 MiB.
 std::expected<Configuration, std::string> LoadConfigurationFile(const std::filesystem::path& path);
+// A configuration's bytes from a stream (at most 1 MiB; one byte more is
+// never read) or from a regular file, for a caller that keeps the bytes (to
+// hash them) besides parsing them.
+std::expected<std::string, std::string> ReadConfigurationText(std::istream& in, std::string_view name);
+std::expected<std::string, std::string> ReadConfigurationFileText(const std::filesystem::path& path);
 // Reads a configuration from a stream (standard input for "-"); `name` is
 // what messages call it.
 std::expected<Configuration, std::string> LoadConfigurationStream(std::istream& in, std::string_view name);

@@ -45,4 +45,27 @@ std::expected<FileWritePlan, std::string> PlanFileWrite(const std::filesystem::p
 // not exist" or "cannot create a file in /x: Permission denied".
 std::expected<void, std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text);
 
+// An output made ready before other work that must not be done in vain (a
+// download into the device): a path that PlanFileWrite takes, with a FIFO or
+// character device opened for writing at once, so that a FIFO nobody reads is
+// refused now and its reader sees one writer only. Write then puts the text
+// there (through the open descriptor, or by ReplaceFile), once.
+class PreparedOutput {
+ public:
+  static std::expected<PreparedOutput, std::string> Prepare(const std::filesystem::path& target);
+  PreparedOutput(PreparedOutput&& other) noexcept;
+  PreparedOutput& operator=(PreparedOutput&& other) noexcept;
+  PreparedOutput(const PreparedOutput&) = delete;
+  PreparedOutput& operator=(const PreparedOutput&) = delete;
+  ~PreparedOutput();
+
+  std::expected<void, std::string> Write(std::string_view text);
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  explicit PreparedOutput(std::filesystem::path target) : target_(std::move(target)) {}
+  std::filesystem::path target_;
+  int descriptor_ = -1;  // the FIFO or device held open (POSIX)
+};
+
 }  // namespace ntb
