@@ -23,6 +23,9 @@ SessionChange SessionState::SwitchMode(SessionMode mode) {
   model.configurationLoaded = false;
   shownReport_.reset();
   selection.Clear();
+  // The choices belonged to the configuration that is gone.
+  edsChoices = {};
+  ChooseLock(false);
   return change;
 }
 
@@ -42,6 +45,8 @@ SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, Link
     image = std::move(jobImage);
     connectedPort = port;
     shownReport_ = *result;
+    // The device keeps no texts or protocol choices: the wizard starts from the defaults.
+    edsChoices = {};
     change.deviceShown = true;
     change.status = std::string(kConnectedStatus);
     return change;
@@ -89,7 +94,7 @@ Configuration SessionState::ConfigurationToSave() const {
   config.createdBy = edsChoices.texts.createdBy;
   config.errorControl = edsChoices.errorControl;
   config.timeStamp = edsChoices.timeStamp;
-  if (online()) config.lock = lockChosen();
+  config.lock = lockChosen();
   return config;
 }
 

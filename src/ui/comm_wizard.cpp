@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "ntb/canopen/eds_file.h"
+#include "ntb/canopen/eds_inputs.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/link/download.h"
 #include "ntb/ui/about_window.h"
@@ -230,12 +231,17 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   layout->addLayout(viewers);
   layout->addLayout(ending);
 
-  // Opening: every control from its initial value, the PDO set rebuilt from the model.
+  // Opening: the choices the configuration holds (a file's texts, error
+  // control and time stamp, or those of the last Finish), the PDO set rebuilt
+  // from the model.
   pdos_ = RebuildPdoTables(session_.model);
-  choices_ = {};
-  errorControl_->button(0)->setChecked(true);
-  OnErrorControl(0);
-  timeStamp_->button(0)->setChecked(true);
+  choices_ = session_.edsChoices;
+  edsInfo_[0]->setText(QString::fromStdString(choices_.texts.description));
+  edsInfo_[1]->setText(QString::fromStdString(choices_.texts.createdBy));
+  const int errorControl = choices_.errorControl == ErrorControl::Heartbeat ? 1 : 0;
+  errorControl_->button(errorControl)->setChecked(true);
+  OnErrorControl(errorControl);
+  timeStamp_->button(choices_.timeStamp ? 1 : 0)->setChecked(true);
   if (session_.edsFolder.empty()) session_.edsFolder = DefaultEdsFolder();
   SetEdsFolder(session_.edsFolder);
 }
@@ -353,14 +359,10 @@ void CommWizard::WriteAfterDownload() {
 }
 
 bool CommWizard::WriteEds() {
-  EdsWriterInputs inputs;
-  inputs.texts = session_.edsChoices.texts;
-  inputs.heartbeat = session_.edsChoices.errorControl == ErrorControl::Heartbeat;
-  inputs.timeStamp = session_.edsChoices.timeStamp;
-  inputs.online = online_;
-  inputs.strictCiA306 = strict_->isChecked();
-  // SOURCE_DATE_EPOCH gives reproducible header dates, as for the command line.
-  inputs.now = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH")).value_or(CurrentLocalDateTime());
+  // The inputs the command line takes from the same configuration; a
+  // SOURCE_DATE_EPOCH that is no number gives the clock's date here.
+  EdsWriterInputs inputs = EdsInputsFor(session_.ConfigurationToSave(), online_, strict_->isChecked(), nullptr).value();
+  if (auto epoch = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"))) inputs.now = *epoch;
   const std::string text = EdsWriter(session_.model, pdos_, inputs);
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {

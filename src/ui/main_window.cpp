@@ -28,6 +28,7 @@
 
 #include "ntb/link/eeprom_reset.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/configured_device.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
@@ -763,16 +764,18 @@ void MainWindow::OnModeToggled(int index) {
 
 bool MainWindow::OpenConfiguration(const QString& path) {
   if (session_.busy()) return false;
-  const auto config = LoadConfigurationFile(path.toStdString());
-  const auto model = config ? BuildOfflineModel(*config) : std::unexpected(config.error());
-  if (!model) {
-    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(model.error()));
+  const auto configured = ReadConfiguredDeviceFile(path.toStdString());
+  if (!configured) {
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
+                           QString::fromStdString(configured.error()));
     return false;
   }
-  // The file is an off-line configuration: off-line mode without the off-line window.
+  // The file is an off-line configuration: off-line mode without the off-line
+  // window, with every value the file holds (texts, choices, lock).
   session_.SwitchMode(SessionMode::Offline);
-  session_.edsChoices = SessionState::ChoicesOf(*config);
-  ShowOfflineConfiguration(*model);
+  session_.edsChoices = SessionState::ChoicesOf(configured->config);
+  session_.ChooseLock(configured->lock);
+  ShowOfflineConfiguration(configured->model);
   statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
   return true;
 }

@@ -118,11 +118,12 @@ TEST(SessionMode, switching_drops_the_configuration_and_the_selection) {
   EXPECT_FALSE(state.online());
   EXPECT_FALSE(state.configurationLoaded());
   EXPECT_EQ(state.selection, SlotSelection{});
-  // An off-line configuration is loaded, and saved without a lock choice.
+  // An off-line configuration is loaded, and saved unlocked (the choices
+  // dropped with the configuration before it).
   state.edsChoices = {{"Line 3", "QA"}, ErrorControl::Heartbeat, true};
   EXPECT_TRUE(state.LoadOfflineConfiguration(TwoSlots()).deviceShown);
   const Configuration saved = state.ConfigurationToSave();
-  EXPECT_EQ(saved.lock, std::nullopt);
+  EXPECT_EQ(saved.lock, std::optional<bool>(false));
   EXPECT_EQ(saved.description, "Line 3");
   EXPECT_EQ(saved.createdBy, "QA");
   EXPECT_EQ(saved.errorControl, ErrorControl::Heartbeat);

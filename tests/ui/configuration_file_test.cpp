@@ -16,7 +16,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "ntb/config/configuration.h"
+#include "ntb/config/configured_device.h"
+#include "ntb/ui/comm_wizard.h"
+#include "run_process.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 
@@ -63,7 +68,63 @@ TEST_F(ConfigurationFileTest, open_shows_the_file_as_an_offline_configuration_an
   EXPECT_EQ(reloaded->createdBy, "Line team");
   EXPECT_EQ(reloaded->errorControl, ErrorControl::Heartbeat);
   EXPECT_TRUE(reloaded->timeStamp);
-  EXPECT_EQ(reloaded->lock, std::nullopt);  // off-line: no lock choice
+  EXPECT_EQ(reloaded->lock, std::optional<bool>(false));  // no lock in the file: unlocked
+}
+
+// A file that sets every key, as an engineer writes one by hand.
+constexpr const char* kEveryKey = R"({ "slotCount": 4, "nodeId": 5, "baudRate": 250,
+    "modules": ["4022", "43105RC", null, "4012H16"],
+    "channelSettings": { "0": [5, 128], "1": [26], "3": [0, 0, 4] },
+    "description": "Press 4", "createdBy": "Line team", "errorControl": "heartbeat", "timeStamp": true,
+    "lock": true })";
+
+TEST_F(ConfigurationFileTest, open_then_save_keeps_every_value_of_the_file) {
+  const fs::path path = folder.path() / "in.json";
+  WriteText(path, kEveryKey);
+  ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  const fs::path out = folder.path() / "out.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(out.string())));
+  const auto opened = ReadConfiguredDeviceFile(path);
+  const auto saved = ReadConfiguredDeviceFile(out);
+  ASSERT_TRUE(opened.has_value() && saved.has_value());
+  EXPECT_EQ(ModelRecordsJson(saved->model), ModelRecordsJson(opened->model));
+  EXPECT_EQ(saved->lock, true);
+  EXPECT_EQ(saved->config.description, "Press 4");
+  EXPECT_EQ(saved->config.createdBy, "Line team");
+  EXPECT_EQ(saved->config.errorControl, ErrorControl::Heartbeat);
+  EXPECT_TRUE(saved->config.timeStamp);
+  EXPECT_EQ(saved->config.modules, opened->config.modules);
+  // Saved once more, the file is the same text.
+  ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(out.string())));
+  const fs::path again = folder.path() / "again.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(again.string())));
+  EXPECT_EQ(ntb::test::ReadFileText(again), ntb::test::ReadFileText(out));
+}
+
+TEST_F(ConfigurationFileTest, open_then_finish_offline_writes_the_eds_file_of_the_command_line) {
+  const fs::path path = folder.path() / "in.json";
+  WriteText(path, kEveryKey);
+  ntb::test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
+  ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  CommWizard* wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  // The wizard shows the file's texts and choices.
+  EXPECT_EQ(wizard->findChild<QLineEdit*>("EDSInfo_0")->text(), "Press 4");
+  EXPECT_EQ(wizard->findChild<QLineEdit*>("EDSInfo_1")->text(), "Line team");
+  EXPECT_TRUE(wizard->findChild<QRadioButton*>("ErrControl_1")->isChecked());
+  EXPECT_TRUE(wizard->findChild<QRadioButton*>("TimeStamp_1")->isChecked());
+  const fs::path appFolder = folder.path() / "app";
+  fs::create_directory(appFolder);
+  wizard->SetEdsFolder(appFolder);
+  QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+  QApplication::processEvents();
+  const auto cli = ntb::test::RunProcess({NTBCTL_PATH, "eds", path.string(), "-o", "-"});
+  ntb::test::UnsetEnvironment("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  const std::string written = ntb::test::ReadFileText(appFolder / "COPn5.eds");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written, cli.out);
 }
 
 TEST_F(ConfigurationFileTest, a_bad_file_is_reported_and_changes_nothing) {

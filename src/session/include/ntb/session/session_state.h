@@ -70,11 +70,13 @@ class SessionState {
   void EndJob();
 
   // "Lock the module setting" (true) or "Unlock": what the next download
-  // writes and what Save Configuration saves.
+  // writes and what Save Configuration saves (off-line: what the opened file
+  // holds; a connect takes the device's).
   bool lockChosen() const { return LockOptionSelected(image); }
   void ChooseLock(bool lock);
 
-  // The on-line / off-line switch: the configuration is dropped.
+  // The on-line / off-line switch: the configuration is dropped, with its
+  // wizard choices and lock choice.
   SessionChange SwitchMode(SessionMode mode);
 
   // A port chosen from the list (or a rescan that changed the choice): another
@@ -95,8 +97,8 @@ class SessionState {
   // A configuration made off-line (the off-line window or a file).
   SessionChange LoadOfflineConfiguration(DeviceModel offlineModel);
 
-  // The configuration to save: the model with the wizard's choices, and
-  // on-line the lock choice.
+  // The configuration to save: the model with the wizard's choices and the
+  // lock choice (a file's own, off-line).
   Configuration ConfigurationToSave() const;
   // Takes the EDS choices a configuration file holds.
   static EdsChoices ChoicesOf(const Configuration& config);
