@@ -7,7 +7,8 @@
 
 namespace ntb::app {
 
-Application::Application(QString port) : port_(std::move(port)), session_(serialPort_, messages_) {}
+Application::Application(QString port, QString configurationFile)
+    : port_(std::move(port)), configurationFile_(std::move(configurationFile)), session_(serialPort_, messages_) {}
 
 Application::~Application() = default;
 
@@ -27,6 +28,8 @@ void Application::ShowMainWindow() {
   if (!port_.isEmpty()) mainWindow_->PreselectPort(port_);
   mainWindow_->show();
   ui::CentreOnScreen(*mainWindow_);
+  // A file that cannot be opened is reported in a box naming it, over the window.
+  if (!configurationFile_.isEmpty()) mainWindow_->OpenConfiguration(configurationFile_);
 }
 
 }  // namespace ntb::app

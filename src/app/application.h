@@ -21,7 +21,8 @@ class Application : public QObject {
 
  public:
   // `port`: a port path to add to the list and preselect; empty for none.
-  explicit Application(QString port);
+  // `configurationFile`: a file to open as File -> Open does; empty for none.
+  Application(QString port, QString configurationFile);
   ~Application() override;
 
   // Shows the splash window, then the main window after one second.
@@ -31,6 +32,7 @@ class Application : public QObject {
   void ShowMainWindow();
 
   QString port_;
+  QString configurationFile_;
   QtSerialPort serialPort_;
   ui::QtMessageBoxes messages_;
   ui::Session session_;

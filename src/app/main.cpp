@@ -11,14 +11,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: ntbconfig [--port PATH]\n"
+    "Usage: ntbconfig [--port PATH] [FILE.json]\n"
     "NTB-3x60 Configurator: configures NTB-3x60 CANopen I/O devices.\n\n"
+    "Arguments:\n"
+    "  FILE.json     configuration file to open, as File -> Open Configuration does\n\n"
     "Options:\n"
     "  --port PATH   serial port to add to the list and preselect (any path, a pseudo-terminal too)\n"
     "  -h, --help    show this help\n"
     "  --version     show the version\n\n"
-    "Example:\n"
-    "  ntbconfig --port /dev/ttyUSB0\n";
+    "Examples:\n"
+    "  ntbconfig --port /dev/ttyUSB0\n"
+    "  ntbconfig line2.json\n";
 
 }  // namespace
 
@@ -45,15 +48,17 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   const QCommandLineOption port("port", "Serial port to preselect.", "PATH");
   parser.addOption(port);
-  if (!parser.parse(QApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+  if (!parser.parse(QApplication::arguments()) || parser.positionalArguments().size() > 1) {
     const QString problem = parser.errorText().isEmpty()
-                                ? QStringLiteral("unexpected argument: ") + parser.positionalArguments().join(' ')
+                                ? QStringLiteral("one configuration file at most, not ") +
+                                      parser.positionalArguments().join(' ')
                                 : parser.errorText();
     std::fprintf(stderr, "ntbconfig: %s\n\n%s", qPrintable(problem), kUsage);
     return 2;
   }
 
-  ntb::app::Application application(parser.value(port));
+  const QStringList files = parser.positionalArguments();
+  ntb::app::Application application(parser.value(port), files.isEmpty() ? QString() : files.front());
   application.Start();
   return QApplication::exec();
 }
