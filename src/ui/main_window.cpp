@@ -32,6 +32,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/help_window.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/port_list.h"
 #include "ntb/ui/timeout_dialog.h"
@@ -182,6 +183,21 @@ void MainWindow::BuildMenus() {
   resetAction_ = hardware->addAction("&Reset EEPROM");
   resetAction_->setObjectName("ResetEEPROMButton");
   connect(resetAction_, &QAction::triggered, this, &MainWindow::StartEepromReset);
+
+  // Alt+H is Hardware's and every letter of "Help" is taken: F1 opens the guide.
+  QMenu* help = menuBar()->addMenu("Help");
+  help->setObjectName("HelpMenu");
+  QAction* guide = help->addAction("User Guide");
+  guide->setObjectName("UserGuide");
+  guide->setShortcut(QKeySequence::HelpContents);
+  guide->setShortcutContext(Qt::ApplicationShortcut);
+  connect(guide, &QAction::triggered, this, [this] { OpenGuide(); });
+  QAction* keys = help->addAction("Keyboard Shortcuts");
+  keys->setObjectName("KeyboardShortcuts");
+  connect(keys, &QAction::triggered, this, [this] { OpenGuide(kKeyboardSection); });
+  QAction* aboutItem = help->addAction("About");
+  aboutItem->setObjectName("HelpAbout");
+  connect(aboutItem, &QAction::triggered, this, &MainWindow::OpenAbout);
 
   QAction* about = menuBar()->addAction("&About");
   about->setObjectName("About");
@@ -867,6 +883,16 @@ void MainWindow::OpenTimeOutDialog() {
           [this](std::int16_t milliseconds) { session_.responseTimeout = milliseconds; });
   dialog->show();
   CentreOnScreen(*dialog);
+}
+
+HelpWindow* MainWindow::guide() const { return guide_; }
+
+void MainWindow::OpenGuide(const QString& heading) {
+  if (!guide_) guide_ = new HelpWindow(this);
+  guide_->ShowSection(heading);
+  guide_->show();
+  guide_->raise();
+  guide_->activateWindow();
 }
 
 void MainWindow::OpenAbout() {

@@ -36,6 +36,8 @@ class QToolButton;
 
 namespace ntb::ui {
 
+class HelpWindow;
+
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -65,6 +67,7 @@ class MainWindow : public QMainWindow {
   int hoverSlot() const { return session_.selection.hovered(); }
   OfflineWindow* offlineWindow() const;
   CommWizard* wizard() const;
+  HelpWindow* guide() const;
   TimeOutDialog* timeOutDialog() const;
   bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const { return view_; }
@@ -130,6 +133,8 @@ class MainWindow : public QMainWindow {
   void OnBuildEds();
   void OpenTimeOutDialog();
   void OpenAbout();
+  // The user guide (F1), from its start or at a section's heading.
+  void OpenGuide(const QString& heading = {});
   void SetStatus(const QString& text);
 
   SlotRecord* SelectedRecord();
@@ -141,6 +146,7 @@ class MainWindow : public QMainWindow {
   QPointer<TimeOutDialog> timeOutDialog_;
   QPointer<OfflineWindow> offlineWindow_;
   QPointer<CommWizard> wizard_;
+  QPointer<HelpWindow> guide_;
 
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;

@@ -1,0 +1,58 @@
+// The user guide: F1 opens it in a dialog of the main window, the keyboard
+// section has its own entry, and the guide shows its pictures.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "ntb/ui/help_window.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+TEST(UserGuide, f1_opens_the_guide_in_one_dialog_of_the_main_window) {
+  AppUnderTest app;
+  app.window().show();
+  (void)QTest::qWaitForWindowActive(&app.window());
+  QTest::keyClick(&app.window(), Qt::Key_F1);
+  HelpWindow* guide = app.window().guide();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_TRUE(guide->isVisible());
+  EXPECT_EQ(guide->parentWidget(), &app.window());
+  const QString text = guide->browser()->toPlainText();
+  EXPECT_TRUE(text.startsWith("NTB-3x60 Configurator: user guide")) << text.left(80).toStdString();
+  EXPECT_NE(text.indexOf("Storing the configuration and writing the EDS file"), -1);
+  // Its picture is built into the program.
+  const QVariant picture = guide->browser()->document()->resource(QTextDocument::ImageResource,
+                                                                   QUrl("qrc:/help/ntbconfig-main.png"));
+  EXPECT_FALSE(picture.isNull());
+  // Pictures fit the text's width: no horizontal scrolling.
+  QApplication::processEvents();
+  EXPECT_EQ(guide->browser()->horizontalScrollBar()->maximum(), 0);
+  // F1 again: the same dialog, not a second one.
+  QTest::keyClick(&app.window(), Qt::Key_F1);
+  EXPECT_EQ(app.window().findChildren<HelpWindow*>().size(), 1);
+}
+
+TEST(UserGuide, keyboard_shortcuts_show_the_keyboard_section) {
+  AppUnderTest app;
+  app.window().show();
+  app.Find<QAction>("KeyboardShortcuts")->trigger();
+  HelpWindow* guide = app.window().guide();
+  ASSERT_NE(guide, nullptr);
+  QApplication::processEvents();
+  const QTextCursor cursor = guide->browser()->textCursor();
+  EXPECT_TRUE(cursor.block().text().startsWith("Keyboard shortcuts")) << cursor.block().text().toStdString();
+  EXPECT_GT(guide->browser()->verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
+}  // namespace ntb::ui::test
