@@ -131,8 +131,11 @@ bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& cont
 // the reason when it cannot be made or is not a folder.
 std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);
 
-// Warns (on stderr, or the station's notes) about process data no PDO maps.
-void WarnAboutUnmapped(const PdoTables& pdos, const Context& context);
+// The EDS text of `model` with the configuration's header texts and choices
+// (warning about process data no PDO maps); on failure (SOURCE_DATE_EPOCH)
+// reports it with exit code 2 and returns nothing.
+std::optional<std::string> EdsTextFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
+                                      const std::optional<LocalDateTime>& headerTime, Context& context);
 
 // Builds the PDO set (warning on stderr about data without a PDO) and writes
 // the EDS file of `model`; the path written ("-" for standard output) or the

@@ -16,22 +16,33 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
   return ntb::EdsInputsFor(config, online, strict, std::getenv("SOURCE_DATE_EPOCH"));
 }
 
+namespace {
+
 void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
   for (const auto* list : {&pdos.receiveUnmapped, &pdos.transmitUnmapped})
     for (const UnmappedChannels& u : *list) PrintNote(context, "warning: " + DescribeUnmapped(u));
 }
 
-std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
-                                       const EdsTarget& target, Context& context) {
+}  // namespace
+
+std::optional<std::string> EdsTextFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
+                                      const std::optional<LocalDateTime>& headerTime, Context& context) {
   auto inputs = EdsInputsFor(config, online, strict);
   if (!inputs) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
     return std::nullopt;
   }
-  if (target.headerTime) inputs->now = *target.headerTime;
+  if (headerTime) inputs->now = *headerTime;
   const PdoTables pdos = RebuildPdoTables(model);
   WarnAboutUnmapped(pdos, context);
-  const std::string text = EdsWriter(model, pdos, *inputs);
+  return EdsWriter(model, pdos, *inputs);
+}
+
+std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
+                                       const EdsTarget& target, Context& context) {
+  const auto made = EdsTextFor(model, config, online, strict, target.headerTime, context);
+  if (!made) return std::nullopt;
+  const std::string& text = *made;
   if (target.file == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!CheckStandardOutput(context)) return std::nullopt;

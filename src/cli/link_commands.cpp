@@ -278,22 +278,20 @@ constexpr std::string_view kNothingStored = "; nothing was stored in the device"
 std::optional<StationFiles> PlanStationFiles(const Station& station, const DeviceModel& model,
                                              const ConfiguredDevice& configured, const DownloadSettings& settings,
                                              Context& context) {
-  auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
-  if (!inputs) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-    return std::nullopt;
-  }
-  if (settings.headerTime) inputs->now = *settings.headerTime;
-  const PdoTables pdos = RebuildPdoTables(model);
-  WarnAboutUnmapped(pdos, context);
+  auto edsText = EdsTextFor(model, configured.config, /*online=*/true, settings.strict, settings.headerTime, context);
+  if (!edsText) return std::nullopt;
   StationFiles files;
   const std::filesystem::path folder(settings.outDir);
   files.eds = folder / EdsFileName(model.nodeId);
-  files.edsText = EdsWriter(model, pdos, *inputs);
+  files.edsText = std::move(*edsText);
   if (settings.dcf) {
-    EdsWriterInputs dcfInputs = *inputs;
-    dcfInputs.strictCiA306 = true;
-    auto text = DcfTextFor(model, configured.config, dcfInputs, settings.dcfOptions);
+    auto dcfInputs = EdsInputsFor(configured.config, /*online=*/true, /*strict=*/true);
+    if (!dcfInputs) {
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome, dcfInputs.error());
+      return std::nullopt;
+    }
+    if (settings.headerTime) dcfInputs->now = *settings.headerTime;
+    auto text = DcfTextFor(model, configured.config, *dcfInputs, settings.dcfOptions);
     if (!text) {
       ReportError(context, model.nodeId == 0 ? kExitUsage : kExitFileError,
                   model.nodeId == 0 ? kConfigurationErrorOutcome : kFileErrorOutcome,
