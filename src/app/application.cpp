@@ -8,7 +8,14 @@
 namespace ntb::app {
 
 Application::Application(QString port, QString configurationFile)
-    : port_(std::move(port)), configurationFile_(std::move(configurationFile)), session_(serialPort_, messages_) {}
+    : port_(std::move(port)),
+      configurationFile_(std::move(configurationFile)),
+      // Per user, in an INI file on every system (readable, and the same place under Wine).
+      settings_(QSettings::IniFormat, QSettings::UserScope, "ntb-configurator", "ntbconfig"),
+      memory_(settings_),
+      session_(serialPort_, messages_) {
+  session_.memory = &memory_;
+}
 
 Application::~Application() = default;
 
@@ -25,9 +32,11 @@ void Application::Start() {
 
 void Application::ShowMainWindow() {
   mainWindow_ = std::make_unique<ui::MainWindow>(session_);
+  mainWindow_->RestoreMemory();
+  // --port wins over the port remembered.
   if (!port_.isEmpty()) mainWindow_->PreselectPort(port_);
   mainWindow_->show();
-  ui::CentreOnScreen(*mainWindow_);
+  if (!mainWindow_->geometryRestored()) ui::CentreOnScreen(*mainWindow_);
   // A file that cannot be opened is reported in a box naming it, over the window.
   if (!configurationFile_.isEmpty()) mainWindow_->OpenConfiguration(configurationFile_);
 }

@@ -3,10 +3,12 @@
 // share, the splash window for one second, then the main window.
 
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <memory>
 
 #include "ntb/link/qt_serial_port.h"
+#include "ntb/ui/app_memory.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/session.h"
 
@@ -33,6 +35,8 @@ class Application : public QObject {
 
   QString port_;
   QString configurationFile_;
+  QSettings settings_;
+  ui::AppMemory memory_;
   QtSerialPort serialPort_;
   ui::QtMessageBoxes messages_;
   ui::Session session_;

@@ -256,7 +256,9 @@ void CommWizard::SetEdsFolder(const std::filesystem::path& folder) {
 
 void CommWizard::ChooseFolder() {
   const QString chosen = QFileDialog::getExistingDirectory(this, "Folder for the EDS file", folder_->text());
-  if (!chosen.isEmpty()) SetEdsFolder(chosen.toStdString());
+  if (chosen.isEmpty()) return;
+  SetEdsFolder(chosen.toStdString());
+  if (session_.memory) session_.memory->RememberEdsFolder(chosen);
 }
 
 void CommWizard::OnErrorControl(int index) {

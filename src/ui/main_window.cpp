@@ -7,7 +7,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QMimeData>
 #include <QUrl>
 #include <QComboBox>
@@ -144,8 +148,9 @@ void MainWindow::BuildMenus() {
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] {
     if (session_.busy()) return;
+    const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
     const QString path =
-        QFileDialog::getOpenFileName(this, "Open Configuration", {}, "Configuration files (*.json);;All files (*)");
+        QFileDialog::getOpenFileName(this, "Open Configuration", folder, "Configuration files (*.json);;All files (*)");
     if (!path.isEmpty()) OpenConfiguration(path);
   });
   QAction* save = fileMenu_->addAction("&Save Configuration...");
@@ -158,12 +163,17 @@ void MainWindow::BuildMenus() {
       session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
       return;
     }
-    QString path = QFileDialog::getSaveFileName(this, "Save Configuration", "configuration.json",
+    const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
+    QString path = QFileDialog::getSaveFileName(this, "Save Configuration",
+                                                folder.isEmpty() ? "configuration.json" : folder + "/configuration.json",
                                                 "Configuration files (*.json);;All files (*)");
     if (path.isEmpty()) return;
     if (!path.endsWith(".json", Qt::CaseInsensitive) && !QFileInfo(path).fileName().contains('.')) path += ".json";
     SaveConfiguration(path);
   });
+  recentMenu_ = fileMenu_->addMenu("Recent Configurations");
+  recentMenu_->setObjectName("RecentConfigurations");
+  RenderRecentConfigurations();
   fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction("E&xit");
   exitAction_->setObjectName("ExitProgram");
@@ -549,6 +559,7 @@ void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionCh
   phase_->hide();
   ApplySessionChange(change);
   if (result) {
+    if (session_.memory) session_.memory->RememberPort(QString::fromStdString(session_.connectedPort));
     TellConnectNotices(*result);
     return;
   }
@@ -792,6 +803,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   session_.edsChoices = SessionState::ChoicesOf(configured->config);
   session_.ChooseLock(configured->lock);
   ShowOfflineConfiguration(configured->model);
+  RememberConfiguration(path);
   statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
   return true;
 }
@@ -807,6 +819,7 @@ bool MainWindow::SaveConfiguration(const QString& path) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
   }
+  RememberConfiguration(path);
   statusBar()->showMessage(QStringLiteral("Configuration saved: ") + path);
   return true;
 }
@@ -880,9 +893,49 @@ void MainWindow::OpenTimeOutDialog() {
   connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   timeOutDialog_ = dialog;
   connect(dialog, &TimeOutDialog::timeOutChosen, this,
-          [this](std::int16_t milliseconds) { session_.responseTimeout = milliseconds; });
+          [this](std::int16_t milliseconds) {
+            session_.responseTimeout = milliseconds;
+            if (session_.memory) session_.memory->RememberResponseTimeout(milliseconds);
+          });
   dialog->show();
   CentreOnScreen(*dialog);
+}
+
+void MainWindow::RestoreMemory() {
+  AppMemory* memory = session_.memory;
+  if (!memory) return;
+  if (const auto timeout = memory->responseTimeout()) session_.responseTimeout = *timeout;
+  if (const QString folder = memory->edsFolder(); QFileInfo(folder).isDir()) session_.edsFolder = folder.toStdString();
+  if (const QString port = memory->lastPort(); !port.isEmpty()) PreselectPort(port);
+  RenderRecentConfigurations();
+  // Back where it was, when that is on a screen of this machine; else centred.
+  if (restoreGeometry(memory->mainWindowGeometry())) {
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen || !screen->availableGeometry().contains(frameGeometry())) CentreOnScreen(*this);
+    geometryRestored_ = true;
+  }
+}
+
+void MainWindow::RenderRecentConfigurations() {
+  recentMenu_->clear();
+  const QStringList recent = session_.memory ? session_.memory->recentConfigurations() : QStringList();
+  for (int i = 0; i < recent.size(); ++i) {
+    // "&1 line2.json", its full path in the status tip.
+    QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(recent[i]).fileName()));
+    action->setObjectName(QStringLiteral("RecentConfiguration_%1").arg(i));
+    action->setStatusTip(QDir::toNativeSeparators(recent[i]));
+    action->setToolTip(QDir::toNativeSeparators(recent[i]));
+    connect(action, &QAction::triggered, this, [this, path = recent[i]] {
+      if (!session_.busy()) OpenConfiguration(path);
+    });
+  }
+  recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::RememberConfiguration(const QString& path) {
+  if (!session_.memory) return;
+  session_.memory->RememberConfiguration(path);
+  RenderRecentConfigurations();
 }
 
 HelpWindow* MainWindow::guide() const { return guide_; }
@@ -927,6 +980,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();
+  if (session_.memory) session_.memory->RememberMainWindowGeometry(saveGeometry());
   event->accept();
 }
 

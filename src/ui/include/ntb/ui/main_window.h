@@ -68,6 +68,11 @@ class MainWindow : public QMainWindow {
   OfflineWindow* offlineWindow() const;
   CommWizard* wizard() const;
   HelpWindow* guide() const;
+  // Takes what the last run remembered (session memory): time-out, EDS
+  // folder, last port, recent files and the window's place.
+  void RestoreMemory();
+  // Whether RestoreMemory put the window where it was.
+  bool geometryRestored() const { return geometryRestored_; }
   TimeOutDialog* timeOutDialog() const;
   bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const { return view_; }
@@ -133,6 +138,8 @@ class MainWindow : public QMainWindow {
   void OnBuildEds();
   void OpenTimeOutDialog();
   void OpenAbout();
+  void RenderRecentConfigurations();
+  void RememberConfiguration(const QString& path);
   // The user guide (F1), from its start or at a section's heading.
   void OpenGuide(const QString& heading = {});
   void SetStatus(const QString& text);
@@ -147,6 +154,8 @@ class MainWindow : public QMainWindow {
   QPointer<OfflineWindow> offlineWindow_;
   QPointer<CommWizard> wizard_;
   QPointer<HelpWindow> guide_;
+  QMenu* recentMenu_ = nullptr;
+  bool geometryRestored_ = false;
 
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;

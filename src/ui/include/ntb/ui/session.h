@@ -6,6 +6,7 @@
 
 #include "ntb/link/console_link.h"
 #include "ntb/session/session_state.h"
+#include "ntb/ui/app_memory.h"
 #include "ntb/ui/link_runner.h"
 #include "ntb/ui/message_boxes.h"
 
@@ -21,6 +22,8 @@ struct Session : SessionState {
   SerialPort& port;
   LinkRunner runner;
   MessageBoxes& messages;
+  // What is remembered between runs; none when nothing is to be kept (tests).
+  AppMemory* memory = nullptr;
 };
 
 }  // namespace ntb::ui
