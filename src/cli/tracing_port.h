@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ntb/link/exchange_trace.h"
 #include "ntb/link/serial_port.h"
 
 namespace ntb::cli {
@@ -52,22 +53,9 @@ class TracingPort final : public SerialPort {
   std::chrono::nanoseconds characterTime() const override { return port_.characterTime(); }
 
  private:
-  static std::string Visible(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-      if (c == '\r') text += "\\r";
-      else if (c == '\n') text += "\\n";
-      else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        text += hex;
-      } else text.push_back(c);
-    }
-    return text;
-  }
+  static std::string Visible(std::string_view bytes) { return VisibleBytes(bytes); }
   void Log(const std::string& line) const {
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
-    std::fprintf(stderr, "%s[%10.3f ms] %s\n", label_.c_str(), elapsed.count(), line.c_str());
+    std::fprintf(stderr, "%s%s\n", label_.c_str(), TraceLine(std::chrono::steady_clock::now() - start_, line).c_str());
   }
 
   SerialPort& port_;

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <exception>
 
+#include "ntb/link/exchange_trace.h"
+
 namespace ntb::ui {
 
 LinkRunner::LinkRunner(SerialPort& port, SessionState& state, QObject* parent)
@@ -30,7 +32,10 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
         };
         Apply apply;
         try {
-          ConsoleLink link(port_);
+          // Every exchange goes to the console view as a queued signal: the
+          // job never waits for the window.
+          TracedPort traced(port_, [this](std::string line) { Q_EMIT exchanged(QString::fromStdString(line)); });
+          ConsoleLink link(traced);
           link.SelectPort(inputs.port);
           link.SetResponseTimeout(inputs.responseTimeout);
           apply = job(link, progress);

@@ -36,6 +36,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/console_view.h"
 #include "ntb/ui/help_window.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/port_list.h"
@@ -76,6 +77,9 @@ QString ChannelCaption(int channel) {
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
   setObjectName("Main_F");
   setWindowTitle("General Setting");
+  // The console view collects from the start, shown or not.
+  console_ = new ConsoleView(session_.messages, this);
+  connect(&session_.runner, &LinkRunner::exchanged, console_, &ConsoleView::Append);
   BuildMenus();
 
   auto* central = new QWidget(this);
@@ -193,6 +197,13 @@ void MainWindow::BuildMenus() {
   resetAction_ = hardware->addAction("&Reset EEPROM");
   resetAction_->setObjectName("ResetEEPROMButton");
   connect(resetAction_, &QAction::triggered, this, &MainWindow::StartEepromReset);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("ViewMenu");
+  QAction* console = view->addAction("&Console");
+  console->setObjectName("ConsoleViewAction");
+  console->setToolTip("The serial exchanges of this session, as sent and received");
+  connect(console, &QAction::triggered, this, &MainWindow::OpenConsole);
 
   // Alt+H is Hardware's and every letter of "Help" is taken: F1 opens the guide.
   QMenu* help = menuBar()->addMenu("Help");
@@ -939,6 +950,14 @@ void MainWindow::RememberConfiguration(const QString& path) {
 }
 
 HelpWindow* MainWindow::guide() const { return guide_; }
+
+ConsoleView* MainWindow::console() const { return console_; }
+
+void MainWindow::OpenConsole() {
+  console_->show();
+  console_->raise();
+  console_->activateWindow();
+}
 
 void MainWindow::OpenGuide(const QString& heading) {
   if (!guide_) guide_ = new HelpWindow(this);

@@ -51,6 +51,9 @@ class LinkRunner : public QObject {
  Q_SIGNALS:
   void started();
   void progressed(const QString& phase, int percent);
+  // One line of the console exchanges of a job (sent, received, with the
+  // milliseconds since the port was opened), as ntbctl -v shows them.
+  void exchanged(const QString& line);
   // After the result has been applied.
   void finished();
 

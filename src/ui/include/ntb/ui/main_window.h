@@ -36,6 +36,7 @@ class QToolButton;
 
 namespace ntb::ui {
 
+class ConsoleView;
 class HelpWindow;
 
 
@@ -68,6 +69,8 @@ class MainWindow : public QMainWindow {
   OfflineWindow* offlineWindow() const;
   CommWizard* wizard() const;
   HelpWindow* guide() const;
+  // View -> Console: the serial exchanges of the session's link jobs.
+  ConsoleView* console() const;
   // Takes what the last run remembered (session memory): time-out, EDS
   // folder, last port, recent files and the window's place.
   void RestoreMemory();
@@ -138,6 +141,7 @@ class MainWindow : public QMainWindow {
   void OnBuildEds();
   void OpenTimeOutDialog();
   void OpenAbout();
+  void OpenConsole();
   void RenderRecentConfigurations();
   void RememberConfiguration(const QString& path);
   // The user guide (F1), from its start or at a section's heading.
@@ -154,6 +158,7 @@ class MainWindow : public QMainWindow {
   QPointer<OfflineWindow> offlineWindow_;
   QPointer<CommWizard> wizard_;
   QPointer<HelpWindow> guide_;
+  ConsoleView* console_ = nullptr;  // kept for the session, shown on request
   QMenu* recentMenu_ = nullptr;
   bool geometryRestored_ = false;
 

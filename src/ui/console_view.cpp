@@ -1,0 +1,75 @@
+#include "ntb/ui/console_view.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "ntb/ui/message_boxes.h"
+#include "ntb/ui/ui_texts.h"
+#include "ntb/util/replace_file.h"
+
+namespace ntb::ui {
+
+ConsoleView::ConsoleView(MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages), text_(new QPlainTextEdit(this)) {
+  setObjectName("ConsoleView");
+  setWindowTitle("Console");
+  setModal(false);
+  auto* caption = new QLabel("Console &exchanges of this session (sent ->, received <-, ms since the port opened):", this);
+  caption->setBuddy(text_);
+  text_->setObjectName("ConsoleText");
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setMaximumBlockCount(kMaxLines);
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* save = buttons->addButton("&Save...", QDialogButtonBox::ActionRole);
+  save->setObjectName("SaveConsole");
+  save->setToolTip("Writes these lines to a text file, e.g. for a support request");
+  QPushButton* clear = buttons->addButton("C&lear", QDialogButtonBox::ResetRole);
+  clear->setObjectName("ClearConsole");
+  buttons->addButton(QDialogButtonBox::Close);
+  // Enter presses nothing here by accident: Clear and Save take an explicit press.
+  for (QPushButton* button : {save, clear}) button->setAutoDefault(false);
+  // The lines have the focus when the view opens: arrows and Page keys scroll them.
+  setFocusProxy(text_);
+  connect(save, &QPushButton::clicked, this, &ConsoleView::Save);
+  connect(clear, &QPushButton::clicked, text_, &QPlainTextEdit::clear);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(caption);
+  layout->addWidget(text_, 1);
+  layout->addWidget(buttons);
+  // Room for a typical line (the time and a reply of about 60 characters).
+  const QFontMetrics metrics(text_->font());
+  QSize size(metrics.horizontalAdvance(QString(100, QLatin1Char('x'))), metrics.lineSpacing() * 30);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
+}
+
+void ConsoleView::Append(const QString& line) { text_->appendPlainText(line); }
+
+std::optional<QString> ConsoleView::SaveTo(const QString& path) const {
+  const QByteArray text = (text_->toPlainText() + QLatin1Char('\n')).toUtf8();
+  if (auto written = ReplaceFile(path.toStdString(), std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); !written)
+    return QString::fromStdString("Cannot write " + path.toStdString() + ": " + written.error());
+  return std::nullopt;
+}
+
+void ConsoleView::Save() {
+  const QString path = QFileDialog::getSaveFileName(this, "Save Console", "ntbconfig-console.txt",
+                                                    "Text files (*.txt);;All files (*)");
+  if (path.isEmpty()) return;
+  if (const auto problem = SaveTo(path))
+    messages_.Show(this, MessageKind::Critical, ToQString(kProgramTitle), *problem);
+}
+
+}  // namespace ntb::ui
