@@ -189,7 +189,6 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   connect(back_, &QPushButton::clicked, this, &QWidget::close);
   finish_ = new QPushButton("&Finish", this);
   finish_->setObjectName("FinishButton");
-  finish_->setDefault(true);
   connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
 
   progress_ = new QProgressBar(this);
@@ -229,6 +228,13 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   layout->addWidget(fileFrame);
   layout->addLayout(viewers);
   layout->addLayout(ending);
+
+  // Finish writes the device: it takes an explicit press (mouse, Space, Alt+F).
+  // No button is the default, so Enter in a text field presses none.
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
 
   // Opening: every control from its initial value, the PDO set rebuilt from the model.
   pdos_ = RebuildPdoTables(session_.model);
