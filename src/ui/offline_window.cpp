@@ -184,7 +184,13 @@ void OfflineWindow::OnSlotPressed(int slot, int button) {
     StopEditing();
     return;
   }
-  moduleSelect_->setCurrentIndex(0);  // "None"
+  // The list shows the slot's module ("None" when empty): Apply at once keeps it.
+  // A model the list does not offer (typed) stands as typed.
+  const QString module = QString::fromStdString(slotNames_[static_cast<std::size_t>(slot)]);
+  if (const int position = moduleSelect_->findText(module); position >= 0)
+    moduleSelect_->setCurrentIndex(position);
+  else
+    moduleSelect_->setEditText(module);
   editing_ = true;
   if (editSlot_ < kSlotButtons && editSlot_ != slot) {
     view_->slotButton(editSlot_)->setChecked(false);
