@@ -20,7 +20,7 @@ namespace {
 struct EntryCase {
   const char* text;
   std::int16_t timeout;  // after OK, starting from 300
-  bool tooLargeMessage;
+  bool refused;
 };
 
 class TimeOutDialogTest : public testing::TestWithParam<EntryCase> {};
@@ -40,6 +40,8 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
   EXPECT_EQ(dialog->windowTitle(), "TimeOut Setting");
   EXPECT_EQ(dialog->valueBox()->text(), "300");
   EXPECT_TRUE(IsWindowModalDialogOf(dialog, &app.window()));
+  // The caption states the range the dialog takes.
+  EXPECT_EQ(dialog->findChild<QLabel*>("Label1")->text(), "&Input TimeOut Value (1 to 32767 ms)");
 
   dialog->valueBox()->setText(c.text);
   QPointer<TimeOutDialog> guard(dialog);
@@ -48,12 +50,13 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
 
   // The value reaches the link, which every following exchange waits with.
   EXPECT_EQ(app.session().responseTimeout, c.timeout);
-  if (c.tooLargeMessage) {
+  if (c.refused) {
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
-    EXPECT_EQ(app.messages.shown[0].text, "The time-out can be at most 32767 ms. The old value is kept.");
+    EXPECT_EQ(app.messages.shown[0].text, "The time-out can be 1 to 32767 ms. The old value is kept.");
     ASSERT_TRUE(guard);  // stays open for a value that fits
     EXPECT_EQ(dialog->valueBox()->text(), "300");
+    EXPECT_EQ(dialog->valueBox()->selectedText(), "300");
     dialog->close();
   } else {
     EXPECT_TRUE(app.messages.shown.empty());
@@ -65,14 +68,26 @@ TEST_P(TimeOutDialogTest, ok_takes_valid_entries_and_keeps_the_old_value_otherwi
 
 INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
                          testing::Values(EntryCase{"1500", 1500, false}, EntryCase{"  250ms", 250, false},
-                                         EntryCase{"0", 300, false}, EntryCase{"-20", 300, false},
-                                         EntryCase{"text", 300, false}, EntryCase{"100000", 300, false},
-                                         EntryCase{"0.3", 300, false}, EntryCase{"12.5", 12, false},
-                                         EntryCase{"32767", 32767, false}, EntryCase{"40000", 300, true},
-                                         EntryCase{"99999", 300, true}),
+                                         EntryCase{"0", 300, true}, EntryCase{"-20", 300, true},
+                                         EntryCase{"text", 300, true}, EntryCase{"100000", 300, true},
+                                         EntryCase{"0.3", 300, true}, EntryCase{"12.5", 12, false},
+                                         EntryCase{"1", 1, false}, EntryCase{"32767", 32767, false},
+                                         EntryCase{"32768", 300, true}, EntryCase{"99999", 300, true}),
                          [](const testing::TestParamInfo<EntryCase>& p) {
                            return "entry_" + ::ntb::test::CaseName(p.param.text);
                          });
+
+TEST(TimeOutDialogKeyboardTest, the_value_is_selected_on_opening_so_typing_replaces_it) {
+  AppUnderTest app;
+  TimeOutDialog* dialog = OpenDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  ASSERT_EQ(dialog->focusWidget(), dialog->valueBox());
+  QTest::keyClicks(dialog->valueBox(), "5");
+  QTest::keyClick(dialog->valueBox(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(app.session().responseTimeout, 5);
+}
 
 TEST(TimeOutDialogCloseTest, close_box_or_escape_keeps_the_value_and_frees_the_main_window) {
   for (const bool escape : {false, true}) {
