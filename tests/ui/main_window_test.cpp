@@ -351,6 +351,35 @@ TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
   EXPECT_FALSE(app.port->isOpen());
 }
 
+// A connect to a silent device fails while the exit query is open: its
+// "Timeout" box waits until the question has been answered, never over it.
+TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_the_answer) {
+  ntbsim::Options silent;
+  silent.faults.stopAfterCommands = 0;
+  AppUnderTest app(FourSlotMixed(), silent);
+  app.window().show();
+  app.window().StartConnect();
+  ASSERT_TRUE(app.session().busy());
+  std::size_t shownDuringQuestion = 0;
+  bool arrivedDuringQuestion = false;
+  app.messages.answers = {false};
+  app.messages.whileAsking = [&] {
+    QSignalSpy arrived(&app.session().runner, &LinkRunner::resultArrived);
+    arrivedDuringQuestion = arrived.wait(30000);
+    QApplication::processEvents();
+    shownDuringQuestion = app.messages.shown.size();
+  };
+  app.window().close();
+  app.messages.whileAsking = nullptr;
+  ASSERT_TRUE(arrivedDuringQuestion);
+  EXPECT_EQ(shownDuringQuestion, 0u);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_FALSE(app.session().busy());
+  EXPECT_TRUE(app.window().isVisible());  // the answer was No
+  EXPECT_EQ(app.Status(), "Timeout");
+}
+
 // The real port backend against ntbsim on a pseudo-terminal, paced at 115200
 // baud with a reply latency: the window keeps processing events while the
 // connect runs, and the progress bar moves.
