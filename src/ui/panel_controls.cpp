@@ -1,0 +1,21 @@
+#include "panel_controls.h"
+
+#include <QLineEdit>
+#include <QSizePolicy>
+
+namespace ntb::ui {
+
+void KeepPlaceWhenHidden(QWidget* widget) {
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  widget->setSizePolicy(policy);
+}
+
+QLineEdit* ReadOnlyBox(const char* objectName, QWidget* parent) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(objectName);
+  box->setReadOnly(true);
+  return box;
+}
+
+}  // namespace ntb::ui
