@@ -494,7 +494,14 @@ void MainWindow::OpenTimeOutDialog() {
 }
 
 void MainWindow::OpenAbout() {
-  auto* about = new AboutWindow;
+  // One About window: asked again, the open one comes to the front.
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  auto* about = new AboutWindow(this);
+  about_ = about;
   about->show();
   CentreOnScreen(*about);
 }

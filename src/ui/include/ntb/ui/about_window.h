@@ -1,12 +1,16 @@
 #pragma once
-// The About window (AboutForm) and the splash window (Logo) shown for one
-// second at start-up.
+// The About window (AboutForm), a modeless dialog of the main window, and the
+// splash window (Logo) shown for one second at start-up. Both show the
+// program's version as --version prints it.
 
-#include <QWidget>
+#include <QDialog>
 
 namespace ntb::ui {
 
-class AboutWindow : public QWidget {
+// "Version 0.1.0": the version of this build.
+QString ProgramVersionText();
+
+class AboutWindow : public QDialog {
   Q_OBJECT
  public:
   explicit AboutWindow(QWidget* parent = nullptr);

@@ -126,6 +126,7 @@ class MainWindow : public QMainWindow {
   QPointer<TimeOutDialog> timeOutDialog_;
   QPointer<OfflineWindow> offlineWindow_;
   QPointer<CommWizard> wizard_;
+  QPointer<QDialog> about_;
 
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;
