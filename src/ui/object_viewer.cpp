@@ -29,11 +29,10 @@ QStringList Words(const std::string& text) { return ToQString(text).split(u' ', 
 
 }  // namespace
 
-ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
+ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("ShowErrorSetting");
   setWindowTitle("Device Object Information");
   setAttribute(Qt::WA_DeleteOnClose);
-  CloseOnEscape(*this);
   for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
 
   auto* frame = new QGroupBox("Setting Result", this);

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "case_name.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/comm_wizard.h"
+#include "ntb/version.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ui_test_support.h"
 
@@ -126,7 +133,7 @@ TEST(ReadTimeOutEntryTest, rounds_half_to_even_before_it_checks) {
   EXPECT_EQ(refused("99999.5"), TimeOutRefused::OutOfRange);  // rounds to 100000
 }
 
-TEST(AboutWindowTest, shows_title_family_version_and_date_and_ok_closes) {
+TEST(AboutWindowTest, shows_title_family_and_the_version_that_version_prints_and_ok_closes) {
   AppUnderTest app;
   app.Find<QAction>("About")->trigger();
   AboutWindow* about = nullptr;
@@ -136,13 +143,68 @@ TEST(AboutWindowTest, shows_title_family_version_and_date_and_ok_closes) {
   EXPECT_EQ(about->objectName(), "AboutForm");
   QStringList texts;
   for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
-  for (const char* text : {"NTB-3x60 Configurator", "NTB-3x60", "Ver 3.00", "Jun/2009"})
-    EXPECT_TRUE(texts.contains(text)) << text;
+  const QString version = QStringLiteral("Version ") + QString::fromUtf8(ntb::kVersion.data(), ntb::kVersion.size());
+  for (const QString& text : {QStringLiteral("NTB-3x60 Configurator"), QStringLiteral("NTB-3x60"), version})
+    EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+  EXPECT_EQ(ProgramVersionText(), version);
   QPointer<AboutWindow> guard(about);
   QTest::mouseClick(about->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(guard);
   EXPECT_TRUE(app.window().isVisible());
+}
+
+// ---- secondary windows are dialogs of their opener ------------------------------
+
+// The open windows of `type` other than the main window.
+std::vector<QWidget*> OpenWindowsOf(const char* type) {
+  std::vector<QWidget*> found;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->inherits(type)) found.push_back(window);
+  return found;
+}
+
+testing::AssertionResult IsModelessDialogOf(const QWidget* window, const QWidget* opener) {
+  if (!qobject_cast<const QDialog*>(window)) return testing::AssertionFailure() << "not a QDialog";
+  if (window->parentWidget() != opener) return testing::AssertionFailure() << "not a child of the window it came from";
+  if (window->isModal()) return testing::AssertionFailure() << "modal";
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(window));
+  if (!accessible || accessible->role() != QAccessible::Dialog)
+    return testing::AssertionFailure() << "not a dialog on the accessibility bus";
+  return testing::AssertionSuccess();
+}
+
+TEST(SecondaryWindowTest, the_viewers_are_dialogs_of_the_wizard_one_of_each) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  CommWizard* wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  const std::array<std::pair<const char*, const char*>, 3> viewers = {{{"ShowSettingResult", "ntb::ui::PdoViewer"},
+                                                                       {"ShowObjDictionary", "ntb::ui::ObjectViewer"},
+                                                                       {"ShowVsio", "ntb::ui::ModuleViewer"}}};
+  for (const auto& [button, type] : viewers) {
+    for (int press = 0; press < 2; ++press) {
+      QTest::mouseClick(wizard->findChild<QPushButton*>(button), Qt::LeftButton);
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const std::vector<QWidget*> open = OpenWindowsOf(type);
+    ASSERT_EQ(open.size(), 1u) << type;
+    EXPECT_TRUE(IsModelessDialogOf(open[0], wizard)) << type;
+  }
+  wizard->close();
+}
+
+TEST(SecondaryWindowTest, about_is_a_dialog_of_the_main_window_and_opens_once) {
+  AppUnderTest app;
+  app.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  app.Find<QAction>("About")->trigger();
+  app.Find<QAction>("About")->trigger();
+  const std::vector<QWidget*> open = OpenWindowsOf("ntb::ui::AboutWindow");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_TRUE(IsModelessDialogOf(open[0], &app.window()));
+  open[0]->close();
 }
 
 }  // namespace
