@@ -12,20 +12,11 @@
 
 namespace ntb::ui {
 
-void CentreOnScreen(QWidget& window) {
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  window.adjustSize();
-  const QRect area = screen->availableGeometry();
-  window.move(area.left() + (area.width() - window.frameGeometry().width()) / 2,
-              area.top() + (area.height() - window.frameGeometry().height()) / 2);
-}
-
 namespace {
 
 // The device picture over centred lines of text, the first one as a title:
 // what the About and splash windows show.
-void LayOutPictureAndTexts(QWidget& window, std::initializer_list<std::pair<QString, const char*>> lines) {
+QVBoxLayout* LayOutPictureAndTexts(QWidget& window, std::initializer_list<std::pair<QString, const char*>> lines) {
   auto* layout = new QVBoxLayout(&window);
   auto* picture = new DevicePicture(4, &window);
   picture->setMinimumSize(picture->minimumSizeHint());
@@ -44,6 +35,7 @@ void LayOutPictureAndTexts(QWidget& window, std::initializer_list<std::pair<QStr
     }
     layout->addWidget(label);
   }
+  return layout;
 }
 
 }  // namespace
@@ -54,15 +46,15 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutForm");
   setWindowTitle("About");
   setAttribute(Qt::WA_DeleteOnClose);
-  LayOutPictureAndTexts(*this, {{ToQString(kProgramTitle), "ProgramTitle"},
-                                {ToQString(kFamilyName), "FamilyName"},
-                                {ProgramVersionText(), "VersionText"}});
+  QVBoxLayout* layout = LayOutPictureAndTexts(*ScrollingContent(*this), {{ToQString(kProgramTitle), "ProgramTitle"},
+                                                                         {ToQString(kFamilyName), "FamilyName"},
+                                                                         {ProgramVersionText(), "VersionText"}});
   // Enter presses OK, Escape closes: the dialog's own keys.
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QWidget::close);
-  static_cast<QVBoxLayout*>(layout())->addWidget(ok, 0, Qt::AlignHCenter);
+  layout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {

@@ -221,7 +221,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   ending->addWidget(phase_, 1);
   ending->addWidget(back_);
   ending->addWidget(finish_);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ScrollingContent(*this));
   layout->addWidget(edsRegion);
   layout->addLayout(protocols);
   layout->addWidget(errorFrame);

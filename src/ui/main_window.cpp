@@ -26,6 +26,7 @@
 #include "ntb/ui/port_list.h"
 #include "ntb/ui/setting_states_panel.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 
 namespace ntb::ui {
 
@@ -34,7 +35,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   setWindowTitle("General Setting");
   BuildMenus();
 
-  auto* central = new QWidget(this);
+  // Where the screen is smaller than the window's content, the content scrolls.
+  QWidget* central = ScrollingCentralWidget(*this);
   central->setObjectName("MainBackground");
   hardware_ = new HardwarePanel(central);
   auto* situation = new QGroupBox("CANopen Device Situation", central);
@@ -52,7 +54,6 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   left->addWidget(situation);
   columns->addLayout(left, 3);
   columns->addWidget(module_, 2);
-  setCentralWidget(central);
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
   hoverClearingAreas_ = hardware_->HoverClearingAreas();
@@ -85,6 +86,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   setAcceptDrops(true);
   SetUpTabOrder();
   Render();
+  // The size of the whole content (a window shown without one gets two thirds
+  // of the screen); CentreOnScreen fits it to a smaller screen.
+  resize(sizeHint());
 }
 
 MainWindow::~MainWindow() = default;

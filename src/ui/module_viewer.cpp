@@ -49,7 +49,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
 
   auto* frameLayout = new QVBoxLayout(frame);
   frameLayout->addWidget(grid);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ScrollingContent(*this));
   layout->addWidget(frame);
   CentreOnScreen(*this);
 }

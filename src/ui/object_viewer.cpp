@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 #include "viewer_grid.h"
 
 namespace ntb::ui {
@@ -111,10 +112,8 @@ void ObjectViewer::Fill(int tab) {
   for (int r = 0; r < shown; ++r) height += grid_->rowHeight(r);
   grid_->setVerticalScrollBarPolicy(rows > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   grid_->setFixedHeight(height);
-  // The window follows the tab's height at once.
-  for (QWidget* holder : {grid_->parentWidget(), static_cast<QWidget*>(this)})
-    if (QLayout* layout = holder->layout()) layout->invalidate();
-  adjustSize();
+  // The window follows the tab's size at once, on the screen.
+  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui

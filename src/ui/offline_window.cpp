@@ -17,6 +17,7 @@
 #include "ntb/ui/device_view.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 
 namespace ntb::ui {
 namespace {
@@ -120,7 +121,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   left->addWidget(state);
   left->addStretch();
   left->addWidget(save_);
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(ScrollingContent(*this));
   layout->addLayout(left);
   layout->addWidget(situation_, 1);
 

@@ -1,5 +1,7 @@
 #include "viewer_grid.h"
 
+#include "ntb/ui/window_placement.h"
+
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QTabBar>
@@ -60,7 +62,7 @@ void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWi
   frameLayout->setSpacing(0);
   frameLayout->addWidget(&tabs);
   frameLayout->addWidget(&grid, 1);
-  auto* layout = new QVBoxLayout(&window);
+  auto* layout = new QVBoxLayout(ScrollingContent(window));
   layout->addWidget(&frame);
   tabs.setFocusPolicy(Qt::StrongFocus);
   const auto step = [&tabs](int by) {

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "ntb/ui/window_placement.h"
+
 namespace ntb::ui {
 
 // "Version 0.1.0": the version of this build.
@@ -21,8 +23,5 @@ class SplashWindow : public QWidget {
  public:
   explicit SplashWindow(QWidget* parent = nullptr);
 };
-
-// Places a window's frame in the middle of the screen it is on.
-void CentreOnScreen(QWidget& window);
 
 }  // namespace ntb::ui
