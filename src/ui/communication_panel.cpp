@@ -109,6 +109,10 @@ void CommunicationPanel::Render(const SessionState& session) {
   for (QWidget* control : std::initializer_list<QWidget*>{writeEds_, exitButton_}) control->setEnabled(idle);
 }
 
+void CommunicationPanel::TakeFocus() {
+  (comPort_->isEnabled() ? static_cast<QWidget*>(comPort_) : writeEds_)->setFocus(Qt::OtherFocusReason);
+}
+
 std::vector<QWidget*> CommunicationPanel::TabOrder() const {
   return {comPort_, rescan_, connect_, status_, writeEds_, exitButton_};
 }

@@ -86,6 +86,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   setAcceptDrops(true);
   SetUpTabOrder();
   Render();
+  // The user starts at the port.
+  communication_->TakeFocus();
   // The size of the whole content (a window shown without one gets two thirds
   // of the screen); CentreOnScreen fits it to a smaller screen.
   resize(sizeHint());
@@ -280,8 +282,10 @@ void MainWindow::EndWithException(const std::string& description) {
 
 void MainWindow::ApplySessionChange(const SessionChange& change) {
   if (change.configurationDropped || change.deviceShown) {
-    // A new device, none, or the same one shown afresh: nothing selected.
+    // A new device, none, or the same one shown afresh: nothing selected, and
+    // no message about the configuration that was ("Configuration saved: ...").
     module_->ClearModule();
+    statusBar()->clearMessage();
   }
   if (change.status) SetStatus(QString::fromStdString(*change.status));
   Render();
@@ -473,7 +477,10 @@ void MainWindow::OnBuildEds() {
   connect(wizard, &CommWizard::edsWritten, this,
           [this](const QString& path) { statusBar()->showMessage(QStringLiteral("EDS file written: ") + path); });
   // The main window comes back when the wizard closes, by whatever road.
-  connect(wizard, &QObject::destroyed, this, [this] { show(); });
+  connect(wizard, &QObject::destroyed, this, [this] {
+    show();
+    communication_->TakeFocus();
+  });
   hide();
   wizard->show();
   CentreOnScreen(*wizard);

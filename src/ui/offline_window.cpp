@@ -18,6 +18,7 @@
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
 #include "ntb/ui/window_placement.h"
+#include "panel_controls.h"
 
 namespace ntb::ui {
 namespace {
@@ -67,6 +68,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   firmware_ = new QLineEdit(ToQString(kOfflineFirmwareText), state);
   firmware_->setObjectName("FirmwareVer");
   firmware_->setReadOnly(true);
+  ShowReadOnly(*firmware_);
   auto* form = new QFormLayout(state);
   const std::array<std::pair<const char*, QWidget*>, 3> rows = {
       {{"&NODE ID ", nodeId_}, {"CAN &Baud rate", baudRate_}, {"Firmware Version ", firmware_}}};

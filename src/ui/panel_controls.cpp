@@ -15,7 +15,14 @@ QLineEdit* ReadOnlyBox(const char* objectName, QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(objectName);
   box->setReadOnly(true);
+  ShowReadOnly(*box);
   return box;
+}
+
+void ShowReadOnly(QLineEdit& box) {
+  QPalette palette = box.palette();
+  palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+  box.setPalette(palette);
 }
 
 }  // namespace ntb::ui

@@ -34,6 +34,9 @@ class CommunicationPanel : public QGroupBox {
   // The port and connect controls only on-line, every button only while idle.
   void Render(const SessionState& session);
   std::vector<QWidget*> TabOrder() const;
+  // The keyboard focus to the port box, or to "Build EDS File" when the port
+  // is out of reach (off-line).
+  void TakeFocus();
 
  Q_SIGNALS:
   // A port was chosen from the list.
