@@ -190,7 +190,6 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   connect(back_, &QPushButton::clicked, this, &QWidget::close);
   finish_ = new QPushButton("&Finish", this);
   finish_->setObjectName("FinishButton");
-  finish_->setDefault(true);
   connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
 
   progress_ = new QProgressBar(this);
@@ -223,13 +222,20 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   ending->addWidget(phase_, 1);
   ending->addWidget(back_);
   ending->addWidget(finish_);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ScrollingContent(*this));
   layout->addWidget(edsRegion);
   layout->addLayout(protocols);
   layout->addWidget(errorFrame);
   layout->addWidget(fileFrame);
   layout->addLayout(viewers);
   layout->addLayout(ending);
+
+  // Finish writes the device: it takes an explicit press (mouse, Space, Alt+F).
+  // No button is the default, so Enter in a text field presses none.
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
 
   // Opening: the choices the configuration holds (a file's texts, error
   // control and time stamp, or those of the last Finish), the PDO set rebuilt

@@ -21,6 +21,9 @@
 namespace ntb::ui {
 namespace {
 
+// The drawing's text colour on its light housing.
+const QColor kDrawingTextColour(0x20, 0x28, 0x30);
+
 // Proportions of the drawing, in units of the slot bay width.
 constexpr double kBayWidth = 1.0;
 constexpr double kBayGap = 0.22;
@@ -68,10 +71,14 @@ QRectF TextBox(const QFont& font, const QString& text, const QRectF& area) {
 // controls show their focus after Tab but not after a click.
 constexpr const char* kKeyboardFocus = "keyboardFocus";
 
+// The selected slot carries a mark the pointer's preview does not draw: a
+// deeper face with a double frame.
 QString FaceStyle(bool highlighted) {
   return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }"
+                                      "QToolButton:checked { background-color: #ffe38a; border: 4px double #17457a; }"
                                       "QToolButton[keyboardFocus=\"true\"] { border: 3px dashed #1d4f8a; }")
                      : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }"
+                                      "QToolButton:checked { background-color: #ffe38a; border: 4px double #17457a; }"
                                       "QToolButton[keyboardFocus=\"true\"] { border: 2px dashed #1b1b1b; }");
 }
 
@@ -233,7 +240,7 @@ void DevicePicture::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0x50, 0x58, 0x60), 1));
     p.setBrush(QColor(0x6A, 0x74, 0x7E));
     p.drawRoundedRect(layout.bays[i], unit * 0.04, unit * 0.04);
-    p.setPen(QColor(0x20, 0x28, 0x30));
+    p.setPen(kDrawingTextColour);
     p.drawText(layout.slotTexts[i], Qt::AlignCenter, QStringLiteral("Slot %1").arg(slot));
   }
 }
@@ -268,6 +275,11 @@ DeviceView::DeviceView(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(QStringLiteral("Label1"), this);
     label->setObjectName(QStringLiteral("MousePoint_%1").arg(slot));
     label->setAlignment(Qt::AlignCenter);
+    // The name stands on the drawing's light housing: it takes the drawing's
+    // text colour, not the theme's (white in a dark theme).
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, kDrawingTextColour);
+    label->setPalette(labelPalette);
     label->hide();
     labels_[static_cast<std::size_t>(slot)] = label;
   }

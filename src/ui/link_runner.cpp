@@ -2,14 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <exception>
 
 #include "ntb/link/exchange_trace.h"
+#include "ntb/ui/message_boxes.h"
 
 namespace ntb::ui {
 
-LinkRunner::LinkRunner(SerialPort& port, SessionState& state, QObject* parent)
-    : QObject(parent), port_(port), state_(state), worker_(new QObject) {
+LinkRunner::LinkRunner(SerialPort& port, SessionState& state, MessageBoxes& messages, QObject* parent)
+    : QObject(parent), port_(port), state_(state), messages_(messages), worker_(new QObject) {
   thread_.setObjectName("link");
   worker_->moveToThread(&thread_);
   connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -47,11 +49,15 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
         QMetaObject::invokeMethod(
             this,
             [this, apply = std::move(apply)] {
-              // The session is idle before the result is applied, so that
-              // what the result shows (controls, device) is the idle state.
-              state_.EndJob();
-              if (apply) apply();
-              Q_EMIT finished();
+              Q_EMIT resultArrived();
+              messages_.WhenNoneOpen([runner = QPointer<LinkRunner>(this), apply] {
+                if (!runner) return;
+                // The session is idle before the result is applied, so that
+                // what the result shows (controls, device) is the idle state.
+                runner->state_.EndJob();
+                if (apply) apply();
+                Q_EMIT runner->finished();
+              });
             },
             Qt::QueuedConnection);
       },

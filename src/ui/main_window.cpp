@@ -1,9 +1,8 @@
 #include "ntb/ui/main_window.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -19,60 +18,30 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QMimeData>
 #include <QStatusBar>
-#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 
-#include "ntb/link/eeprom_reset.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
 #include "ntb/config/offline_setup.h"
+#include "ntb/link/eeprom_reset.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/console_view.h"
 #include "ntb/ui/help_window.h"
 #include "ntb/ui/offline_window.h"
+#include "ntb/ui/communication_panel.h"
+#include "ntb/ui/hardware_panel.h"
+#include "ntb/ui/module_configuration_panel.h"
 #include "ntb/ui/port_list.h"
-#include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/setting_states_panel.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 
 namespace ntb::ui {
-namespace {
-
-constexpr int kOnline = 0;
-constexpr int kOffline = 1;
-constexpr int kLock = 0;
-// Up to this many channel lists stand in one column; more go in two.
-constexpr int kOneColumnLists = 10;
-
-// Keeps a control's place in its layout while it is hidden, so the window
-// does not jump as the panel changes.
-void KeepPlaceWhenHidden(QWidget* widget) {
-  QSizePolicy policy = widget->sizePolicy();
-  policy.setRetainSizeWhenHidden(true);
-  widget->setSizePolicy(policy);
-}
-
-QLineEdit* ReadOnlyBox(const char* objectName, QWidget* parent) {
-  auto* box = new QLineEdit(parent);
-  box->setObjectName(objectName);
-  box->setReadOnly(true);
-  return box;
-}
-
-// "CH 0" to "CH 9", then "CH10" to "CH15".
-QString ChannelCaption(int channel) {
-  return channel < 10 ? QStringLiteral("CH %1").arg(channel) : QStringLiteral("CH%1").arg(channel);
-}
-
-}  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
   setObjectName("Main_F");
@@ -82,44 +51,45 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   connect(&session_.runner, &LinkRunner::exchanged, console_, &ConsoleView::Append);
   BuildMenus();
 
-  auto* central = new QWidget(this);
+  // Where the screen is smaller than the window's content, the content scrolls.
+  QWidget* central = ScrollingCentralWidget(*this);
   central->setObjectName("MainBackground");
+  hardware_ = new HardwarePanel(central);
+  auto* situation = new QGroupBox("CANopen Device Situation", central);
+  situation->setObjectName("Frame2");
+  settingStates_ = new SettingStatesPanel(situation);
+  communication_ = new CommunicationPanel(situation);
+  auto* situationLayout = new QHBoxLayout(situation);
+  situationLayout->addWidget(settingStates_);
+  situationLayout->addWidget(communication_, 1);
+  module_ = new ModuleConfigurationPanel(central);
+
   auto* columns = new QHBoxLayout(central);
   auto* left = new QVBoxLayout;
-  left->addWidget(BuildHardwareFrame(), 1);
-  left->addWidget(BuildSituationFrame());
+  left->addWidget(hardware_, 1);
+  left->addWidget(situation);
   columns->addLayout(left, 3);
-  columns->addWidget(BuildConfigurationFrame(), 2);
-  setCentralWidget(central);
+  columns->addWidget(module_, 2);
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
-  hoverClearingAreas_[5] = central;
+  hoverClearingAreas_ = hardware_->HoverClearingAreas();
+  for (QWidget* area : {static_cast<QWidget*>(situation), static_cast<QWidget*>(communication_),
+                        static_cast<QWidget*>(module_), central})
+    hoverClearingAreas_.push_back(area);
   for (QWidget* area : hoverClearingAreas_) {
     area->setMouseTracking(true);
     area->installEventFilter(this);
   }
-  connect(view_, &DeviceView::backgroundHovered, this, &MainWindow::ClearHover);
-  connect(view_, &DeviceView::slotHovered, this, &MainWindow::OnSlotHovered);
-  connect(view_, &DeviceView::slotPressed, this,
-          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Single); });
-  connect(view_, &DeviceView::slotDoubleClicked, this,
-          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Double); });
+  ConnectPanels();
 
   LinkRunner& runner = session_.runner;
   connect(&runner, &LinkRunner::started, this, [this] {
-    progress_->setValue(0);
-    phase_->clear();
-    progress_->show();
-    phase_->show();
+    communication_->StartProgress();
     RenderControls();
   });
-  connect(&runner, &LinkRunner::progressed, this, [this](const QString& phase, int percent) {
-    progress_->setValue(percent);
-    phase_->setText(phase);
-  });
+  connect(&runner, &LinkRunner::progressed, communication_, &CommunicationPanel::SetProgress);
   connect(&runner, &LinkRunner::finished, this, [this] {
-    progress_->hide();
-    phase_->hide();
+    communication_->HideProgress();
     Render();
     if (quitAfterOperation_) close();
   });
@@ -127,18 +97,16 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   // The window's load: nothing known, on-line mode, idle controls.
   session_.SwitchMode(SessionMode::Online);
   session_.responseTimeout = kInitialResponseTimeout;
-  progress_->hide();
-  phase_->hide();
-  channelModeFrame_->hide();
-  channelModeGroup_->button(0)->setChecked(true);
-  status_->clear();
-  FillPortList(*comPort_);
-  // A port takes effect when chosen from the list or at the connect; typing
-  // in the box alone changes nothing.
-  connect(comPort_, &QComboBox::activated, this, &MainWindow::OnPortChosen);
+  SetStatus({});
+  FillPortList(*communication_->portBox());
   setAcceptDrops(true);
   SetUpTabOrder();
   Render();
+  // The user starts at the port.
+  communication_->TakeFocus();
+  // The size of the whole content (a window shown without one gets two thirds
+  // of the screen); CentreOnScreen fits it to a smaller screen.
+  resize(sizeHint());
 }
 
 MainWindow::~MainWindow() = default;
@@ -225,299 +193,62 @@ void MainWindow::BuildMenus() {
   connect(about, &QAction::triggered, this, &MainWindow::OpenAbout);
 }
 
-QWidget* MainWindow::BuildHardwareFrame() {
-  auto* frame = new QGroupBox("Hardware Information");
-  frame->setObjectName("Frame1");
-
-  auto* state = new QGroupBox("Hardware State", frame);
-  state->setObjectName("CANParameterRegion");
-  canBaud_ = ReadOnlyBox("CANBaud", state);
-  firmwareVer_ = ReadOnlyBox("FirmwareVer", state);
-  canNodeId_ = ReadOnlyBox("CANNodeId", state);
-  auto* stateLayout = new QFormLayout(state);
-  const std::array<std::pair<const char*, QLineEdit*>, 3> rows = {
-      {{"CAN Baud rate", canBaud_}, {"Firmware Ver.", firmwareVer_}, {"NODE ID ", canNodeId_}}};
-  for (const auto& [caption, box] : rows) {
-    auto* label = new QLabel(caption, state);
-    label->setBuddy(box);
-    stateLayout->addRow(label, box);
-  }
-
-  view_ = new DeviceView(frame);
-
-  eepStatus_ = new QGroupBox("EEPROM Status", frame);
-  eepStatus_->setObjectName("EEPStatus");
-  KeepPlaceWhenHidden(eepStatus_);
-  lockGroup_ = new QButtonGroup(this);
-  auto* eepLayout = new QHBoxLayout(eepStatus_);
-  const std::array<const char*, 2> lockCaptions = {"&Lock the module setting", "&Unlock"};
-  for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(lockCaptions[static_cast<std::size_t>(i)], eepStatus_);
-    option->setObjectName(QStringLiteral("EEP_Save_%1").arg(i));
-    lockGroup_->addButton(option, i);
-    eepLayout->addWidget(option);
-  }
-  eepLayout->addStretch();
-  connect(lockGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-    if (checked) OnLockToggled(id);
+void MainWindow::ConnectPanels() {
+  DeviceView* view = hardware_->view();
+  connect(view, &DeviceView::backgroundHovered, this, &MainWindow::ClearHover);
+  connect(view, &DeviceView::slotHovered, this, &MainWindow::OnSlotHovered);
+  connect(view, &DeviceView::slotPressed, this,
+          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Single); });
+  connect(view, &DeviceView::slotDoubleClicked, this,
+          [this](int slot, int button) { OnSlotPressed(slot, button, PressKind::Double); });
+  connect(hardware_, &HardwarePanel::lockChosen, this, &MainWindow::OnLockChosen);
+  connect(settingStates_, &SettingStatesPanel::modeChosen, this, &MainWindow::OnModeChosen);
+  connect(communication_, &CommunicationPanel::portChosen, this, &MainWindow::OnPortChosen);
+  connect(communication_, &CommunicationPanel::rescanRequested, this, &MainWindow::RescanPorts);
+  connect(communication_, &CommunicationPanel::connectRequested, this, &MainWindow::StartConnect);
+  connect(communication_, &CommunicationPanel::buildEdsRequested, this, &MainWindow::OnBuildEds);
+  connect(communication_, &CommunicationPanel::exitRequested, this, &QWidget::close);
+  connect(module_, &ModuleConfigurationPanel::channelChosen, this, &MainWindow::OnChannelChosen);
+  connect(module_, &ModuleConfigurationPanel::channelModeChosen, this, &MainWindow::OnChannelModeChosen);
+  connect(module_, &ModuleConfigurationPanel::setRequested, this, &MainWindow::OnSetClicked);
+  connect(module_, &ModuleConfigurationPanel::channelListFocused, this, [this] {
+    if (!session_.busy()) SetStatus(ToQString(kConnectedStatus));
   });
-
-  auto* layout = new QVBoxLayout(frame);
-  layout->addWidget(state);
-  layout->addWidget(view_, 1);
-  layout->addWidget(eepStatus_);
-  hoverClearingAreas_[0] = frame;
-  hoverClearingAreas_[1] = state;
-  return frame;
-}
-
-QWidget* MainWindow::BuildSituationFrame() {
-  auto* frame = new QGroupBox("CANopen Device Situation");
-  frame->setObjectName("Frame2");
-
-  auto* states = new QGroupBox("Setting States", frame);
-  states->setObjectName("SettingStates");
-  modeGroup_ = new QButtonGroup(this);
-  auto* statesLayout = new QVBoxLayout(states);
-  const std::array<const char*, 2> modeCaptions = {"O&n-line Setting", "Off-l&ine Setting"};
-  for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(modeCaptions[static_cast<std::size_t>(i)], states);
-    option->setObjectName(QStringLiteral("OnOffline_%1").arg(i));
-    modeGroup_->addButton(option, i);
-    modeOptions_[static_cast<std::size_t>(i)] = option;
-    statesLayout->addWidget(option);
-  }
-  statesLayout->addStretch();
-  connect(modeGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-    if (checked) OnModeToggled(id);
-  });
-
-  auto* communication = new QGroupBox("Communication", frame);
-  communication->setObjectName("CommunicationRegion");
-  comPort_ = new QComboBox(communication);
-  comPort_->setObjectName("ComPort");
-  comPort_->setEditable(true);
-  comPort_->setInsertPolicy(QComboBox::NoInsert);
-  comPort_->setMinimumContentsLength(18);
-  comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  comPort_->setToolTip("Choose a serial port or type the path of one");
-  auto* portLabel = new QLabel("P&ort:", communication);
-  portLabel->setObjectName("PortLabel");
-  portLabel->setBuddy(comPort_);
-  rescan_ = new QToolButton(communication);
-  rescan_->setObjectName("RescanPorts");
-  rescan_->setText("&Rescan");
-  rescan_->setToolTip("Look for serial ports again");
-  connect(rescan_, &QToolButton::clicked, this, &MainWindow::RescanPorts);
-  connect_ = new QPushButton("&Connect", communication);
-  connect_->setObjectName("Connect");
-  connect(connect_, &QPushButton::clicked, this, &MainWindow::StartConnect);
-
-  auto* stateLabel = new QLabel("S&tatus:", communication);
-  stateLabel->setObjectName("State");
-  status_ = ReadOnlyBox("CommunicationState", communication);
-  stateLabel->setBuddy(status_);
-  progress_ = new QProgressBar(communication);
-  progress_->setObjectName("LinkProgress");
-  progress_->setRange(0, 100);
-  progress_->setTextVisible(true);
-  KeepPlaceWhenHidden(progress_);
-  phase_ = new QLabel(communication);
-  phase_->setObjectName("LinkPhase");
-  KeepPlaceWhenHidden(phase_);
-  progress_->setAccessibleName("Progress");
-
-  writeEds_ = new QPushButton("Build &EDS File", communication);
-  writeEds_->setObjectName("WriteEDS");
-  connect(writeEds_, &QPushButton::clicked, this, &MainWindow::OnBuildEds);
-  exitButton_ = new QPushButton("E&xit Program", communication);
-  exitButton_->setObjectName("EixtProgram");
-  connect(exitButton_, &QPushButton::clicked, this, &QWidget::close);
-
-  auto* grid = new QGridLayout(communication);
-  grid->addWidget(portLabel, 0, 0);
-  auto* portRow = new QHBoxLayout;
-  portRow->addWidget(comPort_, 1);
-  portRow->addWidget(rescan_);
-  portRow->addWidget(connect_);
-  grid->addLayout(portRow, 0, 1);
-  grid->addWidget(stateLabel, 1, 0);
-  grid->addWidget(status_, 1, 1);
-  auto* progressRow = new QHBoxLayout;
-  progressRow->addWidget(progress_, 1);
-  progressRow->addWidget(phase_, 1);
-  grid->addLayout(progressRow, 2, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(writeEds_);
-  buttons->addWidget(exitButton_);
-  grid->addLayout(buttons, 3, 0, 1, 2);
-  grid->setColumnStretch(1, 1);
-
-  auto* layout = new QHBoxLayout(frame);
-  layout->addWidget(states);
-  layout->addWidget(communication, 1);
-  hoverClearingAreas_[2] = frame;
-  hoverClearingAreas_[3] = communication;
-  return frame;
-}
-
-QWidget* MainWindow::BuildConfigurationFrame() {
-  auto* frame = new QGroupBox("Module Configuration");
-  frame->setObjectName("ConfigurationRegion");
-
-  moduleInfo_ = new QGroupBox("Module Information", frame);
-  moduleInfo_->setObjectName("ModuleInfo");
-  KeepPlaceWhenHidden(moduleInfo_);
-  moduleTypeText_ = ReadOnlyBox("ModuleTypeText", moduleInfo_);
-  channelNumberText_ = ReadOnlyBox("ChannelNumberText", moduleInfo_);
-  auto* infoLayout = new QFormLayout(moduleInfo_);
-  auto* typeLabel = new QLabel("ModuleType", moduleInfo_);
-  typeLabel->setObjectName("ModuleTypeLab");
-  typeLabel->setBuddy(moduleTypeText_);
-  auto* numberLabel = new QLabel("Channel numbers", moduleInfo_);
-  numberLabel->setObjectName("ChannelNumberLab");
-  numberLabel->setBuddy(channelNumberText_);
-  infoLayout->addRow(typeLabel, moduleTypeText_);
-  infoLayout->addRow(numberLabel, channelNumberText_);
-
-  channelModeFrame_ = new QGroupBox("Channel Mode", frame);
-  channelModeFrame_->setObjectName("ChannelMode");
-  KeepPlaceWhenHidden(channelModeFrame_);
-  channelModeGroup_ = new QButtonGroup(this);
-  auto* modeLayout = new QHBoxLayout(channelModeFrame_);
-  const std::array<const char*, 2> captions = {"&Differential", "Sin&gle-ended"};
-  for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], channelModeFrame_);
-    option->setObjectName(QStringLiteral("SingleEnded_%1").arg(i));
-    channelModeGroup_->addButton(option, i);
-    modeLayout->addWidget(option);
-  }
-  modeLayout->addStretch();
-  connect(channelModeGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-    if (checked) OnChannelModeToggled(id);
-  });
-
-  // The lists take the width their longest items need, never more: the
-  // window stays within a laptop screen.
-  auto* channelArea = new QWidget(frame);
-  channelArea->setObjectName("ChannelLists");
-  channelGrid_ = new QGridLayout(channelArea);
-  channelGrid_->setContentsMargins(0, 0, 0, 0);
-  for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
-    auto* list = new QComboBox(channelArea);
-    list->setObjectName(QStringLiteral("ChannelValue_%1").arg(ch));
-    list->setMinimumContentsLength(4);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->installEventFilter(this);
-    auto* label = new QLabel(ChannelCaption(ch), channelArea);
-    label->setObjectName(QStringLiteral("SettingChannel_%1").arg(ch));
-    label->setBuddy(list);
-    channelLists_[static_cast<std::size_t>(ch)] = list;
-    channelLabels_[static_cast<std::size_t>(ch)] = label;
-    connect(list, &QComboBox::activated, this, [this, ch](int position) { OnChannelChosen(ch, position); });
-  }
-
-  setButton_ = new QPushButton("&Set", channelArea);
-  setButton_->setObjectName("SettingParameter");
-  connect(setButton_, &QPushButton::clicked, this, &MainWindow::OnSetClicked);
-
-  // The width each module's longest item needs, as a list of this style draws it.
-  QComboBox probe(channelArea);
-  probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (const ModelOptions& options : AllModelOptions()) {
-    const ChannelPanel panel = ShowChannelSettings(options.family, options.modelName, SlotRecord{});
-    probe.clear();
-    for (const std::string_view item : panel.lists[0].items) probe.addItem(ToQString(item));
-    int& width = options.lastChannel + 1 > kOneColumnLists ? twoColumnListWidth_ : oneColumnListWidth_;
-    width = std::max(width, probe.sizeHint().width());
-  }
-  // The area is as wide as the wider of the two arrangements, so the window
-  // keeps its width whichever module is shown.
-  PlaceChannelLists(static_cast<int>(kPanelChannels));
-  int areaWidth = channelGrid_->minimumSize().width();
-  for (std::size_t ch = kOneColumnLists; ch < kPanelChannels; ++ch) {
-    channelLabels_[ch]->hide();
-    channelLists_[ch]->hide();
-  }
-  PlaceChannelLists(kOneColumnLists);
-  areaWidth = std::max(areaWidth, channelGrid_->minimumSize().width());
-  channelArea->setMinimumWidth(areaWidth);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(moduleInfo_, 1);
-  top->addWidget(channelModeFrame_);
-  auto* layout = new QVBoxLayout(frame);
-  layout->addLayout(top);
-  layout->addWidget(channelArea);
-  layout->addStretch();
-  hoverClearingAreas_[4] = frame;
-  return frame;
-}
-
-void MainWindow::PlaceChannelLists(int shown) {
-  if (shown <= 0) return;  // nothing to show: the lists keep their places
-  const int columns = shown > kOneColumnLists ? 2 : 1;
-  const int rows = std::max(1, (shown + columns - 1) / columns);
-  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
-    channelGrid_->removeWidget(channelLabels_[ch]);
-    channelGrid_->removeWidget(channelLists_[ch]);
-  }
-  channelGrid_->removeWidget(setButton_);
-  for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
-    const int column = ch / rows * 2;
-    channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
-    channelGrid_->addWidget(channelLists_[static_cast<std::size_t>(ch)], ch % rows, column + 1);
-  }
-  // Columns past the used ones hold only hidden lists and take no room.
-  const int listWidth = columns == 1 ? oneColumnListWidth_ : twoColumnListWidth_;
-  const int columnCount = (static_cast<int>(kPanelChannels) + rows - 1) / rows;
-  for (int c = 0; c < std::max(columnCount, channelGrid_->columnCount() / 2); ++c) {
-    const bool used = c < columns;
-    channelGrid_->setColumnMinimumWidth(c * 2 + 1, used ? listWidth : 0);
-    channelGrid_->setColumnStretch(c * 2 + 1, used ? 1 : 0);
-  }
-  channelGrid_->addWidget(setButton_, rows, columns * 2 - 1, Qt::AlignRight);
 }
 
 void MainWindow::SetUpTabOrder() {
   // Reading order: hardware texts, slots, lock option, mode, port, status,
   // buttons, module texts, channel panel.
-  std::vector<QWidget*> order = {canBaud_, firmwareVer_, canNodeId_};
-  for (int slot = 0; slot < kSlotButtons; ++slot) order.push_back(view_->slotButton(slot));
-  for (QWidget* control : {lockGroup_->button(0), lockGroup_->button(1), static_cast<QAbstractButton*>(modeOptions_[0]),
-                           static_cast<QAbstractButton*>(modeOptions_[1])})
-    order.push_back(control);
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_, status_, writeEds_,
-                                                          exitButton_, moduleTypeText_, channelNumberText_})
-    order.push_back(control);
-  for (int i = 0; i < 2; ++i) order.push_back(channelModeGroup_->button(i));
-  for (QComboBox* list : channelLists_) order.push_back(list);
-  order.push_back(setButton_);
+  std::vector<QWidget*> order = hardware_->TabOrder();
+  for (const auto& panelOrder : {settingStates_->TabOrder(), communication_->TabOrder(), module_->TabOrder()})
+    order.insert(order.end(), panelOrder.begin(), panelOrder.end());
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
+DeviceView* MainWindow::deviceView() const { return hardware_->view(); }
+
 // ---- ports and link operations ------------------------------------------
 
-void MainWindow::PreselectPort(const QString& path) { SelectPortPath(*comPort_, path); }
+void MainWindow::PreselectPort(const QString& path) { SelectPortPath(*communication_->portBox(), path); }
 
 void MainWindow::RescanPorts() {
   QStringList kept;
-  for (int i = 0; i < comPort_->count(); ++i) kept << comPort_->itemData(i).toString();
-  const QString typed = SelectedPortPath(*comPort_);
+  QComboBox* ports = communication_->portBox();
+  for (int i = 0; i < ports->count(); ++i) kept << ports->itemData(i).toString();
+  const QString typed = SelectedPortPath(*ports);
   if (!typed.isEmpty()) kept << typed;
   {
     // Refilling is no choice of the user's: only the final selection counts.
-    const QSignalBlocker block(comPort_);
-    FillPortList(*comPort_, kept);
-    if (!typed.isEmpty()) SelectPortPath(*comPort_, typed);
+    const QSignalBlocker block(ports);
+    FillPortList(*ports, kept);
+    if (!typed.isEmpty()) SelectPortPath(*ports, typed);
   }
   OnPortChosen();
 }
 
 void MainWindow::OnPortChosen() {
   if (session_.busy()) return;
-  ApplySessionChange(session_.ChoosePort(SelectedPortPath(*comPort_).toStdString()));
+  ApplySessionChange(session_.ChoosePort(SelectedPortPath(*communication_->portBox()).toStdString()));
 }
 
 void MainWindow::StartConnect() {
@@ -534,7 +265,7 @@ void MainWindow::StartEepromReset() {
 
 void MainWindow::RunConnectJob(bool reset) {
   // The job takes the port and the time-out now; nothing changes them while it runs.
-  const std::string port = SelectedPortPath(*comPort_).toStdString();
+  const std::string port = SelectedPortPath(*communication_->portBox()).toStdString();
   // A typed port takes effect now: another port than the connected one lets
   // the loaded device go.
   ApplySessionChange(session_.ChoosePort(port));
@@ -560,14 +291,13 @@ void MainWindow::RunConnectJob(bool reset) {
       });
   if (!started) return;
   SetStatus(ToQString(kConnectingStatus));
-  channelModeFrame_->hide();
+  module_->HideChannelMode();
   Render();
 }
 
 void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionChange& change) {
   // The operation is over: its progress goes before any message is shown.
-  progress_->hide();
-  phase_->hide();
+  communication_->HideProgress();
   ApplySessionChange(change);
   if (result) {
     if (session_.memory) session_.memory->RememberPort(QString::fromStdString(session_.connectedPort));
@@ -585,11 +315,10 @@ void MainWindow::TellConnectNotices(const ConnectReport& report) {
 }
 
 void MainWindow::EndWithException(const std::string& description) {
-  progress_->hide();
-  phase_->hide();
-  channelModeFrame_->hide();
+  communication_->HideProgress();
+  module_->HideChannelMode();
   Render();
-  status_->clear();
+  SetStatus({});
   session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
                          QString::fromStdString(UnexpectedErrorText(description)));
 }
@@ -598,10 +327,10 @@ void MainWindow::EndWithException(const std::string& description) {
 
 void MainWindow::ApplySessionChange(const SessionChange& change) {
   if (change.configurationDropped || change.deviceShown) {
-    // A new device, none, or the same one shown afresh: nothing selected.
-    channelModeFrame_->hide();
-    moduleTypeText_->clear();
-    channelNumberText_->clear();
+    // A new device, none, or the same one shown afresh: nothing selected, and
+    // no message about the configuration that was ("Configuration saved: ...").
+    module_->ClearModule();
+    statusBar()->clearMessage();
   }
   if (change.status) SetStatus(QString::fromStdString(*change.status));
   Render();
@@ -609,93 +338,27 @@ void MainWindow::ApplySessionChange(const SessionChange& change) {
 
 void MainWindow::Render() {
   RenderControls();
-  RenderDevice();
+  hardware_->RenderDevice(session_);
+  module_->RenderDevice(session_);
   RenderSlots();
 }
 
 void MainWindow::RenderControls() {
   const bool idle = !session_.busy();
   const bool online = session_.online();
-  {
-    const QSignalBlocker block(modeGroup_);
-    modeOptions_[online ? kOnline : kOffline]->setChecked(true);
-  }
-  for (QRadioButton* option : modeOptions_) option->setEnabled(idle);
+  settingStates_->Render(session_);
+  communication_->Render(session_);
+  hardware_->SetIdle(idle);
+  module_->SetIdle(idle);
   // Off-line, nothing may reach the device: the menu items go with the button.
-  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_})
-    control->setEnabled(idle && online);
   connectAction_->setEnabled(idle && online);
   resetAction_->setEnabled(idle && online);
   for (QAction* action : {timeOutAction_, openAction_, saveAction_}) action->setEnabled(idle);
-  for (QWidget* control : std::initializer_list<QWidget*>{writeEds_, exitButton_, setButton_, eepStatus_,
-                                                          channelModeFrame_})
-    control->setEnabled(idle);
-  for (QComboBox* list : channelLists_) list->setEnabled(idle);
-}
-
-void MainWindow::RenderDevice() {
-  const DeviceModel& model = session_.model;
-  const bool shown = !session_.busy() && session_.configurationLoaded();
-  view_->ShowPicture(shown ? model.slotCount : 0);
-  moduleInfo_->setVisible(shown);
-  eepStatus_->setVisible(shown && session_.online());
-  if (!shown) {
-    firmwareVer_->clear();
-    canNodeId_->clear();
-    canBaud_->clear();
-    channelModeFrame_->hide();
-  } else if (const auto& report = session_.shownReport(); report && session_.online()) {
-    firmwareVer_->setText(ToQString(report->firmwareText));
-    canNodeId_->setText(QString::number(report->nodeId));
-    canBaud_->setText(ToQString(report->baudText));
-  } else {
-    firmwareVer_->setText(ToQString(kOfflineFirmwareText));
-    canNodeId_->setText(QString::number(model.nodeId));
-    canBaud_->setText(ToQString(BaudText(model.baudCode)));
-  }
-  // What the options show is what the next download writes.
-  const QSignalBlocker block(lockGroup_);
-  lockGroup_->button(session_.lockChosen() ? kLock : 1)->setChecked(true);
 }
 
 void MainWindow::RenderSlots() {
-  const DeviceModel& model = session_.model;
-  const SlotSelection& selection = session_.selection;
-  const bool shown = !session_.busy() && session_.configurationLoaded();
-  for (int slot = 0; slot < kSlotButtons; ++slot) {
-    const bool selectable = shown && SlotSelectable(model, slot);
-    if (selectable) view_->modelLabel(slot)->setText(QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].label));
-    view_->slotButton(slot)->setVisible(selectable);
-    view_->slotButton(slot)->setChecked(selectable && slot == selection.selected());
-    view_->SetHighlighted(slot, selectable && slot == selection.lit());
-    view_->modelLabel(slot)->setVisible(selectable && slot == selection.lit());
-  }
-  view_->MoveMarkerTo(selection.markerSlot());
-  view_->marker()->setVisible(shown && selection.markerShown());
-  const int described = selection.described();
-  if (shown && SlotSelectable(model, described)) {
-    ShowModuleKinds(described);
-  } else if (!shown || described >= kNoSlotSelected) {
-    moduleTypeText_->clear();
-    channelNumberText_->clear();
-  }
-  const SlotRecord* rec = SelectedRecord();
-  const bool panelShown = shown && rec && rec->hasChannelPanel();
-  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
-    const bool visible = panelShown && panel_.lists[ch].visible();
-    channelLists_[ch]->setVisible(visible);
-    channelLabels_[ch]->setVisible(visible);
-  }
-  setButton_->setVisible(panelShown && panel_.setButtonShown);
-}
-
-void MainWindow::ShowModuleKinds(int slot) {
-  const SlotRecord& rec = session_.model.slots.at(static_cast<std::size_t>(slot));
-  QStringList kinds;
-  for (std::size_t bit = 0; bit < kModuleKindNames.size(); ++bit)
-    if (rec.functionFlags & (1u << bit)) kinds << ToQString(kModuleKindNames[bit]);
-  moduleTypeText_->setText(kinds.join('/'));
-  channelNumberText_->setText(QString::number(rec.channelCount));
+  hardware_->RenderSlots(session_);
+  module_->RenderSlots(session_);
 }
 
 SlotRecord* MainWindow::SelectedRecord() {
@@ -727,12 +390,10 @@ void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
   if (effects.panelRebuilt) ShowPanel();
   if (effects.statusReset) SetStatus(ToQString(kConnectedStatus));
   const SlotRecord* rec = SelectedRecord();
-  if (effects.channelModeFrame == ChannelModeFrame::Hidden) channelModeFrame_->hide();
+  if (effects.channelModeFrame == ChannelModeFrame::Hidden) module_->HideChannelMode();
   if (effects.channelModeFrame == ChannelModeFrame::Shown) {
     const SlotRecord& clicked = rec ? *rec : session_.model.slots[static_cast<std::size_t>(session_.selection.markerSlot())];
-    const QSignalBlocker block(channelModeGroup_);
-    channelModeGroup_->button(clicked.channelMode == 1 ? 1 : 0)->setChecked(true);
-    channelModeFrame_->show();
+    module_->ShowChannelMode(clicked.channelMode);
   }
   RenderSlots();
   if (effects.notSupported)
@@ -742,37 +403,18 @@ void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
 // ---- channel panel -------------------------------------------------------
 
 void MainWindow::ShowPanel() {
-  SlotRecord* rec = SelectedRecord();
-  if (!rec) return;
-  panel_ = ShowChannelSettings(rec->family, rec->modelName, *rec);
-  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
-    QComboBox* list = channelLists_[ch];
-    const QSignalBlocker block(list);
-    list->clear();
-    for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
-  }
-  PlaceChannelLists(static_cast<int>(
-      std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));
-  SyncPanelLists();
-}
-
-void MainWindow::SyncPanelLists() {
-  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
-    const QSignalBlocker block(channelLists_[ch]);
-    channelLists_[ch]->setCurrentIndex(panel_.lists[ch].selected);
-  }
+  if (const SlotRecord* rec = SelectedRecord()) module_->ShowSettingsOf(*rec);
 }
 
 void MainWindow::OnChannelChosen(int channel, int position) {
   if (session_.busy() || !SelectedRecord()) return;
-  panel_.Choose(static_cast<std::size_t>(channel), position);
-  SyncPanelLists();
+  module_->Choose(channel, position);
 }
 
-void MainWindow::OnChannelModeToggled(int index) {
+void MainWindow::OnChannelModeChosen(std::uint8_t mode) {
   SlotRecord* rec = SelectedRecord();
   if (session_.busy() || !rec || !IsSwitchableModel(*rec)) return;
-  rec->channelMode = static_cast<std::uint8_t>(index);
+  rec->channelMode = mode;
   ApplyChannelMode(session_.model, static_cast<std::uint8_t>(session_.selection.selected()));
   ShowPanel();
   RenderSlots();
@@ -781,15 +423,14 @@ void MainWindow::OnChannelModeToggled(int index) {
 void MainWindow::OnSetClicked() {
   SlotRecord* rec = SelectedRecord();
   if (session_.busy() || !rec) return;
-  StoreChannelSettings(*rec, panel_);
+  StoreChannelSettings(*rec, module_->choices());
   SetStatus(ToQString(kSettingOkStatus));
 }
 
 // ---- other controls ------------------------------------------------------
 
-void MainWindow::OnModeToggled(int index) {
+void MainWindow::OnModeChosen(SessionMode mode) {
   if (session_.busy()) return;
-  const SessionMode mode = index == kOnline ? SessionMode::Online : SessionMode::Offline;
   ApplySessionChange(session_.SwitchMode(mode));
   if (mode == SessionMode::Online) {
     if (offlineWindow_) offlineWindow_->CloseWithoutAsking();
@@ -857,7 +498,7 @@ void MainWindow::OpenOfflineWindow() {
   offlineWindow_ = window;
   connect(window, &OfflineWindow::settingSaved, this, &MainWindow::ShowOfflineConfiguration);
   // After the window has closed: back to on-line mode, as the user agreed.
-  connect(window, &OfflineWindow::closedUnsaved, this, [this] { modeOptions_[kOnline]->setChecked(true); },
+  connect(window, &OfflineWindow::closedUnsaved, this, [this] { settingStates_->Choose(SessionMode::Online); },
           Qt::QueuedConnection);
   window->show();
   CentreOnScreen(*window);
@@ -867,9 +508,9 @@ void MainWindow::ShowOfflineConfiguration(const DeviceModel& model) {
   ApplySessionChange(session_.LoadOfflineConfiguration(model));
 }
 
-void MainWindow::OnLockToggled(int index) {
+void MainWindow::OnLockChosen(bool lock) {
   if (session_.busy()) return;
-  session_.ChooseLock(index == kLock);
+  session_.ChooseLock(lock);
 }
 
 void MainWindow::OnBuildEds() {
@@ -885,7 +526,10 @@ void MainWindow::OnBuildEds() {
   connect(wizard, &CommWizard::edsWritten, this,
           [this](const QString& path) { statusBar()->showMessage(QStringLiteral("EDS file written: ") + path); });
   // The main window comes back when the wizard closes, by whatever road.
-  connect(wizard, &QObject::destroyed, this, [this] { show(); });
+  connect(wizard, &QObject::destroyed, this, [this] {
+    show();
+    communication_->TakeFocus();
+  });
   hide();
   wizard->show();
   CentreOnScreen(*wizard);
@@ -968,12 +612,19 @@ void MainWindow::OpenGuide(const QString& heading) {
 }
 
 void MainWindow::OpenAbout() {
-  auto* about = new AboutWindow;
+  // One About window: asked again, the open one comes to the front.
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  auto* about = new AboutWindow(this);
+  about_ = about;
   about->show();
   CentreOnScreen(*about);
 }
 
-void MainWindow::SetStatus(const QString& text) { status_->setText(text); }
+void MainWindow::SetStatus(const QString& text) { communication_->SetStatus(text); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!exitConfirmed_) {
@@ -1004,11 +655,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    for (QComboBox* list : channelLists_)
-      if (watched == list && !session_.busy()) SetStatus(ToQString(kConnectedStatus));
-    return false;
-  }
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
     for (QWidget* area : hoverClearingAreas_)
       if (watched == area) ClearHover();

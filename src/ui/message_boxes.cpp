@@ -1,10 +1,46 @@
 #include "ntb/ui/message_boxes.h"
 
 #include <QMessageBox>
+#include <utility>
 
 namespace ntb::ui {
 
-void QtMessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
+void MessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
+  if (anyOpen()) {
+    WhenNoneOpen([this, parent = QPointer<QWidget>(parent), kind, title, text] { Show(parent, kind, title, text); });
+    return;
+  }
+  ++openBoxes_;
+  ShowBox(parent, kind, title, text);
+  Closed();
+}
+
+bool MessageBoxes::Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {
+  ++openBoxes_;
+  const bool answer = AskBox(parent, title, text, buttons);
+  Closed();
+  return answer;
+}
+
+void MessageBoxes::WhenNoneOpen(std::function<void()> step) {
+  if (!anyOpen()) {
+    step();
+    return;
+  }
+  waiting_.push_back(std::move(step));
+}
+
+void MessageBoxes::Closed() {
+  --openBoxes_;
+  // A step may open a box of its own; the rest wait for it.
+  while (!anyOpen() && !waiting_.empty()) {
+    std::function<void()> step = std::move(waiting_.front());
+    waiting_.pop_front();
+    step();
+  }
+}
+
+void QtMessageBoxes::ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
   switch (kind) {
     case MessageKind::Information:
       QMessageBox::information(parent, title, text, QMessageBox::Ok);
@@ -18,7 +54,7 @@ void QtMessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& titl
   }
 }
 
-bool QtMessageBoxes::Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {
+bool QtMessageBoxes::AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {
   if (buttons == QuestionButtons::YesNo)
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;

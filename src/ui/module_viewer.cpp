@@ -13,11 +13,10 @@
 
 namespace ntb::ui {
 
-ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
+ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("ShowModule");
   setWindowTitle("Module Information");
   setAttribute(Qt::WA_DeleteOnClose);
-  CloseOnEscape(*this);
 
   auto* frame = new QGroupBox("Module Information", this);
   frame->setObjectName("ModuleInfoFrame");
@@ -50,7 +49,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QWidget(
 
   auto* frameLayout = new QVBoxLayout(frame);
   frameLayout->addWidget(grid);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ScrollingContent(*this));
   layout->addWidget(frame);
   CentreOnScreen(*this);
 }

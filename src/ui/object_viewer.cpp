@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 #include "viewer_grid.h"
 
 namespace ntb::ui {
@@ -29,11 +30,10 @@ QStringList Words(const std::string& text) { return ToQString(text).split(u' ', 
 
 }  // namespace
 
-ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
+ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("ShowErrorSetting");
   setWindowTitle("Device Object Information");
   setAttribute(Qt::WA_DeleteOnClose);
-  CloseOnEscape(*this);
   for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
 
   auto* frame = new QGroupBox("Setting Result", this);
@@ -112,10 +112,8 @@ void ObjectViewer::Fill(int tab) {
   for (int r = 0; r < shown; ++r) height += grid_->rowHeight(r);
   grid_->setVerticalScrollBarPolicy(rows > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   grid_->setFixedHeight(height);
-  // The window follows the tab's height at once.
-  for (QWidget* holder : {grid_->parentWidget(), static_cast<QWidget*>(this)})
-    if (QLayout* layout = holder->layout()) layout->invalidate();
-  adjustSize();
+  // The window follows the tab's size at once, on the screen.
+  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui

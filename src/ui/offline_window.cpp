@@ -17,6 +17,8 @@
 #include "ntb/ui/device_view.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
+#include "panel_controls.h"
 
 namespace ntb::ui {
 namespace {
@@ -66,6 +68,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   firmware_ = new QLineEdit(ToQString(kOfflineFirmwareText), state);
   firmware_->setObjectName("FirmwareVer");
   firmware_->setReadOnly(true);
+  ShowReadOnly(*firmware_);
   auto* form = new QFormLayout(state);
   const std::array<std::pair<const char*, QWidget*>, 3> rows = {
       {{"&NODE ID ", nodeId_}, {"CAN &Baud rate", baudRate_}, {"Firmware Version ", firmware_}}};
@@ -120,7 +123,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   left->addWidget(state);
   left->addStretch();
   left->addWidget(save_);
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(ScrollingContent(*this));
   layout->addLayout(left);
   layout->addWidget(situation_, 1);
 
@@ -184,7 +187,13 @@ void OfflineWindow::OnSlotPressed(int slot, int button) {
     StopEditing();
     return;
   }
-  moduleSelect_->setCurrentIndex(0);  // "None"
+  // The list shows the slot's module ("None" when empty): Apply at once keeps it.
+  // A model the list does not offer (typed) stands as typed.
+  const QString module = QString::fromStdString(slotNames_[static_cast<std::size_t>(slot)]);
+  if (const int position = moduleSelect_->findText(module); position >= 0)
+    moduleSelect_->setCurrentIndex(position);
+  else
+    moduleSelect_->setEditText(module);
   editing_ = true;
   if (editSlot_ < kSlotButtons && editSlot_ != slot) {
     view_->slotButton(editSlot_)->setChecked(false);

@@ -43,11 +43,10 @@ int UsedCount(const PdoTables& tables, PdoDirection direction) {
 
 }  // namespace
 
-PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QWidget(parent, Qt::Window), tables_(tables) {
+PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent), tables_(tables) {
   setObjectName("ShowPDO");
   setWindowTitle("PDO Setting Result");
   setAttribute(Qt::WA_DeleteOnClose);
-  CloseOnEscape(*this);
 
   auto* frame = new QGroupBox("Setting Result", this);
   frame->setObjectName("Frame6");

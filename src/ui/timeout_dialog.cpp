@@ -26,7 +26,7 @@ TimeOutDialog::TimeOutDialog(std::int16_t current, MessageBoxes& messages, QWidg
     : QDialog(parent), current_(current), messages_(messages) {
   setObjectName("TimeOut_F");
   setWindowTitle("TimeOut Setting");
-  auto* label = new QLabel("&Input TimeOut Value (0ms<TimeOut<100000ms)", this);
+  auto* label = new QLabel(ToQString(kTimeOutCaption), this);
   label->setObjectName("Label1");
   value_ = new QLineEdit(QString::number(current), this);
   value_->setObjectName("TimeOutValue");
@@ -39,6 +39,9 @@ TimeOutDialog::TimeOutDialog(std::int16_t current, MessageBoxes& messages, QWidg
   layout->addWidget(value_);
   layout->addWidget(ok, 0, Qt::AlignRight);
   connect(ok, &QPushButton::clicked, this, &TimeOutDialog::Confirm);
+  // The dialog opens in the value, selected: what the user types replaces it.
+  value_->setFocus();
+  value_->selectAll();
 }
 
 void TimeOutDialog::Confirm() {
@@ -48,15 +51,11 @@ void TimeOutDialog::Confirm() {
     close();
     return;
   }
+  // The dialog stays open, with the old value selected, for a value that fits.
   value_->setText(QString::number(current_));
-  if (std::get<TimeOutRefused>(entry) == TimeOutRefused::AboveLargest) {
-    // The dialog stays open so the user can enter a value that fits.
-    messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kTimeOutTooLargeMessage));
-    value_->selectAll();
-    value_->setFocus();
-    return;
-  }
-  close();
+  messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kTimeOutRefusedMessage));
+  value_->selectAll();
+  value_->setFocus();
 }
 
 }  // namespace ntb::ui

@@ -1,14 +1,18 @@
 #include "viewer_grid.h"
 
+#include "ntb/ui/window_placement.h"
+
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QTabBar>
-#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <utility>
 
 namespace ntb::ui {
 
@@ -21,6 +25,8 @@ QTableWidget* NewReadOnlyGrid(const QString& name, QWidget* parent) {
   grid->horizontalHeader()->setVisible(false);
   grid->setWordWrap(false);
   grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Tab leaves the grid for the next control instead of going from cell to cell.
+  grid->setTabKeyNavigation(false);
   return grid;
 }
 
@@ -46,11 +52,6 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading) {
   return metrics.horizontalAdvance(text) + 2 * margin + metrics.averageCharWidth() + 1;
 }
 
-void CloseOnEscape(QWidget& window) {
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
-  QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
-}
-
 int GridFrameHeight(const QTableWidget& grid) {
   const int header = !grid.horizontalHeader()->isHidden() ? grid.horizontalHeader()->sizeHint().height() : 0;
   return header + 2 * grid.frameWidth();
@@ -61,8 +62,20 @@ void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWi
   frameLayout->setSpacing(0);
   frameLayout->addWidget(&tabs);
   frameLayout->addWidget(&grid, 1);
-  auto* layout = new QVBoxLayout(&window);
+  auto* layout = new QVBoxLayout(ScrollingContent(window));
   layout->addWidget(&frame);
+  tabs.setFocusPolicy(Qt::StrongFocus);
+  const auto step = [&tabs](int by) {
+    if (tabs.count() > 0) tabs.setCurrentIndex((tabs.currentIndex() + by + tabs.count()) % tabs.count());
+  };
+  // Shift+Tab arrives as Backtab or as Tab with Shift, by platform.
+  const std::array<std::pair<QKeySequence, int>, 5> keys = {{{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}};
+  for (const auto& [sequence, by] : keys)
+    QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, &tabs, [step, by = by] { step(by); });
 }
 
 }  // namespace ntb::ui

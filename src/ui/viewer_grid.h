@@ -21,11 +21,11 @@ void SetCell(QTableWidget& grid, int row, int column, const QString& text, bool 
 // Width a cell of `grid` needs to show `text` on one line, margins included.
 int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading = false);
 
-// The window's one frame holding the tab strip right over the grid.
+// The window's one frame holding the tab strip right over the grid. The tabs
+// are reached by keyboard as in every tabbed window: Ctrl+Tab and
+// Ctrl+PageDown go to the next one, Ctrl+Shift+Tab and Ctrl+PageUp to the one
+// before, from anywhere in the window; Tab goes from the grid to the strip.
 void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWidget& grid);
-
-// Escape closes the viewer window, as its close box does.
-void CloseOnEscape(QWidget& window);
 
 // Height of the grid's frame around its rows and header, without the rows.
 int GridFrameHeight(const QTableWidget& grid);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <QToolButton>
 
 #include "ntb/ui/device_view.h"
@@ -160,6 +162,49 @@ TEST(DrawingInWindows, the_offline_window_at_its_minimum_size_keeps_the_marker_o
   const DevicePicture::Layout layout = view->shownPicture()->ComputeLayout();
   EXPECT_TRUE(layout.body.toAlignedRect().contains(view->marker()->geometry()));
   EXPECT_EQ(view->marker()->geometry().center().x(), view->slotButton(3)->geometry().center().x());
+}
+
+TEST(SlotMarks, the_selected_slot_carries_a_mark_that_the_pointer_preview_does_not_draw) {
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.HoverSlot(1);
+  QApplication::processEvents();
+  ASSERT_EQ(app.window().hoverSlot(), 1);
+  const QImage previewed = app.window().deviceView()->slotButton(1)->grab().toImage();
+  app.PressSlot(1);
+  QApplication::processEvents();
+  ASSERT_EQ(app.window().selectedSlot(), 1);
+  EXPECT_NE(app.window().deviceView()->slotButton(1)->grab().toImage(), previewed);
+}
+
+// Relative luminance contrast of two colours, as WCAG defines it.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(SlotMarks, a_module_name_reads_on_the_drawing_in_a_dark_palette) {
+  DeviceView view;
+  QPalette dark = view.palette();
+  dark.setColor(QPalette::Window, QColor(0x2D, 0x2D, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  view.setPalette(dark);
+  view.ShowPicture(4);
+  view.resize(view.minimumSizeHint());
+  view.modelLabel(1)->setText("43105RC");
+  view.modelLabel(1)->show();
+  view.show();
+  QApplication::processEvents();
+  // The label stands on the drawing's housing: its colour where the text is not.
+  const QImage drawing = view.grab().toImage();
+  const QRect label = view.modelLabel(1)->geometry();
+  const QColor housing = drawing.pixelColor(label.left() + 1, label.top() + 1);
+  EXPECT_GE(Contrast(view.modelLabel(1)->palette().color(QPalette::WindowText), housing), 4.5);
 }
 
 }  // namespace

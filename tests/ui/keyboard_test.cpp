@@ -1,7 +1,7 @@
 // The keyboard in every window: each Alt key belongs to one control (the menu
-// bar's first), Enter presses a dialog's default button, Escape closes a
-// dialog as its close box does, and hovering a slot leaves the focus where
-// the user is typing.
+// bar's first), Enter presses a dialog's default button (never one that
+// writes the device), Escape closes a dialog as its close box does, and
+// hovering a slot leaves the focus where the user is typing.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -192,20 +193,44 @@ TEST(EnterTest, enter_in_the_offline_node_id_box_saves_the_setting) {
   EXPECT_TRUE(!offline || !offline->isVisible());
 }
 
-TEST(EnterTest, enter_in_the_wizard_presses_finish) {
+// Writing the device takes an explicit press of Finish: Enter in any text
+// field of the wizard presses nothing, whatever the user typed.
+TEST(EnterTest, enter_in_a_wizard_text_field_downloads_nothing_and_space_on_finish_does) {
   ntb::test::TemporaryFolder folder;
   AppUnderTest app;
-  auto* wizard = static_cast<CommWizard*>(OpenWizard(app));
-  ASSERT_NE(wizard, nullptr);
+  QPointer<CommWizard> wizard = static_cast<CommWizard*>(OpenWizard(app));
+  ASSERT_TRUE(wizard);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.data()));
   wizard->SetEdsFolder(folder.path());
-  auto* guard = wizard->findChild<QLineEdit*>("GuardTime_T_0");
-  guard->setText("65536");
+  const std::filesystem::path eds = folder.path() / "COPn32.eds";
+  wizard->findChild<QLineEdit*>("EDSInfo_0")->setText("Line 3 I/O");
   app.messages.shown.clear();  // the connect's notice
-  QTest::keyClick(guard, Qt::Key_Return);
-  // Finish ran its check: the entry is refused with its warning.
-  ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "Guard Time is overflow");
-  EXPECT_TRUE(wizard->isVisible());
+  for (QPushButton* button : wizard->findChildren<QPushButton*>())
+    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
+  int fields = 0;
+  for (const bool heartbeat : {false, true}) {
+    wizard->findChild<QRadioButton*>(heartbeat ? "ErrControl_1" : "ErrControl_0")->setChecked(true);
+    for (QLineEdit* field : wizard->findChildren<QLineEdit*>()) {
+      if (!field->isVisible() || field->isReadOnly()) continue;
+      ++fields;
+      field->setFocus();
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(field, key);
+      app.WaitUntilIdle();
+      EXPECT_TRUE(wizard && wizard->isVisible()) << field->objectName().toStdString();
+      if (!wizard) return;
+      EXPECT_FALSE(wizard->downloaded()) << field->objectName().toStdString();
+      EXPECT_FALSE(std::filesystem::exists(eds)) << field->objectName().toStdString();
+    }
+  }
+  EXPECT_GE(fields, 6);  // two texts, SYNC, guard time, life factor, heartbeat time
+  EXPECT_TRUE(app.messages.shown.empty());
+  // The explicit press downloads and writes the file.
+  auto* finish = wizard->findChild<QPushButton*>("FinishButton");
+  finish->setFocus();
+  QTest::keyClick(finish, Qt::Key_Space);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(eds));
 }
 
 TEST(EnterTest, enter_in_the_about_window_presses_ok) {

@@ -1,7 +1,8 @@
-// The main window on a 1366x768 laptop screen, at the scale this program runs
-// at (1 or 2): it opens within the screen, every item of every module's channel
-// lists reads in full in the closed list and in its popup, and "Set" stands
-// under the lists it stores.
+// The windows on a laptop screen at the scale this program runs at (1366x768
+// logical pixels at 1 and 2, a 1366x768-pixel screen at 1.25 and 1.5): every
+// window opens and stays within the screen, content that cannot shrink
+// scrolls, every item of every module's channel lists reads in full in the
+// closed list and in its popup, and "Set" stands under the lists it stores.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,12 +36,12 @@
 #include "ntb/ui/device_view.h"
 #include "ui_test_support.h"
 
-#ifndef NTB_SCREEN_SCALE
-#error "NTB_SCREEN_SCALE names the scale the tests run at"
+#if !defined(NTB_SCREEN_SCALE) || !defined(NTB_SCREEN_NAME) || !defined(NTB_SCREEN_WIDTH) || !defined(NTB_SCREEN_HEIGHT)
+#error "NTB_SCREEN_NAME, NTB_SCREEN_SCALE, NTB_SCREEN_WIDTH and NTB_SCREEN_HEIGHT give the screen the tests run on"
 #endif
 #define NTB_CONCAT_INNER(a, b) a##b
 #define NTB_CONCAT(a, b) NTB_CONCAT_INNER(a, b)
-#define LAPTOP_SCREEN NTB_CONCAT(LaptopScreenAtScale, NTB_SCREEN_SCALE)
+#define LAPTOP_SCREEN NTB_CONCAT(LaptopScreenAtScale, NTB_SCREEN_NAME)
 
 namespace ntb::ui::test {
 namespace {
@@ -69,7 +72,9 @@ void OpenAsTheAppDoes(MainWindow& window) {
 
 testing::AssertionResult FitsTheScreen(const QWidget& window) {
   const QRect area = window.screen()->availableGeometry();
-  if (area.width() != 1366 || area.height() != 768)
+  // The logical size of the screen's pixels at this scale.
+  if (std::abs(area.width() * NTB_SCREEN_SCALE - NTB_SCREEN_WIDTH) > NTB_SCREEN_SCALE ||
+      std::abs(area.height() * NTB_SCREEN_SCALE - NTB_SCREEN_HEIGHT) > NTB_SCREEN_SCALE)
     return testing::AssertionFailure() << "the screen is " << area.width() << "x" << area.height();
   const QRect frame = window.frameGeometry();
   if (!area.contains(frame))
@@ -154,6 +159,20 @@ TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the
     QTest::mouseClick(wizard->findChild<QPushButton*>(viewer), Qt::LeftButton);
   QApplication::processEvents();
   ExpectShownWindowsFit(4);  // the wizard and its three viewers; the main window waits hidden
+  // The object viewer takes each tab's size at once, and stays on the screen.
+  auto* objects = qobject_cast<QWidget*>(wizard->objectViewer());
+  ASSERT_NE(objects, nullptr);
+  auto* tabs = objects->findChild<QTabBar*>("DeviceObjectTab");
+  for (int tab : {1, 2, 3, 0, 3, 1}) {
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(FitsTheScreen(*objects)) << "tab " << tab;
+    // As high as this tab needs (or the screen), no blank under the grid; at
+    // most as wide as the widest tab needs.
+    const QSize room = objects->screen()->availableGeometry().size();
+    EXPECT_EQ(objects->height(), std::min(objects->sizeHint().height(), room.height())) << "tab " << tab;
+    EXPECT_LE(objects->width(), objects->sizeHint().width()) << "tab " << tab;
+  }
   wizard->close();
   QApplication::processEvents();
 
@@ -209,23 +228,22 @@ TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands
 }  // namespace
 }  // namespace ntb::ui::test
 
-// The offscreen platform on one 1366x768 screen at the program's scale.
+// The offscreen platform on one screen of NTB_SCREEN_WIDTH x NTB_SCREEN_HEIGHT pixels at the program's scale.
 int main(int argc, char** argv) {
-  constexpr int scale = NTB_SCREEN_SCALE;
   const QString screenFile = QDir::temp().filePath(QStringLiteral("ntb-laptop-screen-%1-%2.json")
-                                                       .arg(scale)
+                                                       .arg(NTB_SCREEN_WIDTH)
                                                        .arg(QCoreApplication::applicationPid()));
   {
     QFile file(screenFile);
     if (!file.open(QIODevice::WriteOnly)) return 1;
     file.write(QStringLiteral(R"({ "screens": [ { "name": "Laptop", "x": 0, "y": 0, "width": %1, "height": %2,
       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })")
-                   .arg(1366 * scale)
-                   .arg(768 * scale)
+                   .arg(NTB_SCREEN_WIDTH)
+                   .arg(NTB_SCREEN_HEIGHT)
                    .toUtf8());
   }
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toLocal8Bit());
-  qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(NTB_SCREEN_SCALE));
   int result = 0;
   {
     QApplication app(argc, argv);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -349,6 +350,66 @@ TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
   EXPECT_FALSE(app.window().isVisible());
   EXPECT_EQ(app.messages.asked.size(), 1u);  // asked once
   EXPECT_FALSE(app.port->isOpen());
+}
+
+// A status-bar message about a configuration goes with that configuration.
+TEST(StatusBarTest, configuration_saved_goes_when_another_device_is_connected) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  const QString path = QString::fromStdString((folder.path() / "cfg1.json").string());
+  ASSERT_TRUE(app.window().SaveConfiguration(path));
+  EXPECT_EQ(app.window().statusBar()->currentMessage(), "Configuration saved: " + path);
+  app.ConnectAndWait();
+  EXPECT_EQ(app.window().statusBar()->currentMessage(), "");
+}
+
+// The user starts at the port box; read-only boxes look read-only and stay
+// readable by keyboard.
+TEST(StartTest, the_focus_starts_in_the_port_box_and_read_only_boxes_look_read_only) {
+  AppUnderTest app;
+  app.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  auto* port = app.Find<QComboBox>("ComPort");
+  QWidget* focus = app.window().focusWidget();
+  EXPECT_TRUE(focus == port || focus == port->lineEdit()) << (focus ? focus->objectName().toStdString() : "none");
+  app.ConnectAndWait();
+  for (const char* name : {"CANBaud", "FirmwareVer", "CANNodeId", "CommunicationState"}) {
+    auto* box = app.Find<QLineEdit>(name);
+    ASSERT_TRUE(box->isReadOnly()) << name;
+    EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window)) << name;
+    EXPECT_NE(box->focusPolicy(), Qt::NoFocus) << name;
+    EXPECT_FALSE(box->text().isEmpty()) << name;
+  }
+}
+
+// A connect to a silent device fails while the exit query is open: its
+// "Timeout" box waits until the question has been answered, never over it.
+TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_the_answer) {
+  ntbsim::Options silent;
+  silent.faults.stopAfterCommands = 0;
+  AppUnderTest app(FourSlotMixed(), silent);
+  app.window().show();
+  app.window().StartConnect();
+  ASSERT_TRUE(app.session().busy());
+  std::size_t shownDuringQuestion = 0;
+  bool arrivedDuringQuestion = false;
+  app.messages.answers = {false};
+  app.messages.whileAsking = [&] {
+    QSignalSpy arrived(&app.session().runner, &LinkRunner::resultArrived);
+    arrivedDuringQuestion = arrived.wait(30000);
+    QApplication::processEvents();
+    shownDuringQuestion = app.messages.shown.size();
+  };
+  app.window().close();
+  app.messages.whileAsking = nullptr;
+  ASSERT_TRUE(arrivedDuringQuestion);
+  EXPECT_EQ(shownDuringQuestion, 0u);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_FALSE(app.session().busy());
+  EXPECT_TRUE(app.window().isVisible());  // the answer was No
+  EXPECT_EQ(app.Status(), "Timeout");
 }
 
 // The real port backend against ntbsim on a pseudo-terminal, paced at 115200

@@ -142,15 +142,20 @@ TEST_F(OfflineWindowTest, channel_panel_works_on_an_offline_configuration) {
   EXPECT_EQ(app.session().model.slots[0].channelSetting[0], 0x1A);
 }
 
-TEST_F(OfflineWindowTest, opening_a_slot_resets_the_list_and_apply_at_once_empties_it) {
+TEST_F(OfflineWindowTest, opening_a_filled_slot_shows_its_module_and_apply_at_once_keeps_it) {
   Apply(0, "4030");
   EXPECT_EQ(window->draft().slots[0].modelName, "4030");
   PressSlot(0);
-  EXPECT_EQ(Get<QComboBox>("ModuleSelect")->currentText(), "None");
+  EXPECT_EQ(Get<QComboBox>("ModuleSelect")->currentText(), "4030");
   EXPECT_TRUE(Get<QComboBox>("ModuleSelect")->isVisible());
   QTest::mouseClick(Get<QPushButton>("SettingParameter"), Qt::LeftButton);
+  EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+  EXPECT_EQ(window->deviceView()->modelLabel(0)->text(), "4030");
+  // An empty slot opens on "None"; choosing it empties a filled slot.
+  Apply(0, "None");
   EXPECT_TRUE(window->draft().slots[0].modelName.empty());
-  EXPECT_EQ(window->deviceView()->modelLabel(0)->text(), "None");
+  PressSlot(0);
+  EXPECT_EQ(Get<QComboBox>("ModuleSelect")->currentText(), "None");
 }
 
 TEST_F(OfflineWindowTest, the_module_caption_shows_only_with_its_list) {

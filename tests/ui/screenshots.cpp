@@ -1,6 +1,7 @@
 // Renders the main states of the desktop app's windows to PNG files, for a
-// person to look at: ntb_screenshots OUTPUT_FOLDER (the scale comes from
-// QT_SCALE_FACTOR, the screen from the platform). Every window is shown at the
+// person to look at: ntb_screenshots OUTPUT_FOLDER [dark] (the scale comes
+// from QT_SCALE_FACTOR, the screen from the platform; "dark" renders them in
+// a dark palette). Every window is shown at the
 // size it opens at on that screen, never resized for the picture; the last
 // file, contact-sheet.png, puts all pictures on one page. Runs on the
 // in-process simulator.
@@ -153,18 +154,40 @@ bool SaveTabs(QWidget& window, const char* tabStrip, const QDir& folder, const Q
 
 }  // namespace
 
+// A dark palette, as a dark desktop theme gives the application.
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2D, 0x2D, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+  dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x38));
+  dark.setColor(QPalette::Text, QColor(0xE8, 0xE8, 0xE8));
+  dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
+  dark.setColor(QPalette::ButtonText, QColor(0xE8, 0xE8, 0xE8));
+  dark.setColor(QPalette::Highlight, QColor(0x3D, 0x7E, 0xC9));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3D));
+  dark.setColor(QPalette::ToolTipText, QColor(0xE8, 0xE8, 0xE8));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  return dark;
+}
+
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ntb_screenshots OUTPUT_FOLDER\n");
+  if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "dark")) {
+    std::fprintf(stderr, "usage: ntb_screenshots OUTPUT_FOLDER [dark]\n");
     return 2;
   }
+  if (argc == 3) QApplication::setPalette(DarkPalette());
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(".")) return 1;
   using ntb::ui::test::AppUnderTest;
   bool ok = true;
   {
     AppUnderTest app;
+    ntb::ui::CentreOnScreen(app.window());
     ok &= Save(app.window(), folder, "main-start");
     app.ConnectAndWait();
     app.PressSlot(1);
@@ -270,9 +293,11 @@ int main(int argc, char** argv) {
     ntb::ui::test::RecordingMessages messages;
     ntb::ui::TimeOutDialog dialog(300, messages);
     dialog.show();
+    ntb::ui::CentreOnScreen(dialog);
     ok &= Save(dialog, folder, "timeout-dialog");
     ntb::ui::AboutWindow about;
     about.show();
+    ntb::ui::CentreOnScreen(about);
     ok &= Save(about, folder, "about");
     ntb::ui::SplashWindow splash;
     splash.show();
@@ -282,14 +307,17 @@ int main(int argc, char** argv) {
     const ntb::DeviceModel model = RichFourSlotModel();
     auto* pdo = new ntb::ui::PdoViewer(ntb::RebuildPdoTables(model));
     pdo->show();
+    ntb::ui::CentreOnScreen(*pdo);
     ok &= SaveTabs(*pdo, "PDOParaTableTag", folder, "pdo-viewer");
     pdo->close();
     auto* objects = new ntb::ui::ObjectViewer(model);
     objects->show();
+    ntb::ui::CentreOnScreen(*objects);
     ok &= SaveTabs(*objects, "DeviceObjectTab", folder, "object-viewer");
     objects->close();
     auto* modules = new ntb::ui::ModuleViewer(model);
     modules->show();
+    ntb::ui::CentreOnScreen(*modules);
     ok &= Save(*modules, folder, "module-viewer");
     modules->close();
   }
@@ -297,10 +325,12 @@ int main(int argc, char** argv) {
     const ntb::DeviceModel model = AnalogFourSlotModel();
     auto* pdo = new ntb::ui::PdoViewer(ntb::RebuildPdoTables(model));
     pdo->show();
+    ntb::ui::CentreOnScreen(*pdo);
     ok &= SaveTabs(*pdo, "PDOParaTableTag", folder, "pdo-viewer-analog");
     pdo->close();
     auto* objects = new ntb::ui::ObjectViewer(model);
     objects->show();
+    ntb::ui::CentreOnScreen(*objects);
     ok &= SaveTabs(*objects, "DeviceObjectTab", folder, "object-viewer-analog");
     objects->close();
   }

@@ -12,12 +12,13 @@
 
 namespace ntb::ui::test {
 
-void RecordingMessages::Show(QWidget*, MessageKind kind, const QString& title, const QString& text) {
+void RecordingMessages::ShowBox(QWidget*, MessageKind kind, const QString& title, const QString& text) {
   shown.push_back({title, text, kind});
 }
 
-bool RecordingMessages::Ask(QWidget*, const QString& title, const QString& text, QuestionButtons) {
+bool RecordingMessages::AskBox(QWidget*, const QString& title, const QString& text, QuestionButtons) {
   asked.push_back({title, text});
+  if (whileAsking) whileAsking();
   if (answers.empty()) return defaultAnswer;
   const bool answer = answers.front();
   answers.pop_front();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,14 +32,17 @@ class RecordingMessages final : public MessageBoxes {
     // Messages only; questions always carry the question icon.
     MessageKind kind = MessageKind::Information;
   };
-  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
-  bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
-
   std::vector<Box> shown;
   std::vector<Box> asked;
   // Answers to the next questions, in order; when none is left, `defaultAnswer`.
   std::deque<bool> answers;
   bool defaultAnswer = true;
+  // Runs while a question is open, before it is answered: the user taking their time.
+  std::function<void()> whileAsking;
+
+ protected:
+  void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
+  bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
 };
 
 // 4012H, 43105RC, 4030, empty, node ID 32.

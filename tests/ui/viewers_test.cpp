@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -291,6 +292,62 @@ TEST(ModuleViewer, one_row_per_slot_with_the_channel_counts) {
   ExpectReadOnlyAndUnclipped(*grid);
   viewer->close();
 }
+
+// ---- tabs by keyboard ---------------------------------------------------------
+
+struct TabbedViewerCase {
+  const char* name;
+  std::function<QWidget*(const DeviceModel&)> open;
+  const char* tabBar;
+  const char* grid;
+};
+
+class TabsByKeyboardTest : public testing::TestWithParam<TabbedViewerCase> {};
+
+// Ctrl+Tab and Ctrl+PageDown go to the next tab, Ctrl+PageUp and
+// Ctrl+Shift+Tab to the one before, from the grid; Tab and Shift+Tab leave
+// the grid for the tab bar.
+TEST_P(TabsByKeyboardTest, every_tab_is_reached_from_the_grid_and_the_tab_bar_is_in_the_tab_order) {
+  const DeviceModel model = Offline({"4013", "43104", "4044", "4047"});
+  std::unique_ptr<QWidget> viewer(GetParam().open(model));
+  viewer->show();
+  viewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+  auto* tabs = viewer->findChild<QTabBar*>(GetParam().tabBar);
+  auto* grid = viewer->findChild<QTableWidget*>(GetParam().grid);
+  ASSERT_TRUE(tabs && grid);
+  const int count = tabs->count();
+  ASSERT_GE(count, 2);
+  for (int step = 1; step <= count; ++step) {
+    grid->setFocus();
+    const Qt::Key key = step % 2 ? Qt::Key_Tab : Qt::Key_PageDown;
+    QTest::keyClick(grid, key, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), step % count) << "step " << step;
+  }
+  QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(tabs->currentIndex(), count - 1);
+  QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(tabs->currentIndex(), count - 2);
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    grid->setFocus();
+    QTest::keyClick(grid, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tabs) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+  }
+  // From the tab bar the arrow keys choose the tab.
+  const int before = tabs->currentIndex();
+  QTest::keyClick(tabs, Qt::Key_Right);
+  EXPECT_EQ(tabs->currentIndex(), (before + 1) % count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, TabsByKeyboardTest,
+    testing::Values(
+        TabbedViewerCase{"pdo_viewer",
+                         [](const DeviceModel& model) -> QWidget* { return new PdoViewer(RebuildPdoTables(model)); },
+                         "PDOParaTableTag", "PDOParaRecord"},
+        TabbedViewerCase{"object_viewer", [](const DeviceModel& model) -> QWidget* { return new ObjectViewer(model); },
+                         "DeviceObjectTab", "DeviceObjectRecord"}),
+    [](const testing::TestParamInfo<TabbedViewerCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace ntb::ui::test

@@ -1,12 +1,18 @@
 #pragma once
-// The About window (AboutForm) and the splash window (Logo) shown for one
-// second at start-up.
+// The About window (AboutForm), a modeless dialog of the main window, and the
+// splash window (Logo) shown for one second at start-up. Both show the
+// program's version as --version prints it.
 
-#include <QWidget>
+#include <QDialog>
+
+#include "ntb/ui/window_placement.h"
 
 namespace ntb::ui {
 
-class AboutWindow : public QWidget {
+// "Version 0.1.0": the version of this build.
+QString ProgramVersionText();
+
+class AboutWindow : public QDialog {
   Q_OBJECT
  public:
   explicit AboutWindow(QWidget* parent = nullptr);
@@ -17,8 +23,5 @@ class SplashWindow : public QWidget {
  public:
   explicit SplashWindow(QWidget* parent = nullptr);
 };
-
-// Places a window's frame in the middle of the screen it is on.
-void CentreOnScreen(QWidget& window);
 
 }  // namespace ntb::ui

@@ -6,8 +6,10 @@
 // console link of its own on the serial port, which nothing else uses while
 // it runs - reports progress, and returns the step that applies its result;
 // that step runs on the window thread, right after the session has become
-// idle again (SessionState::busy) and before any other event. The runner belongs to the session,
-// not to a window, so a job outlives the window that started it.
+// idle again (SessionState::busy) and before any other event; while a message
+// box or question is open it waits until that has been answered, so no box of
+// the result opens over it. The runner belongs to the session, not to a
+// window, so a job outlives the window that started it.
 
 #include <QObject>
 #include <QThread>
@@ -20,6 +22,8 @@
 #include "ntb/session/session_state.h"
 
 namespace ntb::ui {
+
+class MessageBoxes;
 
 // What a job is given when it starts.
 struct LinkJobInputs {
@@ -37,8 +41,8 @@ class LinkRunner : public QObject {
   // Applies a job's unexpected failure (an exception), with its description.
   using OnException = std::function<void(const std::string& description)>;
 
-  // Jobs run on `port`; `state` holds the busy flag.
-  LinkRunner(SerialPort& port, SessionState& state, QObject* parent = nullptr);
+  // Jobs run on `port`; `state` holds the busy flag; results wait for the open box of `messages`.
+  LinkRunner(SerialPort& port, SessionState& state, MessageBoxes& messages, QObject* parent = nullptr);
   // Lets a running job end (it ends within its time-outs), then stops the thread.
   ~LinkRunner() override;
 
@@ -54,12 +58,15 @@ class LinkRunner : public QObject {
   // One line of the console exchanges of a job (sent, received, with the
   // milliseconds since the port was opened), as ntbctl -v shows them.
   void exchanged(const QString& line);
+  // The job's result reached the window thread (it is applied now or when the open box is answered).
+  void resultArrived();
   // After the result has been applied.
   void finished();
 
  private:
   SerialPort& port_;
   SessionState& state_;
+  MessageBoxes& messages_;
   QThread thread_;
   QObject* worker_;  // lives on thread_; jobs are queued to it
 };

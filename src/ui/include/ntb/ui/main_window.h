@@ -1,11 +1,12 @@
 #pragma once
-// The main window "General Setting" (Main_F): the device's hardware state and
-// picture with its slots, the serial port and the link operations (connect,
-// EEPROM reset), the on-line/off-line switch, the lock option and the channel
-// panel of the selected slot. The window renders the session state (model,
-// mode, lock choice, slot selection) and turns user actions into calls on
-// it; link operations run on the session's LinkRunner, and while one runs
-// (SessionState::busy) no handler reads or changes the model.
+// The main window "General Setting" (Main_F): composes the panels - the
+// hardware information with the device drawing (HardwarePanel), the setting
+// states (SettingStatesPanel), the communication frame (CommunicationPanel)
+// and the module configuration with the channel panel
+// (ModuleConfigurationPanel) - under the menus, renders the session state
+// (model, mode, lock choice, slot selection) through them and turns user
+// actions into calls on it. Link operations run on the session's LinkRunner,
+// and while one runs (SessionState::busy) no handler reads or changes the model.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <expected>
 #include <optional>
 
-#include "ntb/config/channel_panel.h"
 #include "ntb/link/connect.h"
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/device_view.h"
@@ -22,23 +22,17 @@
 #include "ntb/ui/session.h"
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
-class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
 
 namespace ntb::ui {
 
 class ConsoleView;
 class HelpWindow;
 
+class CommunicationPanel;
+class HardwarePanel;
+class ModuleConfigurationPanel;
+class SettingStatesPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -78,7 +72,7 @@ class MainWindow : public QMainWindow {
   bool geometryRestored() const { return geometryRestored_; }
   TimeOutDialog* timeOutDialog() const;
   bool onlineMode() const { return session_.online(); }
-  DeviceView* deviceView() const { return view_; }
+  DeviceView* deviceView() const;
   QMenu* fileMenu() const { return fileMenu_; }
 
  Q_SIGNALS:
@@ -94,9 +88,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
-  QWidget* BuildHardwareFrame();
-  QWidget* BuildSituationFrame();
-  QWidget* BuildConfigurationFrame();
+  void ConnectPanels();
   void SetUpTabOrder();
 
   // Link operations.
@@ -109,10 +101,8 @@ class MainWindow : public QMainWindow {
 
   // Rendering of the session state.
   void Render();
-  void RenderDevice();
-  void RenderSlots();
   void RenderControls();
-  void ShowModuleKinds(int slot);
+  void RenderSlots();
   void ApplySessionChange(const SessionChange& change);
 
   // Slot selection.
@@ -123,21 +113,17 @@ class MainWindow : public QMainWindow {
 
   // Channel panel.
   void ShowPanel();
-  // Lays the lists out for `shown` visible ones: in one column, or in two
-  // when there are more than a column holds; "Set" goes under the last one.
-  void PlaceChannelLists(int shown);
-  void SyncPanelLists();
   void OnChannelChosen(int channel, int position);
-  void OnChannelModeToggled(int index);
+  void OnChannelModeChosen(std::uint8_t mode);
   void OnSetClicked();
 
   // Other controls.
-  void OnModeToggled(int index);
+  void OnModeChosen(SessionMode mode);
   void OnPortChosen();
   void OpenOfflineWindow();
   // Shows a configuration saved in the off-line window as the loaded one.
   void ShowOfflineConfiguration(const DeviceModel& model);
-  void OnLockToggled(int index);
+  void OnLockChosen(bool lock);
   void OnBuildEds();
   void OpenTimeOutDialog();
   void OpenAbout();
@@ -151,7 +137,6 @@ class MainWindow : public QMainWindow {
   SlotRecord* SelectedRecord();
 
   Session& session_;
-  ChannelPanel panel_;
   bool quitAfterOperation_ = false;
   bool exitConfirmed_ = false;
   QPointer<TimeOutDialog> timeOutDialog_;
@@ -161,6 +146,7 @@ class MainWindow : public QMainWindow {
   ConsoleView* console_ = nullptr;  // kept for the session, shown on request
   QMenu* recentMenu_ = nullptr;
   bool geometryRestored_ = false;
+  QPointer<QDialog> about_;
 
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;
@@ -170,38 +156,11 @@ class MainWindow : public QMainWindow {
   QAction* connectAction_ = nullptr;
   QAction* resetAction_ = nullptr;
 
-  QLineEdit* canBaud_ = nullptr;
-  QLineEdit* firmwareVer_ = nullptr;
-  QLineEdit* canNodeId_ = nullptr;
-  DeviceView* view_ = nullptr;
-  QGroupBox* eepStatus_ = nullptr;
-  QButtonGroup* lockGroup_ = nullptr;
-
-  QButtonGroup* modeGroup_ = nullptr;
-  std::array<QRadioButton*, 2> modeOptions_{};
-  QComboBox* comPort_ = nullptr;
-  QToolButton* rescan_ = nullptr;
-  QPushButton* connect_ = nullptr;
-  QLineEdit* status_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QLabel* phase_ = nullptr;
-  QPushButton* writeEds_ = nullptr;
-  QPushButton* exitButton_ = nullptr;
-
-  QGroupBox* moduleInfo_ = nullptr;
-  QLineEdit* moduleTypeText_ = nullptr;
-  QLineEdit* channelNumberText_ = nullptr;
-  QGroupBox* channelModeFrame_ = nullptr;
-  QButtonGroup* channelModeGroup_ = nullptr;
-  std::array<QLabel*, kPanelChannels> channelLabels_{};
-  std::array<QComboBox*, kPanelChannels> channelLists_{};
-  QPushButton* setButton_ = nullptr;
-  QGridLayout* channelGrid_ = nullptr;
-  // The list widths that show every item of every module in full, for
-  // modules laid out in one column and for those in two.
-  int oneColumnListWidth_ = 0;
-  int twoColumnListWidth_ = 0;
-  std::array<QWidget*, 6> hoverClearingAreas_{};
+  HardwarePanel* hardware_ = nullptr;
+  SettingStatesPanel* settingStates_ = nullptr;
+  CommunicationPanel* communication_ = nullptr;
+  ModuleConfigurationPanel* module_ = nullptr;
+  std::vector<QWidget*> hoverClearingAreas_;
 };
 
 }  // namespace ntb::ui

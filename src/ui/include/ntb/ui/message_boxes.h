@@ -1,8 +1,14 @@
 #pragma once
 // Every message box and question of the windows goes through this interface,
-// so the window tests can answer questions and read what was shown.
+// so the window tests can answer questions and read what was shown. One box
+// at a time: a message that comes while another box is open (a link job's
+// result while the exit query waits) is shown once that box has been
+// answered, and so is anything that waits with WhenNoneOpen.
 
+#include <QPointer>
 #include <QString>
+#include <deque>
+#include <functional>
 
 class QWidget;
 
@@ -17,17 +23,32 @@ enum class MessageKind { Information, Warning, Critical };
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // A message of `kind` with an OK button.
-  virtual void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
+  // A message of `kind` with an OK button; after the open box, if one is.
+  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text);
   // A question; true when the user chose OK or Yes.
-  virtual bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) = 0;
+  bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons);
+  // Runs `step` now when no box is open, otherwise right after the last open
+  // box has been answered (steps in the order they came).
+  void WhenNoneOpen(std::function<void()> step);
+  bool anyOpen() const { return openBoxes_ > 0; }
+
+ protected:
+  // The box itself; it is open until the call returns.
+  virtual void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
+  virtual bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) = 0;
+
+ private:
+  void Closed();
+
+  int openBoxes_ = 0;
+  std::deque<std::function<void()>> waiting_;
 };
 
 // Modal QMessageBox dialogs.
 class QtMessageBoxes final : public MessageBoxes {
- public:
-  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
-  bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
+ protected:
+  void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
+  bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
 };
 
 }  // namespace ntb::ui

@@ -4,7 +4,7 @@
 // object and one row per sub-index, four tabs of objects. It copies the grids
 // at construction; later changes of the model do not reach it.
 
-#include <QWidget>
+#include <QDialog>
 #include <array>
 
 #include "ntb/viewers/viewer_grids.h"
@@ -15,7 +15,7 @@ class QTableWidget;
 
 namespace ntb::ui {
 
-class ObjectViewer : public QWidget {
+class ObjectViewer : public QDialog {
   Q_OBJECT
  public:
   explicit ObjectViewer(const DeviceModel& model, QWidget* parent = nullptr);

@@ -3,7 +3,7 @@
 // a read-only grid, one row per PDO in use, a tab strip choosing the direction.
 // It copies the tables at construction; a later rebuild does not change it.
 
-#include <QWidget>
+#include <QDialog>
 
 #include "ntb/canopen/pdo_definitions.h"
 
@@ -12,7 +12,7 @@ class QTableWidget;
 
 namespace ntb::ui {
 
-class PdoViewer : public QWidget {
+class PdoViewer : public QDialog {
   Q_OBJECT
  public:
   explicit PdoViewer(const PdoTables& tables, QWidget* parent = nullptr);

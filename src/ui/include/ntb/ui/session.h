@@ -14,7 +14,7 @@ namespace ntb::ui {
 
 struct Session : SessionState {
   Session(SerialPort& serialPort, MessageBoxes& messageBoxes)
-      : port(serialPort), runner(serialPort, *this), messages(messageBoxes) {}
+      : port(serialPort), runner(serialPort, *this, messageBoxes), messages(messageBoxes) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

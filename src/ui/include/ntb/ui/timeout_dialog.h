@@ -18,8 +18,8 @@ struct TimeOutAccepted {
   std::int16_t milliseconds;
 };
 enum class TimeOutRefused {
-  OutOfRange,    // not above 0 or not below 100000: the old value stays
-  AboveLargest,  // 32768 to 99999: more than the link can wait; the old value stays
+  OutOfRange,    // not above 0 or not below 100000
+  AboveLargest,  // 32768 to 99999: more than the link can wait
 };
 using TimeOutEntry = std::variant<TimeOutAccepted, TimeOutRefused>;
 
@@ -27,9 +27,11 @@ using TimeOutEntry = std::variant<TimeOutAccepted, TimeOutRefused>;
 // 0), rounded half to even, then checked.
 TimeOutEntry ReadTimeOutEntry(std::string_view text);
 
-// Shown for an entry above the largest time-out.
-inline constexpr std::string_view kTimeOutTooLargeMessage =
-    "The time-out can be at most 32767 ms. The old value is kept.";
+// The dialog's caption states the range it takes; a refused entry gets the
+// message and the dialog stays open.
+inline constexpr std::string_view kTimeOutCaption = "&Input TimeOut Value (1 to 32767 ms)";
+inline constexpr std::string_view kTimeOutRefusedMessage =
+    "The time-out can be 1 to 32767 ms. The old value is kept.";
 
 class TimeOutDialog : public QDialog {
   Q_OBJECT

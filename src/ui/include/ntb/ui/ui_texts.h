@@ -27,11 +27,8 @@ inline constexpr std::string_view kClosingAfterOperationStatus =
 // One text per FunctionFlags bit, joined with "/" for the module kind text.
 inline constexpr std::array<std::string_view, 8> kModuleKindNames = {"DI", "DO", "AI", "AO", "DIO", "Counter", "PWM", "--"};
 
-// Texts of the About and splash windows.
+// The device family the About window names.
 inline constexpr std::string_view kFamilyName = "NTB-3x60";
-inline constexpr std::string_view kVersionText = "Ver 3.00";
-inline constexpr std::string_view kVersionDateText = "Jun/2009";
-inline constexpr std::string_view kSplashRevisionText = "Release revision: ver 3.00";
 
 // A text of the core as a QString.
 inline QString ToQString(std::string_view text) {

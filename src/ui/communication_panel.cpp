@@ -1,0 +1,120 @@
+#include "ntb/ui/communication_panel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "panel_controls.h"
+
+namespace ntb::ui {
+
+CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communication", parent) {
+  setObjectName("CommunicationRegion");
+  comPort_ = new QComboBox(this);
+  comPort_->setObjectName("ComPort");
+  comPort_->setEditable(true);
+  comPort_->setInsertPolicy(QComboBox::NoInsert);
+  comPort_->setMinimumContentsLength(18);
+  comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  comPort_->setToolTip("Choose a serial port or type the path of one");
+  auto* portLabel = new QLabel("P&ort:", this);
+  portLabel->setObjectName("PortLabel");
+  portLabel->setBuddy(comPort_);
+  rescan_ = new QToolButton(this);
+  rescan_->setObjectName("RescanPorts");
+  rescan_->setText("&Rescan");
+  rescan_->setToolTip("Look for serial ports again");
+  connect_ = new QPushButton("&Connect", this);
+  connect_->setObjectName("Connect");
+
+  auto* stateLabel = new QLabel("S&tatus:", this);
+  stateLabel->setObjectName("State");
+  status_ = ReadOnlyBox("CommunicationState", this);
+  stateLabel->setBuddy(status_);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("LinkProgress");
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(true);
+  KeepPlaceWhenHidden(progress_);
+  phase_ = new QLabel(this);
+  phase_->setObjectName("LinkPhase");
+  KeepPlaceWhenHidden(phase_);
+  progress_->setAccessibleName("Progress");
+
+  writeEds_ = new QPushButton("Build &EDS File", this);
+  writeEds_->setObjectName("WriteEDS");
+  exitButton_ = new QPushButton("E&xit Program", this);
+  exitButton_->setObjectName("EixtProgram");
+
+  // A port takes effect when chosen from the list or at the connect; typing
+  // in the box alone changes nothing.
+  connect(comPort_, &QComboBox::activated, this, &CommunicationPanel::portChosen);
+  connect(rescan_, &QToolButton::clicked, this, &CommunicationPanel::rescanRequested);
+  connect(connect_, &QPushButton::clicked, this, &CommunicationPanel::connectRequested);
+  connect(writeEds_, &QPushButton::clicked, this, &CommunicationPanel::buildEdsRequested);
+  connect(exitButton_, &QPushButton::clicked, this, &CommunicationPanel::exitRequested);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(portLabel, 0, 0);
+  auto* portRow = new QHBoxLayout;
+  portRow->addWidget(comPort_, 1);
+  portRow->addWidget(rescan_);
+  portRow->addWidget(connect_);
+  grid->addLayout(portRow, 0, 1);
+  grid->addWidget(stateLabel, 1, 0);
+  grid->addWidget(status_, 1, 1);
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(progress_, 1);
+  progressRow->addWidget(phase_, 1);
+  grid->addLayout(progressRow, 2, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(writeEds_);
+  buttons->addWidget(exitButton_);
+  grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+
+  HideProgress();
+}
+
+void CommunicationPanel::SetStatus(const QString& text) { status_->setText(text); }
+
+void CommunicationPanel::StartProgress() {
+  progress_->setValue(0);
+  phase_->clear();
+  progress_->show();
+  phase_->show();
+}
+
+void CommunicationPanel::SetProgress(const QString& phase, int percent) {
+  progress_->setValue(percent);
+  phase_->setText(phase);
+}
+
+void CommunicationPanel::HideProgress() {
+  progress_->hide();
+  phase_->hide();
+}
+
+void CommunicationPanel::Render(const SessionState& session) {
+  const bool idle = !session.busy();
+  // Off-line, nothing may reach the device.
+  for (QWidget* control : std::initializer_list<QWidget*>{comPort_, rescan_, connect_})
+    control->setEnabled(idle && session.online());
+  for (QWidget* control : std::initializer_list<QWidget*>{writeEds_, exitButton_}) control->setEnabled(idle);
+}
+
+void CommunicationPanel::TakeFocus() {
+  (comPort_->isEnabled() ? static_cast<QWidget*>(comPort_) : writeEds_)->setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<QWidget*> CommunicationPanel::TabOrder() const {
+  return {comPort_, rescan_, connect_, status_, writeEds_, exitButton_};
+}
+
+}  // namespace ntb::ui

@@ -1,0 +1,24 @@
+#pragma once
+// Where a window goes and how large it gets: the size its content asks for,
+// at most the available area of its screen at any scale, and within that
+// area. Content that cannot shrink to it scrolls: windows put their controls
+// in a scrolling content widget.
+
+class QMainWindow;
+class QWidget;
+
+namespace ntb::ui {
+
+// Fills `window` with a frameless scroll area and gives the widget inside it,
+// for the window's own layout. The area asks for the whole content.
+QWidget* ScrollingContent(QWidget& window);
+// The same as the central widget of a main window.
+QWidget* ScrollingCentralWidget(QMainWindow& window);
+
+// Sizes `window` to its content, at most the screen's available area, and
+// moves it back within that area where it stands out.
+void FitOnScreen(QWidget& window);
+// FitOnScreen, then the window's frame in the middle of its screen.
+void CentreOnScreen(QWidget& window);
+
+}  // namespace ntb::ui

@@ -1,0 +1,250 @@
+#include "ntb/ui/module_configuration_panel.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ntb/config/offline_setup.h"
+#include "ntb/ui/ui_texts.h"
+#include "panel_controls.h"
+
+namespace ntb::ui {
+namespace {
+
+// Up to this many channel lists stand in one column; more go in two.
+constexpr int kOneColumnLists = 10;
+
+// "CH 0" to "CH 9", then "CH10" to "CH15".
+QString ChannelCaption(int channel) {
+  return channel < 10 ? QStringLiteral("CH %1").arg(channel) : QStringLiteral("CH%1").arg(channel);
+}
+
+}  // namespace
+
+const SlotRecord* SelectedRecord(const SessionState& session) {
+  const int slot = session.selection.selected();
+  if (!SlotSelectable(session.model, slot)) return nullptr;
+  return &session.model.slots[static_cast<std::size_t>(slot)];
+}
+
+ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox("Module Configuration", parent) {
+  setObjectName("ConfigurationRegion");
+
+  moduleInfo_ = new QGroupBox("Module Information", this);
+  moduleInfo_->setObjectName("ModuleInfo");
+  KeepPlaceWhenHidden(moduleInfo_);
+  moduleTypeText_ = ReadOnlyBox("ModuleTypeText", moduleInfo_);
+  channelNumberText_ = ReadOnlyBox("ChannelNumberText", moduleInfo_);
+  auto* infoLayout = new QFormLayout(moduleInfo_);
+  auto* typeLabel = new QLabel("ModuleType", moduleInfo_);
+  typeLabel->setObjectName("ModuleTypeLab");
+  typeLabel->setBuddy(moduleTypeText_);
+  auto* numberLabel = new QLabel("Channel numbers", moduleInfo_);
+  numberLabel->setObjectName("ChannelNumberLab");
+  numberLabel->setBuddy(channelNumberText_);
+  infoLayout->addRow(typeLabel, moduleTypeText_);
+  infoLayout->addRow(numberLabel, channelNumberText_);
+
+  channelModeFrame_ = new QGroupBox("Channel Mode", this);
+  channelModeFrame_->setObjectName("ChannelMode");
+  KeepPlaceWhenHidden(channelModeFrame_);
+  channelModeGroup_ = new QButtonGroup(this);
+  auto* modeLayout = new QHBoxLayout(channelModeFrame_);
+  const std::array<const char*, 2> captions = {"&Differential", "Sin&gle-ended"};
+  for (int i = 0; i < 2; ++i) {
+    auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], channelModeFrame_);
+    option->setObjectName(QStringLiteral("SingleEnded_%1").arg(i));
+    channelModeGroup_->addButton(option, i);
+    modeLayout->addWidget(option);
+  }
+  modeLayout->addStretch();
+  connect(channelModeGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) Q_EMIT channelModeChosen(static_cast<std::uint8_t>(id));
+  });
+
+  // The lists take the width their longest items need, never more: the
+  // window stays within a laptop screen.
+  auto* channelArea = new QWidget(this);
+  channelArea->setObjectName("ChannelLists");
+  channelGrid_ = new QGridLayout(channelArea);
+  channelGrid_->setContentsMargins(0, 0, 0, 0);
+  for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
+    auto* list = new QComboBox(channelArea);
+    list->setObjectName(QStringLiteral("ChannelValue_%1").arg(ch));
+    list->setMinimumContentsLength(4);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->installEventFilter(this);
+    auto* label = new QLabel(ChannelCaption(ch), channelArea);
+    label->setObjectName(QStringLiteral("SettingChannel_%1").arg(ch));
+    label->setBuddy(list);
+    channelLists_[static_cast<std::size_t>(ch)] = list;
+    channelLabels_[static_cast<std::size_t>(ch)] = label;
+    connect(list, &QComboBox::activated, this, [this, ch](int position) { Q_EMIT channelChosen(ch, position); });
+  }
+
+  setButton_ = new QPushButton("&Set", channelArea);
+  setButton_->setObjectName("SettingParameter");
+  connect(setButton_, &QPushButton::clicked, this, &ModuleConfigurationPanel::setRequested);
+
+  // The width each module's longest item needs, as a list of this style draws it.
+  QComboBox probe(channelArea);
+  probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (const ModelOptions& options : AllModelOptions()) {
+    const ChannelPanel panel = ntb::ShowChannelSettings(options.family, options.modelName, SlotRecord{});
+    probe.clear();
+    for (const std::string_view item : panel.lists[0].items) probe.addItem(ToQString(item));
+    int& width = options.lastChannel + 1 > kOneColumnLists ? twoColumnListWidth_ : oneColumnListWidth_;
+    width = std::max(width, probe.sizeHint().width());
+  }
+  // The area is as wide as the wider of the two arrangements, so the window
+  // keeps its width whichever module is shown.
+  PlaceChannelLists(static_cast<int>(kPanelChannels));
+  int areaWidth = channelGrid_->minimumSize().width();
+  for (std::size_t ch = kOneColumnLists; ch < kPanelChannels; ++ch) {
+    channelLabels_[ch]->hide();
+    channelLists_[ch]->hide();
+  }
+  PlaceChannelLists(kOneColumnLists);
+  areaWidth = std::max(areaWidth, channelGrid_->minimumSize().width());
+  channelArea->setMinimumWidth(areaWidth);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(moduleInfo_, 1);
+  top->addWidget(channelModeFrame_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(channelArea);
+  layout->addStretch();
+
+  channelModeFrame_->hide();
+  channelModeGroup_->button(0)->setChecked(true);
+}
+
+void ModuleConfigurationPanel::PlaceChannelLists(int shown) {
+  if (shown <= 0) return;  // nothing to show: the lists keep their places
+  const int columns = shown > kOneColumnLists ? 2 : 1;
+  const int rows = std::max(1, (shown + columns - 1) / columns);
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    channelGrid_->removeWidget(channelLabels_[ch]);
+    channelGrid_->removeWidget(channelLists_[ch]);
+  }
+  channelGrid_->removeWidget(setButton_);
+  for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
+    const int column = ch / rows * 2;
+    channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
+    channelGrid_->addWidget(channelLists_[static_cast<std::size_t>(ch)], ch % rows, column + 1);
+  }
+  // Columns past the used ones hold only hidden lists and take no room.
+  const int listWidth = columns == 1 ? oneColumnListWidth_ : twoColumnListWidth_;
+  const int columnCount = (static_cast<int>(kPanelChannels) + rows - 1) / rows;
+  for (int c = 0; c < std::max(columnCount, channelGrid_->columnCount() / 2); ++c) {
+    const bool used = c < columns;
+    channelGrid_->setColumnMinimumWidth(c * 2 + 1, used ? listWidth : 0);
+    channelGrid_->setColumnStretch(c * 2 + 1, used ? 1 : 0);
+  }
+  channelGrid_->addWidget(setButton_, rows, columns * 2 - 1, Qt::AlignRight);
+}
+
+void ModuleConfigurationPanel::ShowSettingsOf(const SlotRecord& record) {
+  panel_ = ntb::ShowChannelSettings(record.family, record.modelName, record);
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    QComboBox* list = channelLists_[ch];
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
+  }
+  PlaceChannelLists(static_cast<int>(
+      std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));
+  SyncLists();
+}
+
+void ModuleConfigurationPanel::SyncLists() {
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    const QSignalBlocker block(channelLists_[ch]);
+    channelLists_[ch]->setCurrentIndex(panel_.lists[ch].selected);
+  }
+}
+
+void ModuleConfigurationPanel::Choose(int channel, int position) {
+  panel_.Choose(static_cast<std::size_t>(channel), position);
+  SyncLists();
+}
+
+void ModuleConfigurationPanel::ShowChannelMode(std::uint8_t mode) {
+  const QSignalBlocker block(channelModeGroup_);
+  channelModeGroup_->button(mode == 1 ? 1 : 0)->setChecked(true);
+  channelModeFrame_->show();
+}
+
+void ModuleConfigurationPanel::HideChannelMode() { channelModeFrame_->hide(); }
+
+void ModuleConfigurationPanel::ClearModule() {
+  channelModeFrame_->hide();
+  moduleTypeText_->clear();
+  channelNumberText_->clear();
+}
+
+void ModuleConfigurationPanel::RenderDevice(const SessionState& session) {
+  const bool shown = !session.busy() && session.configurationLoaded();
+  moduleInfo_->setVisible(shown);
+  if (!shown) channelModeFrame_->hide();
+}
+
+void ModuleConfigurationPanel::RenderSlots(const SessionState& session) {
+  const DeviceModel& model = session.model;
+  const bool shown = !session.busy() && session.configurationLoaded();
+  const int described = session.selection.described();
+  if (shown && SlotSelectable(model, described)) {
+    ShowModuleKinds(model.slots.at(static_cast<std::size_t>(described)));
+  } else if (!shown || described >= kNoSlotSelected) {
+    moduleTypeText_->clear();
+    channelNumberText_->clear();
+  }
+  const SlotRecord* rec = SelectedRecord(session);
+  const bool panelShown = shown && rec && rec->hasChannelPanel();
+  for (std::size_t ch = 0; ch < kPanelChannels; ++ch) {
+    const bool visible = panelShown && panel_.lists[ch].visible();
+    channelLists_[ch]->setVisible(visible);
+    channelLabels_[ch]->setVisible(visible);
+  }
+  setButton_->setVisible(panelShown && panel_.setButtonShown);
+}
+
+void ModuleConfigurationPanel::ShowModuleKinds(const SlotRecord& record) {
+  QStringList kinds;
+  for (std::size_t bit = 0; bit < kModuleKindNames.size(); ++bit)
+    if (record.functionFlags & (1u << bit)) kinds << ToQString(kModuleKindNames[bit]);
+  moduleTypeText_->setText(kinds.join('/'));
+  channelNumberText_->setText(QString::number(record.channelCount));
+}
+
+void ModuleConfigurationPanel::SetIdle(bool idle) {
+  for (QWidget* control : std::initializer_list<QWidget*>{setButton_, channelModeFrame_}) control->setEnabled(idle);
+  for (QComboBox* list : channelLists_) list->setEnabled(idle);
+}
+
+std::vector<QWidget*> ModuleConfigurationPanel::TabOrder() const {
+  std::vector<QWidget*> order = {moduleTypeText_, channelNumberText_};
+  for (int i = 0; i < 2; ++i) order.push_back(channelModeGroup_->button(i));
+  for (QComboBox* list : channelLists_) order.push_back(list);
+  order.push_back(setButton_);
+  return order;
+}
+
+bool ModuleConfigurationPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn &&
+      std::find(channelLists_.begin(), channelLists_.end(), watched) != channelLists_.end())
+    Q_EMIT channelListFocused();
+  return QGroupBox::eventFilter(watched, event);
+}
+
+}  // namespace ntb::ui
