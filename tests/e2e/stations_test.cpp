@@ -51,6 +51,15 @@ bool IsUtcTime(const std::string& text) {
   return true;
 }
 
+// A port's cell in the board and the summary table: every port padded to the
+// longest one ("Port" at least), so that two pseudo-terminals of different
+// name lengths (/dev/pts/9, /dev/pts/10) line up.
+std::string PortCell(const std::string& port, const std::vector<std::string>& ports) {
+  std::size_t width = 4;
+  for (const std::string& p : ports) width = std::max(width, p.size());
+  return port + std::string(width - port.size(), ' ');
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
   std::istringstream in(text);
@@ -68,6 +77,11 @@ struct Stations : testing::Test {
   void Start(const std::vector<std::vector<std::string>>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i)
       sims.push_back(std::make_unique<SimulatorProcess>(Eeprom(static_cast<int>(i)), arguments[i]));
+  }
+  std::vector<std::string> Ptys() const {
+    std::vector<std::string> ptys;
+    for (const auto& sim : sims) ptys.push_back(sim->pty());
+    return ptys;
   }
   std::vector<std::string> PortOptions() const {
     std::vector<std::string> options;
@@ -101,7 +115,7 @@ struct Stations : testing::Test {
 
 TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_failure_is_named) {
   Start({{}, {"--fault-stop-on-block", "3", "--fault-block-edit", "2"}, {}});
-  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--timeout", "100", "--json",
+  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json",
                                    "--log", (folder.path() / "line.jsonl").string()};
   const auto ports = PortOptions();
   args.insert(args.begin() + 1, ports.begin(), ports.end());
@@ -129,10 +143,10 @@ TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_fai
   EXPECT_EQ(silent["outcome"], "timeout");
   EXPECT_EQ(silent["edsFile"], nullptr);
   EXPECT_EQ(silent["message"], "Timeout: no answer from " + sims[1]->pty() +
-                                   " within 100 ms while writing block 3; the device may now hold a partial "
+                                   " within 300 ms while writing block 3; the device may now hold a partial "
                                    "configuration: run the download again");
   // The summary names the failed station.
-  EXPECT_NE(r.err.find(sims[1]->pty() + "       32  timeout"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(PortCell(sims[1]->pty(), Ptys()) + "       32  timeout"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("ntbctl: 2 of 3 stations succeeded\n"), std::string::npos) << r.err;
 
   // The log: one line per station, the configuration's hash, the device's report.
@@ -440,7 +454,7 @@ std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& argume
 TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   Start({{}, {"--fault-stop-after", "0"}});
   const auto [screen, code] = RunOnTerminal({"download", "--port", sims[0]->pty(), "--port", sims[1]->pty(), "--config",
-                                             kMixed, "--out-dir", Eds(), "--timeout", "50"});
+                                             kMixed, "--out-dir", Eds()});
   EXPECT_EQ(code, 1) << screen;
   // The two lines are drawn, then redrawn from two lines up, each line cleared first.
   EXPECT_NE(screen.find("\x1b[2A"), std::string::npos) << screen;
@@ -449,8 +463,8 @@ TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   const auto last = screen.rfind("\x1b[2A");
   ASSERT_NE(last, std::string::npos);
   const std::string board = screen.substr(last);
-  EXPECT_NE(board.find(sims[0]->pty() + "  OK\r\n"), std::string::npos) << board;
-  EXPECT_NE(board.find(sims[1]->pty() + "  failed: Timeout"), std::string::npos) << board;
+  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK\r\n"), std::string::npos) << board;
+  EXPECT_NE(board.find(PortCell(sims[1]->pty(), Ptys()) + "  failed: Timeout"), std::string::npos) << board;
   // Not the plain lines of a log.
   EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
   EXPECT_NE(screen.find("ntbctl: 1 of 2 stations succeeded"), std::string::npos) << screen;
@@ -490,8 +504,7 @@ TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
 
   // A station whose link fails outweighs a difference.
   SimulatorProcess silent(folder.path() / "silent.eep", {"--fault-stop-after", "0"});
-  const auto failed = Ntbctl({"check", "--port", sims[1]->pty(), "--port", silent.pty(), "--config", kMixed,
-                              "--timeout", "50"});
+  const auto failed = Ntbctl({"check", "--port", sims[1]->pty(), "--port", silent.pty(), "--config", kMixed});
   EXPECT_EQ(failed.exitCode, 1) << failed.err;
 }
 
