@@ -240,7 +240,9 @@ void StationBoard::DrawLocked(bool force) {
   std::fflush(stderr);
 }
 
-std::string SummaryTable(const std::vector<StationResult>& results) {
+std::string SummaryTable(const std::vector<StationResult>& results, bool check) {
+  // A check writes no file: its table has no file column.
+  const std::size_t columns = check ? 4 : 5;
   std::vector<std::array<std::string, 5>> rows;
   rows.push_back({"Port", "Node ID", "Result", "Seconds", "EDS file"});
   for (const StationResult& r : results) {
@@ -251,16 +253,16 @@ std::string SummaryTable(const std::vector<StationResult>& results) {
   }
   std::array<std::size_t, 5> widths{};
   for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], row[c].size());
   std::string text;
   for (const auto& row : rows) {
     std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
+    for (std::size_t c = 0; c < columns; ++c) {
       const std::string& cell = row[c];
       const std::string pad(widths[c] - cell.size(), ' ');
       // Numbers to the right, texts to the left.
-      line += (c == 1 || c == 3) ? pad + cell : cell + (c + 1 < row.size() ? pad : "");
-      if (c + 1 < row.size()) line += "  ";
+      line += (c == 1 || c == 3) ? pad + cell : cell + (c + 1 < columns ? pad : "");
+      if (c + 1 < columns) line += "  ";
     }
     while (line.ends_with(' ')) line.pop_back();
     text += line + "\n";
@@ -451,7 +453,7 @@ int ReportStations(Context& context, const std::vector<StationResult>& results, 
     }
     std::cout << std::flush;
   }
-  std::cerr << SummaryTable(results);
+  std::cerr << SummaryTable(results, check);
   std::size_t good = 0;
   for (const StationResult& r : results) good += r.ok ? 1 : 0;
   std::cerr << "ntbctl: " << good << " of " << results.size() << " stations "

@@ -112,8 +112,9 @@ class StationBoard {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// The summary table at the end: port, node ID, result, seconds, EDS file.
-std::string SummaryTable(const std::vector<StationResult>& results);
+// The summary table at the end: port, node ID, result, seconds, and for a
+// download the EDS file.
+std::string SummaryTable(const std::vector<StationResult>& results, bool check);
 
 // One station's object of the --json report: port, ok, outcome, message,
 // statusText, edsFile, seconds, then the command's own fields.
