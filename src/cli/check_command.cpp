@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "compare_output.h"
+#include "link_failure.h"
 #include "process.h"
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
@@ -59,13 +60,19 @@ void CheckStation(const Station& station, const OfflineConfiguration& offline, i
   ConsoleLink link(trace);
   link.SelectPort(station.port);
   link.SetResponseTimeout(static_cast<std::int16_t>(timeout));
+  // A check stores nothing: the first Ctrl-C ends it within a tenth of a second.
+  trace.SetStopRequest(&EepromWriteGuard::Interrupted);
   DeviceModel model;
   DeviceImage image;
-  const auto report = ConnectDevice(link, model, image, progress);
+  std::string phase;
+  const auto report = ConnectDevice(link, model, image, [&](std::string_view step, int percent) {
+    phase = step;
+    if (progress) progress(step, percent);
+  });
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!report) {
-    ReportError(context, kExitLinkFailure, OutcomeName(report.error().kind), report.error().message,
-                report.error().statusText);
+    const FailureReport failure = DescribeLinkFailure(report.error(), station.port, timeout, phase, trace);
+    ReportError(context, failure.exitCode, failure.outcome, failure.message, failure.statusText);
     return;
   }
   result.device = FactsOf(*report, model);
@@ -124,6 +131,8 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     if (!offline) return;
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "check", {options->config}, context, log)) return;
+    // Ctrl-C stops every station at once, and each still gets its log line and its report.
+    const StopGuard guard;
     if (stations.size() == 1) {
       RunOnLinkThread([&] {
         StationResult result;

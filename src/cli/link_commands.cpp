@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "link_failure.h"
 #include "process.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/device_match.h"
@@ -104,27 +105,10 @@ struct Link {
   ConsoleLink console;
 };
 
-// A time-out said in full: which port, at which step, after how long, and
-// what the device holds now.
-std::string TimeoutMessage(const std::string& port, int timeoutMs, std::string phase) {
-  std::string holds = "the device's stored configuration was not changed";
-  if (phase.starts_with("Writing") || phase.starts_with("Verifying"))
-    holds = "the device may now hold a partial configuration: run the download again";
-  else if (phase.starts_with("Clearing"))
-    holds = "the device may now hold a partly cleared configuration: run the reset again";
-  if (phase.empty() || phase == "Connected" || phase == "Downloaded") phase = "Starting";
-  phase[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(phase[0])));
-  return "Timeout: no answer from " + port + " within " + std::to_string(timeoutMs) + " ms while " + phase + "; " +
-         holds;
-}
-
-void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptions& options,
-                   const ProgressLine& progress) {
-  const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;
-  const std::string message = failure.kind == LinkOutcome::Timeout
-                                  ? TimeoutMessage(options.port, options.timeout, progress.phase())
-                                  : failure.message;
-  ReportError(context, code, OutcomeName(failure.kind), message, failure.statusText);
+void ReportFailure(Context& context, const LinkFailure& failure, const Link& link, const ProgressLine& progress) {
+  const FailureReport report =
+      DescribeLinkFailure(failure, link.options.port, link.options.timeout, progress.phase(), link.traced);
+  ReportError(context, report.exitCode, report.outcome, report.message, report.statusText);
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
@@ -192,7 +176,7 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
   if (!report) {
-    ReportFailure(context, report.error(), link.options, progress);
+    ReportFailure(context, report.error(), link, progress);
     return std::nullopt;
   }
   device.notices = ReportNotices(*report, context, prefix);
@@ -279,6 +263,8 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   const LinkOptions linkOptions{station.port, settings.timeout};
   const std::string prefix = settings.batch ? station.port + ": " : "";
   Link link(linkOptions, context.verbose, prefix);
+  // A connect stores nothing: the first Ctrl-C ends it within a tenth of a second.
+  link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
   auto device = Connect(link, progress, context, prefix);
   if (!device) return done();
   result.device = FactsOf(device->report, device->model);
@@ -306,27 +292,20 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   DownloadOptions downloadOptions;
   downloadOptions.verify = !settings.noVerify;
   downloadOptions.stopNow = &EepromWriteGuard::StopNow;
-  std::expected<void, LinkFailure> downloaded;
-  bool interrupted = false;
-  if (settings.batch) {
-    // The command holds the guard for all stations: a station that has not
-    // begun to write when Ctrl-C comes does not begin.
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
-      return done();
-    }
-    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                       downloadOptions);
-    interrupted = EepromWriteGuard::Interrupted();
-  } else {
-    const EepromWriteGuard guard(/*polled=*/true);
-    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                       downloadOptions);
-    interrupted = EepromWriteGuard::Interrupted();
+  // The command holds the interrupt guard: a station that has not begun to
+  // write when Ctrl-C comes does not begin; once it writes, only a second
+  // Ctrl-C stops it.
+  if (EepromWriteGuard::Interrupted()) {
+    ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
+    return done();
   }
+  link.traced.SetStopRequest(&EepromWriteGuard::StopNow);
+  const auto downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
+                                                downloadOptions);
+  const bool interrupted = EepromWriteGuard::Interrupted();
   progress.Finish();
   if (!downloaded) {
-    ReportFailure(context, downloaded.error(), linkOptions, progress);
+    ReportFailure(context, downloaded.error(), link, progress);
     return done();
   }
   result.verified = downloadOptions.verify;
@@ -523,6 +502,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       }
       std::optional<RunLog> log;
       if (!OpenRunLog(options->log, "download", {station.config}, context, log)) return;
+      // Held for the whole station, so that an interrupt still ends with its log line.
+      const EepromWriteGuard guard(/*polled=*/true);
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
@@ -626,8 +607,9 @@ void AddResetCommand(CLI::App& app, Context& context) {
         const auto before = ConnectDevice(link.console, model, image, progress.Callback());
         progress.Finish();
         if (!before) {
-          if (NothingWasSent(before.error())) {
-            ReportFailure(stationContext, before.error(), options->link, progress);
+          // Nothing sent, or a device that went away: a reset cannot follow.
+          if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
+            ReportFailure(stationContext, before.error(), link, progress);
             return;
           }
           std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
@@ -641,7 +623,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
         }
         progress.Finish();
         if (!report) {
-          ReportFailure(stationContext, report.error(), options->link, progress);
+          ReportFailure(stationContext, report.error(), link, progress);
           return;
         }
         result.device = FactsOf(*report, model);

@@ -1,4 +1,4 @@
-// The POSIX side of process.h: sigaction handlers that only use
+// The POSIX side of process.h: sigaction handlers (SIGINT, SIGTERM, SIGHUP) that only use
 // async-signal-safe calls (write, _exit) on texts prepared beforehand, and a
 // stream buffer on descriptor 1 that remembers why a write failed.
 
@@ -21,7 +21,7 @@ namespace {
 
 // What the handler may touch: lock-free atomics, and texts that are made
 // before the handlers can use them and never changed while they can.
-enum class Mode : int { Immediate, Polled, Unpolled };
+enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
 std::atomic<int> gInterrupts{0};
 std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
 std::atomic<bool> gJson{false};
@@ -50,7 +50,9 @@ extern "C" void OnInterrupt(int) {
   const int count = gInterrupts.fetch_add(1) + 1;
   const auto mode = static_cast<Mode>(gMode.load());
   if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
-  if (count == 1) {
+  if (mode == Mode::Stopping) {
+    if (count == 1) WriteRaw(STDERR_FILENO, std::string(kStoppingInterrupt, sizeof kStoppingInterrupt - 1));
+  } else if (count == 1) {
     WriteRaw(STDERR_FILENO, std::string(kFirstInterrupt, sizeof kFirstInterrupt - 1));
   } else if (mode == Mode::Unpolled) {
     StopNowWith(gResetCutTexts);
@@ -88,8 +90,8 @@ void PrepareProcess() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh session (SIGHUP) ends a command as Ctrl-C does.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void SetInterruptJson(bool json) { gJson.store(json); }
@@ -106,6 +108,12 @@ EepromWriteGuard::EepromWriteGuard(bool polled) {
   gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
 }
 EepromWriteGuard::~EepromWriteGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+StopGuard::StopGuard() {
+  gInterrupts.store(0);
+  gMode.store(static_cast<int>(Mode::Stopping));
+}
+StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+
 bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 

@@ -485,6 +485,11 @@ TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_EQ(r.out, sims[1]->pty() + ": slot 0 channel 7: device 0x01, file 0x00\n");
   EXPECT_NE(r.err.find("ntbctl: 1 of 2 stations match\n"), std::string::npos) << r.err;
+  // A check writes no file: its summary has no file column.
+  EXPECT_NE(r.err.find("Port" + std::string(PortCell(sims[0]->pty(), Ptys()).size() - 4, ' ') +
+                       "  Node ID  Result     Seconds\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(EepromFile(Eeprom(0)).bytes(), before0);
   EXPECT_EQ(EepromFile(Eeprom(1)).bytes(), before1);
   const auto lines = JsonLines(test::ReadFileText(folder.path() / "check.jsonl"));
