@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -97,16 +98,22 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     std::vector<std::string> ports;
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
+    std::string plan;
     std::string log;
   };
   auto options = std::make_shared<Options>();
   CLI::App* check =
       app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
-  check->add_option("--port", options->ports,
-                    std::string(kPortHelp) + "; give it once per station to check several at once")
-      ->required()
-      ->transform(SystemPortNames());
-  check->add_option("--config", options->config, "Configuration file (JSON)")->required();
+  auto* portOption = check->add_option("--port", options->ports,
+                                       std::string(kPortHelp) + "; give it once per station to check several at once");
+  portOption->transform(SystemPortNames());
+  auto* configOption =
+      check->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
+  check->add_option("--plan", options->plan,
+                    "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station, as download "
+                    "takes it; audits every station of a line")
+      ->excludes(portOption)
+      ->excludes(configOption);
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   check->add_option("--log", options->log, "Append one JSON line per station to this run log");
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
@@ -118,35 +125,60 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       "Several stations at once (each difference line starts with its port):\n"
       "  ntbctl check --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
       " --config line2.json --log line2.jsonl\n"
+      "Every station of a plan, each with its own configuration:\n"
+      "  ntbctl check --plan line.json --json\n"
       "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"
       "With several stations: 1 when any station failed, else 4 when any device differs, else 0.");
   check->callback([options, &context] {
-    const std::vector<Station> stations = StationsOf(options->ports, options->config);
+    std::vector<Station> stations;
+    if (!options->plan.empty()) {
+      auto read = ReadPlan(options->plan);
+      if (!read) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
+        return;
+      }
+      stations = std::move(*read);
+    } else {
+      if (options->ports.empty() || options->config.empty()) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome,
+                    "check needs --port and --config, or --plan (\"ntbctl help check\" shows how)");
+        return;
+      }
+      stations = StationsOf(options->ports, options->config);
+    }
     if (auto distinct = CheckDistinctPorts(stations); !distinct) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
       return;
     }
-    // The file and the log are checked before any port is opened.
-    const auto offline = LoadOfflineConfiguration(options->config, context);
-    if (!offline) return;
+    // The files and the log are checked before any port is opened.
+    std::map<std::string, OfflineConfiguration> configs;
+    std::vector<std::string> paths;
+    for (const Station& station : stations) {
+      if (configs.contains(station.config)) continue;
+      auto offline = LoadOfflineConfiguration(station.config, context);
+      if (!offline) return;
+      configs.emplace(station.config, std::move(*offline));
+      paths.push_back(station.config);
+    }
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "check", {options->config}, context, log)) return;
+    if (!OpenRunLog(options->log, "check", paths, context, log)) return;
     // Ctrl-C stops every station at once, and each still gets its log line and its report.
     const StopGuard guard;
     if (stations.size() == 1) {
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
-        CheckStation(stations.front(), *offline, options->timeout, stationContext, result, {}, /*label=*/false);
+        const Station& station = stations.front();
+        CheckStation(station, configs.at(station.config), options->timeout, stationContext, result, {},
+                     /*label=*/false);
         const std::optional<std::string> logFailure = RecordStation(log, result);
         if (!result.device) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
           ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
           return;
         }
-        ReportComparison(context, "the device on " + result.station.port + " and " + options->config,
-                         result.differences,
-                         {{"port", result.station.port}, {"config", options->config}, {"nodeId", result.device->nodeId}});
+        ReportComparison(context, "the device on " + station.port + " and " + station.config, result.differences,
+                         {{"port", station.port}, {"config", station.config}, {"nodeId", result.device->nodeId}});
         if (logFailure) {
           std::cerr << "ntbctl: " << *logFailure << "\n";
           if (context.exitCode == kExitOk) context.exitCode = kExitFileError;
@@ -159,8 +191,8 @@ void AddCheckCommand(CLI::App& app, Context& context) {
         RunStations(stations, context, board, log,
                     [&](const Station& station, Context& stationContext, const StationProgress& progress,
                         StationResult& result) {
-                      CheckStation(station, *offline, options->timeout, stationContext, result, progress,
-                                   /*label=*/true);
+                      CheckStation(station, configs.at(station.config), options->timeout, stationContext, result,
+                                   progress, /*label=*/true);
                     });
     board.Close();
     ReportStations(context, results, /*check=*/true, log ? &*log : nullptr);

@@ -569,77 +569,134 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   });
 }
 
+// The device after a reset.
+struct ResetDevice {
+  ConnectReport report;
+  DeviceModel model;
+  DeviceImage image;
+};
+
+// Resets one station: connects (to learn its slot count), clears the stored
+// configuration and reconnects. Failures are reported on `context`; the
+// device after the reset, when it was reached.
+std::optional<ResetDevice> ResetStation(const Station& station, int timeout, const std::string& prefix,
+                                        Context& context, ProgressLine& progress, StationResult& result) {
+  const auto start = std::chrono::steady_clock::now();
+  result.station = station;
+  Link link({station.port, timeout}, context.verbose, prefix);
+  ResetDevice device;
+  std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
+  [&] {
+    // The reset clears as many words as the connected device has slots. A
+    // Ctrl-C during this connect stops the station before anything is cleared.
+    link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
+    const auto before = ConnectDevice(link.console, device.model, device.image, progress.Callback());
+    progress.Finish();
+    if (!before && link.traced.stopped()) {
+      ReportFailure(context, before.error(), link, progress);
+      return;
+    }
+    link.traced.SetStopRequest({});
+    if (EepromWriteGuard::Interrupted()) {
+      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
+      return;
+    }
+    if (!before) {
+      // Nothing sent, or a device that went away: a reset cannot follow.
+      if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
+        ReportFailure(context, before.error(), link, progress);
+        return;
+      }
+      PrintNote(context, "note: " + prefix + "connect before the reset ended with \"" + before.error().message +
+                             "\"; resetting anyway");
+    }
+    report = ResetEeprom(link.console, device.model, device.image, progress.Callback());
+    progress.Finish();
+    if (!report) {
+      ReportFailure(context, report.error(), link, progress);
+      return;
+    }
+    result.device = FactsOf(*report, device.model);
+    result.notices = ReportNotices(*report, context, prefix);
+    if (EepromWriteGuard::Interrupted()) {
+      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                  "stopped on request after the reset finished");
+      return;
+    }
+    result.ok = true;
+    result.outcome = "ok";
+    result.message = std::string(kConnectedStatus);
+    result.statusText = std::string(kConnectedStatus);
+  }();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!report) return std::nullopt;
+  device.report = std::move(*report);
+  return device;
+}
+
+// "/dev/ttyUSB0", "/dev/ttyUSB0 and /dev/ttyUSB1", "A, B and C".
+std::string PortList(const std::vector<std::string>& ports) {
+  std::string text;
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == ports.size() ? " and " : ", ") + ports[i];
+  return text;
+}
+
 void AddResetCommand(CLI::App& app, Context& context) {
   struct Options {
-    LinkOptions link;
+    std::vector<std::string> ports;
+    int timeout = ConsoleLink::kDefaultResponseTimeout;
     bool yes = false;
     std::string log;
   };
   auto options = std::make_shared<Options>();
   CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
-  AddLinkOptions(*reset, options->link);
-  reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
-  reset->add_option("--log", options->log, "Append one JSON line for the station to this run log");
+  reset->add_option("--port", options->ports,
+                    std::string(kPortHelp) + "; give it once per station to reset several at once")
+      ->required()
+      ->transform(SystemPortNames());
+  reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK (for every port given)");
+  reset->add_option("--log", options->log, "Append one JSON line per station to this run log");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer(Example("reset", " --yes"));
+  reset->footer(Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
+                std::string(kExamplePort) + " --port " + std::string(kExamplePort2) + " --yes --log line2.jsonl");
   reset->callback([options, &context] {
+    const std::vector<Station> stations = StationsOf(options->ports, "");
+    if (auto distinct = CheckDistinctPorts(stations); !distinct) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+      return;
+    }
     if (!options->yes) {
+      const bool several = stations.size() > 1;
       ReportError(context, kExitUsage, "notConfirmed",
-                  "reset deletes the configuration stored in the NTB-3x60 device on " + options->link.port +
-                      " and reconnects; nothing was sent: add --yes to reset it");
+                  "reset deletes the configuration stored in the NTB-3x60 device" + std::string(several ? "s" : "") +
+                      " on " + PortList(options->ports) + " and reconnects; nothing was sent: add --yes to reset " +
+                      (several ? "them" : "it"));
       return;
     }
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "reset", {}, context, log)) return;
+    // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
+    const EepromWriteGuard guard(/*polled=*/false);
+    if (stations.size() > 1) {
+      StationBoard board(stations, StderrTakesRedraws());
+      const auto results = RunStations(stations, context, board, log,
+                                       [&](const Station& station, Context& stationContext,
+                                           const StationProgress& onProgress, StationResult& result) {
+                                         ProgressLine progress(onProgress);
+                                         ResetStation(station, options->timeout, station.port + ": ", stationContext,
+                                                      progress, result);
+                                       });
+      board.Close();
+      ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
+      return;
+    }
     RunOnLinkThread([&] {
       StationResult result;
-      result.station = {options->link.port, ""};
       Context stationContext = StationContext(context, result);
-      const auto start = std::chrono::steady_clock::now();
-      Link link(options->link, context.verbose);
-      DeviceModel model;
-      DeviceImage image;
       ProgressLine progress;
-      std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
-      std::vector<std::string> notices;
-      [&] {
-        // The reset clears as many words as the connected device has slots.
-        const auto before = ConnectDevice(link.console, model, image, progress.Callback());
-        progress.Finish();
-        if (!before) {
-          // Nothing sent, or a device that went away: a reset cannot follow.
-          if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
-            ReportFailure(stationContext, before.error(), link, progress);
-            return;
-          }
-          std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
-                    << "\"; resetting anyway\n";
-        }
-        bool interrupted = false;
-        {
-          const EepromWriteGuard guard(/*polled=*/false);
-          report = ResetEeprom(link.console, model, image, progress.Callback());
-          interrupted = EepromWriteGuard::Interrupted();
-        }
-        progress.Finish();
-        if (!report) {
-          ReportFailure(stationContext, report.error(), link, progress);
-          return;
-        }
-        result.device = FactsOf(*report, model);
-        notices = ReportNotices(*report, context);
-        result.notices = notices;
-        if (interrupted) {
-          ReportError(stationContext, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                      "stopped on request after the reset finished");
-          return;
-        }
-        result.ok = true;
-        result.outcome = "ok";
-        result.message = std::string(kConnectedStatus);
-        result.statusText = std::string(kConnectedStatus);
-      }();
-      result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const auto device = ResetStation(stations.front(), options->timeout, "", stationContext, progress, result);
       const std::optional<std::string> logFailure = RecordStation(log, result);
       if (!result.ok) {
         if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
@@ -651,9 +708,9 @@ void AddResetCommand(CLI::App& app, Context& context) {
         return;
       }
       if (context.json) {
-        PrintJsonResult(ProbeJson(*report, model, image, notices));
+        PrintJsonResult(ProbeJson(device->report, device->model, device->image, result.notices));
       } else {
-        PrintMainWindow(*report, model);
+        PrintMainWindow(device->report, device->model);
       }
       context.exitCode = kExitOk;
     });

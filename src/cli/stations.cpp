@@ -63,12 +63,19 @@ std::string Dump(const nlohmann::ordered_json& j, int indent) {
 }  // namespace
 
 std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan) {
-  const std::string name = plan.string();
+  // "-": standard input, as --config - reads it; its configurations are then
+  // taken relative to the current folder.
+  const bool standardInput = plan == "-";
+  const std::string name = standardInput ? "standard input" : plan.string();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(plan, error))
+  if (!standardInput && !std::filesystem::is_regular_file(plan, error))
     return std::unexpected("cannot read the plan " + name + ": no such file or not a regular file");
-  std::ifstream in(plan, std::ios::binary);
-  if (!in) return std::unexpected("cannot read the plan " + name);
+  std::ifstream file;
+  if (!standardInput) {
+    file.open(plan, std::ios::binary);
+    if (!file) return std::unexpected("cannot read the plan " + name);
+  }
+  std::istream& in = standardInput ? std::cin : file;
   // A plan names a few stations; reading stops one byte past the limit.
   constexpr std::size_t kMaxPlanBytes = 1 << 20;
   std::string text(kMaxPlanBytes + 1, '\0');
@@ -104,7 +111,8 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
                              std::to_string(earlier->second + 1));
     seen.emplace(PortKey(station.port), i);
     if (station.config == "-") return std::unexpected(where + ": a plan's configuration cannot be standard input");
-    if (const std::filesystem::path config(station.config); config.is_relative() && plan.has_parent_path())
+    if (const std::filesystem::path config(station.config);
+        !standardInput && config.is_relative() && plan.has_parent_path())
       station.config = (plan.parent_path() / config).string();
     stations.push_back(std::move(station));
   }

@@ -31,8 +31,10 @@ struct Station {
   std::string config;
 };
 
-// Reads a plan: a JSON list of {"port": "...", "config": "..."}, config paths
-// taken relative to the plan's folder. Every entry is checked (unknown keys,
+// Reads a plan ("-": standard input): a JSON list of {"port": "...",
+// "config": "..."}, config paths taken relative to the plan's folder (to the
+// current folder for standard input). Ports are device paths as --port takes
+// them: a bare name is a node of /dev, never a file beside the plan. Every entry is checked (unknown keys,
 // missing or empty fields, a port named twice); the error names the file and
 // the entry.
 std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan);
