@@ -55,6 +55,7 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
 void CheckStation(const Station& station, const OfflineConfiguration& offline, int timeout, Context& context,
                   StationResult& result, const LinkProgress& progress, bool label) {
   const auto start = std::chrono::steady_clock::now();
+  result.start = std::chrono::system_clock::now();
   result.station = station;
   SystemSerialPort port;
   TracingPort trace(port, context.verbose, label ? station.port + ": " : "");
@@ -100,6 +101,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     std::string config;
     std::string plan;
     std::string log;
+    std::string report;
   };
   auto options = std::make_shared<Options>();
   CLI::App* check =
@@ -116,6 +118,8 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       ->excludes(configOption);
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   check->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  check->add_option("--report", options->report,
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
   check->footer(
       "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
@@ -160,25 +164,30 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       configs.emplace(station.config, std::move(*offline));
       paths.push_back(station.config);
     }
+    if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "check", paths, context, log)) return;
     // Ctrl-C stops every station at once, and each still gets its log line and its report.
     const StopGuard guard;
-    if (stations.size() == 1) {
+    // A plan reports its stations as "devices", however many it names.
+    if (stations.size() == 1 && options->plan.empty()) {
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
         const Station& station = stations.front();
         CheckStation(station, configs.at(station.config), options->timeout, stationContext, result, {},
                      /*label=*/false);
-        const std::optional<std::string> logFailure = RecordStation(log, result);
+        std::optional<std::string> logFailure = RecordStation(log, result);
+        if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+          logFailure = std::move(reportFailure);
         if (!result.device) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          ReportStationFailure(context, result, /*check=*/true);
           return;
         }
+        // The object of one entry of several stations' "devices".
         ReportComparison(context, "the device on " + station.port + " and " + station.config, result.differences,
-                         {{"port", station.port}, {"config", station.config}, {"nodeId", result.device->nodeId}});
+                         StationJson(result, /*check=*/true));
         if (logFailure) {
           std::cerr << "ntbctl: " << *logFailure << "\n";
           if (context.exitCode == kExitOk) context.exitCode = kExitFileError;
@@ -195,7 +204,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
                                    progress, /*label=*/true);
                     });
     board.Close();
-    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr);
+    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr, options->report);
   });
 }
 

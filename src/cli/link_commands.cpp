@@ -34,6 +34,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
+#include "ntb/util/sha256.h"
 #include "stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
@@ -249,7 +250,17 @@ struct DownloadSettings {
   bool batch = false;
   std::optional<LocalDateTime> headerTime;
   OutputClaims* claims = nullptr;
+  int retries = 0;  // --retry
 };
+
+// The SHA-256 of the EEPROM words a download wrote: blocks 0, 1, 3, 4 and 5
+// in the order written, each region's bytes.
+std::string DownloadedImageSha256(const DeviceImage& image) {
+  std::string bytes;
+  for (const ImageRegion* region : {&image.header, &image.output, &image.arrangement, &image.setting, &image.pulse})
+    bytes.append(region->bytes.begin(), region->bytes.begin() + region->length);
+  return Sha256Hex(bytes);
+}
 
 // Runs a download on one station. Failures are reported on `context` (a
 // station context records them in the result).
@@ -309,6 +320,7 @@ void DownloadStation(const Station& station, const Configuration& config, const 
     return done();
   }
   result.verified = downloadOptions.verify;
+  result.imageSha256 = DownloadedImageSha256(image);
   if (interrupted) {
     ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
                 "stopped on request after the download finished: the device holds the whole new "
@@ -326,10 +338,12 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   const auto written = WriteEdsFor(model, config, /*online=*/true, settings.strict, target, context);
   if (!written) return done();
   result.edsFile = *written;
+  if (auto sha = Sha256OfFile(*written)) result.edsSha256 = std::move(*sha);
   if (settings.dcf) {
     const auto dcfWritten = WriteDcfFor(model, config, /*online=*/true, target, settings.dcfOptions, context);
     if (!dcfWritten) return done();
     result.dcfFile = *dcfWritten;
+    if (auto sha = Sha256OfFile(*dcfWritten)) result.dcfSha256 = std::move(*sha);
   }
   result.ok = true;
   result.outcome = "ok";
@@ -337,6 +351,34 @@ void DownloadStation(const Station& station, const Configuration& config, const 
   result.statusText = std::string(kDownloadDoneStatus);
   result.exitCode = kExitOk;
   return done();
+}
+
+// A station that failed on the link (no answer, the port closed or could not
+// be opened): --retry tries it again. A refusal or a mismatch would only
+// come again.
+bool FailedOnLink(const StationResult& result) {
+  return result.outcome == OutcomeName(LinkOutcome::Timeout) || result.outcome == kPortClosedOutcome ||
+         result.outcome == OutcomeName(LinkOutcome::CannotOpen);
+}
+
+// DownloadStation, tried again from a fresh connect up to `settings.retries`
+// times while it fails on the link; the result of the last attempt, with the
+// attempts and the time of them all.
+void DownloadStationWithRetries(const Station& station, const Configuration& config, const DownloadSettings& settings,
+                                Context& context, ProgressLine& progress, StationResult& result) {
+  const auto start = std::chrono::system_clock::now();
+  const auto began = std::chrono::steady_clock::now();
+  for (int attempt = 1;; ++attempt) {
+    result = StationResult{};
+    DownloadStation(station, config, settings, context, progress, result);
+    result.attempts = attempt;
+    if (result.ok || !FailedOnLink(result) || attempt > settings.retries || EepromWriteGuard::Interrupted()) break;
+    PrintNote(context, station.port + ": attempt " + std::to_string(attempt + 1) + " of " +
+                           std::to_string(settings.retries + 1) + " after: " +
+                           result.message.substr(0, result.message.find('\n')));
+  }
+  result.start = start;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 // The checks of a download on several stations that need no device, in the
@@ -423,6 +465,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
     std::string log;
+    std::string report;
+    std::string onlyFailed;
     DownloadSettings settings;
   };
   auto options = std::make_shared<Options>();
@@ -438,6 +482,14 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   auto* configOption =
       download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
   plan->excludes(portOption)->excludes(configOption);
+  download->add_option("--retry", options->settings.retries,
+                       "Try a station that failed on the link (no answer, port closed) again, up to N times, each "
+                       "from a fresh connect; never one stopped by a refusal or a mismatch")
+      ->check(CLI::Range(0, 100));
+  download->add_option("--only-failed", options->onlyFailed,
+                       "With --plan: run only the stations whose last download line in this run log is not ok "
+                       "(a station without a line runs too)")
+      ->needs(plan);
   download->add_option("--out-dir", options->settings.outDir, "Folder for COPn<node>.eds (default: current folder)");
   download->add_flag("--strict", options->settings.strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
@@ -446,6 +498,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                      "Also write the device configuration file COPn<node>.dcf beside the EDS file");
   AddDcfOptions(*download, options->settings.dcfOptions);
   download->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  download->add_option("--report", options->report,
+                       "Write a CSV file with one row per station (port, node ID, result, message, seconds, files, "
+                       "SHA-256 hashes)");
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer(
       Example("download", " --config line2.json --out-dir eds/ --json") + "\n" +
@@ -456,9 +511,13 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       "  line.json: [{\"port\": \"" + std::string(kExamplePort) + "\", \"config\": \"line2.json\"}, {\"port\": \"" +
       std::string(kExamplePort2) + "\", \"config\": \"line2.json\"}]\n"
       "  ntbctl download --plan line.json --out-dir eds/ --json --log line.jsonl\n"
+      "Again for the stations that failed, each tried up to twice more, with a report for the shift:\n"
+      "  ntbctl download --plan line.json --only-failed line.jsonl --retry 2 --out-dir eds/ --log line.jsonl "
+      "--report shift.csv\n"
       "All stations run at once; one that fails does not stop the others. Exit codes with several\n"
-      "stations: 0 all succeeded, 1 any failed, 130 Ctrl-C stopped them, 2 or 3 when nothing was\n"
-      "started (a configuration, the plan, an output file or the log cannot be used).");
+      "stations, as with one: 0 all succeeded, 1 any failed on the link or the device, else 3 when a\n"
+      "file could not be written after a good download, 130 Ctrl-C stopped them; 2 or 3 when nothing\n"
+      "was started (a configuration, the plan, an output file or the log cannot be used).");
   download->callback([options, &context] {
     std::vector<Station> stations;
     if (!options->plan.empty()) {
@@ -468,6 +527,21 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         return;
       }
       stations = std::move(*read);
+      if (!options->onlyFailed.empty()) {
+        auto left = StationsNotDone(stations, options->onlyFailed);
+        if (!left) {
+          ReportError(context, kExitUsage, kUsageErrorOutcome, left.error());
+          return;
+        }
+        if (left->empty()) {
+          std::cerr << "ntbctl: every station of " << options->plan << " succeeded in " << options->onlyFailed
+                    << "; nothing to do\n";
+          if (context.json) PrintJsonResult({{"devices", nlohmann::ordered_json::array()}, {"exitCode", kExitOk}});
+          context.exitCode = kExitOk;
+          return;
+        }
+        stations = std::move(*left);
+      }
     } else {
       if (options->ports.empty() || options->config.empty()) {
         ReportError(context, kExitUsage, kUsageErrorOutcome,
@@ -479,7 +553,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     DownloadSettings& settings = options->settings;
     settings.timeout = options->timeout;
 
-    if (stations.size() == 1) {
+    // A plan reports its stations as "devices", however many it names.
+    if (stations.size() == 1 && options->plan.empty()) {
       const Station station = stations.front();
       const auto config = LoadDownloadConfiguration(station.config, context);
       if (!config) return;
@@ -500,6 +575,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + writable.error());
         return;
       }
+      if (!CheckReportWritable(options->report, context)) return;
       std::optional<RunLog> log;
       if (!OpenRunLog(options->log, "download", {station.config}, context, log)) return;
       // Held for the whole station, so that an interrupt still ends with its log line.
@@ -508,11 +584,13 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         StationResult result;
         Context stationContext = StationContext(context, result);
         ProgressLine progress;
-        DownloadStation(station, *config, settings, stationContext, progress, result);
-        const std::optional<std::string> logFailure = RecordStation(log, result);
+        DownloadStationWithRetries(station, *config, settings, stationContext, progress, result);
+        std::optional<std::string> logFailure = RecordStation(log, result);
+        if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+          logFailure = std::move(reportFailure);
         if (!result.ok) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          ReportStationFailure(context, result, /*check=*/false);
           return;
         }
         std::cerr << kDownloadDoneStatus << "\n";
@@ -523,12 +601,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
           return;
         }
         if (context.json) {
-          nlohmann::ordered_json out{{"edsFile", *result.edsFile},
-                                     {"status", kDownloadDoneStatus},
-                                     {"verified", result.verified.value_or(false)},
-                                     {"nodeId", result.device->nodeId},
-                                     {"notices", result.notices}};
-          if (result.dcfFile) out["dcfFile"] = *result.dcfFile;
+          // The object of one entry of several stations' "devices", with the status text.
+          nlohmann::ordered_json out = StationJson(result, /*check=*/false);
+          out["status"] = kDownloadDoneStatus;
           PrintJsonResult(std::move(out));
         } else {
           std::cout << *result.edsFile << "\n";
@@ -544,6 +619,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     if (!PrepareBatchDownload(batch, settings, context)) return;
     std::vector<std::string> configs;
     for (const auto& entry : batch.configs) configs.push_back(entry.first);
+    if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "download", configs, context, log)) return;
     OutputClaims claims;
@@ -560,12 +636,12 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                             [&](const Station& station, Context& stationContext, const StationProgress& onProgress,
                                 StationResult& result) {
                               ProgressLine progress(onProgress);
-                              DownloadStation(station, batch.configs.at(station.config), settings, stationContext,
-                                              progress, result);
+                              DownloadStationWithRetries(station, batch.configs.at(station.config), settings,
+                                                         stationContext, progress, result);
                             });
     }
     board.Close();
-    ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
+    ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
   });
 }
 
@@ -582,6 +658,7 @@ struct ResetDevice {
 std::optional<ResetDevice> ResetStation(const Station& station, int timeout, const std::string& prefix,
                                         Context& context, ProgressLine& progress, StationResult& result) {
   const auto start = std::chrono::steady_clock::now();
+  result.start = std::chrono::system_clock::now();
   result.station = station;
   Link link({station.port, timeout}, context.verbose, prefix);
   ResetDevice device;
@@ -648,6 +725,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     bool yes = false;
     std::string log;
+    std::string report;
   };
   auto options = std::make_shared<Options>();
   CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
@@ -658,6 +736,8 @@ void AddResetCommand(CLI::App& app, Context& context) {
   reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK (for every port given)");
   reset->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  reset->add_option("--report", options->report,
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
   reset->footer(Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
                 std::string(kExamplePort) + " --port " + std::string(kExamplePort2) + " --yes --log line2.jsonl");
@@ -675,6 +755,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
                       (several ? "them" : "it"));
       return;
     }
+    if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "reset", {}, context, log)) return;
     // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
@@ -689,7 +770,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
                                                       progress, result);
                                        });
       board.Close();
-      ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
+      ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
       return;
     }
     RunOnLinkThread([&] {
@@ -697,10 +778,12 @@ void AddResetCommand(CLI::App& app, Context& context) {
       Context stationContext = StationContext(context, result);
       ProgressLine progress;
       const auto device = ResetStation(stations.front(), options->timeout, "", stationContext, progress, result);
-      const std::optional<std::string> logFailure = RecordStation(log, result);
+      std::optional<std::string> logFailure = RecordStation(log, result);
+      if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+        logFailure = std::move(reportFailure);
       if (!result.ok) {
         if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-        ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+        ReportStationFailure(context, result, /*check=*/false);
         return;
       }
       if (logFailure) {
@@ -708,7 +791,11 @@ void AddResetCommand(CLI::App& app, Context& context) {
         return;
       }
       if (context.json) {
-        PrintJsonResult(ProbeJson(device->report, device->model, device->image, result.notices));
+        // The object of one entry of several stations' "devices", with the device it reports.
+        nlohmann::ordered_json out = StationJson(result, /*check=*/false);
+        nlohmann::ordered_json probed = ProbeJson(device->report, device->model, device->image, result.notices);
+        for (auto& [key, value] : probed.items()) out[key] = std::move(value);
+        PrintJsonResult(std::move(out));
       } else {
         PrintMainWindow(device->report, device->model);
       }

@@ -1,7 +1,10 @@
 #include "stations.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdlib>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -16,7 +19,9 @@
 #include "ntb/config/configuration.h"
 #include "ntb/link/link_outcome.h"
 #include "system_serial_port.h"
+#include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/version.h"
 
 namespace ntb::cli {
 namespace {
@@ -294,10 +299,109 @@ nlohmann::ordered_json StationJson(const StationResult& r, bool check) {
   } else {
     j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
     if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+    j["attempts"] = r.attempts;
   }
   j["notices"] = r.notices;
   j["exitCode"] = r.exitCode;
   return j;
+}
+
+void ReportStationFailure(Context& context, const StationResult& r, bool check, const nlohmann::ordered_json& extra) {
+  std::cerr << "ntbctl: " << r.message << "\n";
+  if (r.statusText && !r.statusText->empty()) std::cerr << "Status: " << *r.statusText << "\n";
+  if (context.json) {
+    nlohmann::ordered_json j = StationJson(r, check);
+    for (const auto& [key, value] : extra.items()) j[key] = value;
+    std::cout << Dump(j, 2) << "\n" << std::flush;
+  }
+  context.exitCode = r.exitCode;
+}
+
+namespace {
+
+// A cell of the CSV report: quoted when it holds a separator, a quote or a
+// line end; a leading = + - @ is kept from being read as a formula.
+std::string CsvCell(std::string text) {
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, "'");
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string StationReportCsv(const std::vector<StationResult>& results) {
+  std::string text =
+      "port,nodeId,result,message,start,seconds,attempts,config,edsFile,edsSha256,dcfFile,dcfSha256,imageSha256\r\n";
+  for (const StationResult& r : results) {
+    const std::vector<std::string> cells = {
+        r.station.port,
+        r.device ? std::to_string(r.device->nodeId) : "",
+        r.ok ? std::string("OK") : r.outcome,
+        r.message,
+        IsoUtc(r.start),
+        Fixed(r.seconds, 1),
+        std::to_string(r.attempts),
+        r.station.config,
+        r.edsFile.value_or(""),
+        r.edsSha256.value_or(""),
+        r.dcfFile.value_or(""),
+        r.dcfSha256.value_or(""),
+        r.imageSha256.value_or("")};
+    for (std::size_t c = 0; c < cells.size(); ++c) text += (c == 0 ? "" : ",") + CsvCell(cells[c]);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results) {
+  if (path.empty()) return std::nullopt;
+  if (auto written = ReplaceFile(path, StationReportCsv(results)); !written)
+    return "could not write the report " + path + ": " + written.error();
+  return std::nullopt;
+}
+
+std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vector<Station>& stations,
+                                                                 const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  if (!in) return std::unexpected("cannot read the run log " + log.string());
+  std::map<std::string, bool> lastOk;  // by port
+  for (std::string line; std::getline(in, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    // A line of another command or not of this shape says nothing about a download.
+    const auto text = [&j](const char* key) {
+      return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+    };
+    if (text("command") != "download" || text("port").empty()) continue;
+    lastOk[PortKey(text("port"))] = j.contains("ok") && j["ok"] == true;
+  }
+  std::vector<Station> left;
+  for (const Station& station : stations) {
+    const auto done = lastOk.find(PortKey(station.port));
+    if (done == lastOk.end() || !done->second) left.push_back(station);
+  }
+  return left;
+}
+
+bool CheckReportWritable(const std::string& path, Context& context) {
+  if (path.empty()) return true;
+  if (auto writable = CheckWritable(path); !writable) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write the report " + path + ": " + writable.error());
+    return false;
+  }
+  return true;
+}
+
+std::string HostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name != nullptr ? name : "";
+#else
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+#endif
 }
 
 std::string IsoUtc(std::chrono::system_clock::time_point time) {
@@ -312,6 +416,9 @@ std::string IsoUtc(std::chrono::system_clock::time_point time) {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
 }
+
+RunLog::RunLog(AppendFile file, std::string command)
+    : file_(std::move(file)), command_(std::move(command)), host_(HostName()) {}
 
 std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& path, std::string command) {
   auto file = AppendFile::Open(path);
@@ -329,10 +436,18 @@ void RunLog::HashConfiguration(const std::string& config) {
 }
 
 std::string RunLog::Line(std::string_view command, std::chrono::system_clock::time_point time,
-                         const StationResult& r, const std::optional<std::string>& configSha256) {
+                         const StationResult& r, const std::optional<std::string>& configSha256,
+                         std::string_view host) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
+  };
   nlohmann::ordered_json j;
   j["time"] = IsoUtc(time);
+  j["start"] = IsoUtc(r.start);
+  j["seconds"] = std::round(r.seconds * 1000) / 1000;
   j["command"] = command;
+  j["version"] = kVersion;
+  j["host"] = host;
   j["port"] = r.station.port;
   j["ok"] = r.ok;
   j["outcome"] = r.outcome;
@@ -348,9 +463,15 @@ std::string RunLog::Line(std::string_view command, std::chrono::system_clock::ti
   }
   j["config"] = r.station.config.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.station.config);
   j["configSha256"] = configSha256 ? nlohmann::ordered_json(*configSha256) : nlohmann::ordered_json();
-  j["edsFile"] = r.edsFile ? nlohmann::ordered_json(*r.edsFile) : nlohmann::ordered_json();
-  if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+  j["edsFile"] = text(r.edsFile);
+  j["edsSha256"] = text(r.edsSha256);
+  if (r.dcfFile) {
+    j["dcfFile"] = *r.dcfFile;
+    j["dcfSha256"] = text(r.dcfSha256);
+  }
+  j["imageSha256"] = text(r.imageSha256);
   j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
+  if (command == "download") j["attempts"] = r.attempts;
   if (command == "check") j["differences"] = r.differences;
   return Dump(j, -1) + "\n";
 }
@@ -359,7 +480,8 @@ void RunLog::Record(const StationResult& result) {
   const std::lock_guard lock(*mutex_);
   const auto hash = hashes_.find(result.station.config);
   const std::string line =
-      Line(command_, std::chrono::system_clock::now(), result, hash != hashes_.end() ? hash->second : std::nullopt);
+      Line(command_, std::chrono::system_clock::now(), result, hash != hashes_.end() ? hash->second : std::nullopt,
+           host_);
   if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
 }
 
@@ -417,31 +539,32 @@ std::expected<void, std::string> OutputClaims::Claim(const std::filesystem::path
                          " with other content (two devices with one node ID?)");
 }
 
-// The exit code of a command on several stations: 130 when Ctrl-C stopped a
-// station, else the worst of the stations (`failed` for any failure, for a
-// check 4 when a device differs and none failed), else 0.
 int StationsExitCode(const std::vector<StationResult>& results) {
   bool interrupted = false;
   bool failed = false;
+  bool fileError = false;
   bool different = false;
   for (const StationResult& r : results) {
     if (r.outcome == OutcomeName(LinkOutcome::Interrupted)) interrupted = true;
     else if (r.outcome == "different") different = true;
+    else if (r.outcome == kFileErrorOutcome) fileError = true;
     else if (!r.ok) failed = true;
   }
   if (interrupted) return kExitInterrupted;
   if (failed) return kExitLinkFailure;
+  if (fileError) return kExitFileError;
   if (different) return kExitDifferent;
   return kExitOk;
 }
 
-int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log) {
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log,
+                   const std::string& report) {
   int code = StationsExitCode(results);
   std::optional<std::string> logFailure;
-  if (log && log->failure()) {
-    logFailure = "could not write the run log: " + *log->failure();
-    if (code == kExitOk) code = kExitFileError;
-  }
+  if (log && log->failure()) logFailure = "could not write the run log: " + *log->failure();
+  if (auto reportFailure = WriteStationReport(report, results))
+    logFailure = logFailure ? *logFailure + "; " + *reportFailure : *reportFailure;
+  if (logFailure && code == kExitOk) code = kExitFileError;
   if (context.json) {
     nlohmann::ordered_json j;
     bool all = true;

@@ -66,7 +66,13 @@ struct StationResult {
   std::optional<std::string> edsFile;
   std::optional<std::string> dcfFile;
   std::optional<bool> verified;  // download: whether the written blocks were read back and compared
+  std::chrono::system_clock::time_point start{};  // when the station began
   double seconds = 0;
+  int attempts = 1;  // download --retry: the connects tried
+  // SHA-256 of the EDS and DCF files written and of the EEPROM words downloaded.
+  std::optional<std::string> edsSha256;
+  std::optional<std::string> dcfSha256;
+  std::optional<std::string> imageSha256;
   std::optional<DeviceFacts> device;
   std::vector<std::string> notices;
   std::vector<std::string> differences;  // check
@@ -118,9 +124,23 @@ class StationBoard {
 // download the EDS file.
 std::string SummaryTable(const std::vector<StationResult>& results, bool check);
 
-// One station's object of the --json report: port, ok, outcome, message,
+// One station's object of the --json report, the same for one station as
+// for each entry of several stations' "devices": port, ok, outcome, message,
 // statusText, edsFile, seconds, then the command's own fields.
 nlohmann::ordered_json StationJson(const StationResult& result, bool check);
+
+// Ends a command on one station that failed: "ntbctl: message" (and
+// "Status: ...") on stderr, with --json its StationJson (with `extra` keys)
+// on stdout; sets the exit code.
+void ReportStationFailure(Context& context, const StationResult& result, bool check,
+                          const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
+
+// --report FILE.csv: one row per station for people who do not read JSON.
+// The text of the file.
+std::string StationReportCsv(const std::vector<StationResult>& results);
+// Writes the report when `path` names one; the text to report when it could
+// not be written ("could not write the report: ...").
+std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results);
 
 // The run log (--log): one JSON line per station, appended with one write.
 class RunLog {
@@ -137,14 +157,17 @@ class RunLog {
   const std::optional<std::string>& failure() const { return failure_; }
 
   // The line of a station (for tests of the format, and Record).
+  // Besides the station's result: ntbctl's version and the host name.
   static std::string Line(std::string_view command, std::chrono::system_clock::time_point time,
-                          const StationResult& result, const std::optional<std::string>& configSha256);
+                          const StationResult& result, const std::optional<std::string>& configSha256,
+                          std::string_view host);
 
  private:
-  RunLog(AppendFile file, std::string command) : file_(std::move(file)), command_(std::move(command)) {}
+  RunLog(AppendFile file, std::string command);
 
   AppendFile file_;
   std::string command_;
+  std::string host_;
   std::map<std::string, std::optional<std::string>> hashes_;
   std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
   std::optional<std::string> failure_;
@@ -191,9 +214,10 @@ class OutputClaims {
   std::map<std::string, Claimed> claims_;
 };
 
-// The exit code of a command on several stations: 130 when Ctrl-C stopped a
-// station, else 1 when any failed, else (check) 4 when a device differs,
-// else 0.
+// The exit code of a command on several stations, as one station's would
+// be: 130 when Ctrl-C stopped a station, else 1 when any failed on the link
+// or the device, else 3 when a file could not be written (after a good
+// download), else (check) 4 when a device differs, else 0.
 int StationsExitCode(const std::vector<StationResult>& results);
 
 // Reports the stations at the end: with --json one object {"ok", "devices":
@@ -201,6 +225,20 @@ int StationsExitCode(const std::vector<StationResult>& results);
 // each after its port) on stdout; the summary table and a count on stderr;
 // a run log that could not be written makes a successful run exit 3. Sets
 // and returns the exit code.
-int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log);
+// `report`: the --report file, written here.
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log,
+                   const std::string& report = {});
+
+// The stations of a plan to run again: those whose last download line in
+// the run log `log` is not ok (a station without a line too), in plan order.
+std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vector<Station>& stations,
+                                                                 const std::filesystem::path& log);
+
+// Whether the --report file can be written, checked before any port is
+// opened; false after reporting why not (exit code 3).
+bool CheckReportWritable(const std::string& path, Context& context);
+
+// The name of this computer, as the run log records it.
+std::string HostName();
 
 }  // namespace ntb::cli

@@ -52,7 +52,8 @@ class TracingPort final : public SerialPort {
     return !stopped();
   }
   void close() override {
-    if (enabled_ && SeesOpen()) Log("close");
+    // Looked at first: a port that closed itself (a failed write) is noted before it is closed here.
+    if (SeesOpen() && enabled_) Log("close");
     opened_ = false;
     port_.close();
   }

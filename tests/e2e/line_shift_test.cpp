@@ -9,17 +9,21 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ntb/util/sha256.h"
 #include "run_process.h"
+#include "running_ntbctl.h"
 #include "simulator_process.h"
 
 namespace ntb {
 namespace {
 
 using test::EepromFile;
+using test::RunningNtbctl;
 using test::SimulatorProcess;
 using test::TemporaryFolder;
 
@@ -147,6 +151,119 @@ TEST_F(LineShift, reset_of_several_ports_asks_once_naming_each_and_resets_every_
   const auto lines = JsonLines(test::ReadFileText(Log()));
   ASSERT_EQ(lines.size(), 2u);
   for (const auto& line : lines) EXPECT_EQ(line["command"], "reset");
+}
+
+// The shift a line engineer runs: eight... here two stations, one pulled in
+// the middle of its download; the run again with --only-failed completes it
+// once it is back, and the log and the report say what each station got.
+TEST_F(LineShift, a_station_pulled_mid_run_is_completed_by_a_run_of_only_the_failed_ones) {
+  // Each station's port is a link that ntbsim keeps pointing at its pseudo-terminal, as a udev name would.
+  std::vector<std::string> ports;
+  for (std::size_t i = 0; i < 2; ++i) ports.push_back((folder.path() / ("station" + std::to_string(i))).string());
+  Start({{"--latency-ms", "3", "--link", ports[0]}, {"--latency-ms", "3", "--link", ports[1]}});
+  nlohmann::json plan = nlohmann::json::array();
+  for (const std::string& port : ports) plan.push_back({{"port", port}, {"config", kMixed}});
+  std::ofstream(folder.path() / "plan.json") << plan.dump();
+  const std::string planPath = (folder.path() / "plan.json").string();
+  {
+    RunningNtbctl run({"download", "--plan", planPath, "--out-dir", Out(), "--log", Log(), "--timeout", "32767"});
+    ASSERT_TRUE(run.ReadUntil([&](const std::string& err) { return err.find(ports[1] + ": Writing block 1\n") != std::string::npos; }))
+        << run.err;
+    sims[1]->Stop();
+    EXPECT_EQ(run.Wait(), 1) << run.err;
+    EXPECT_NE(run.err.find(ports[1] + ": failed: the port " + ports[1] + " closed during "), std::string::npos) << run.err;
+  }
+  sims[1] = std::make_unique<SimulatorProcess>(Eeprom(1), std::vector<std::string>{"--link", ports[1]});
+  const std::string report = (folder.path() / "shift.csv").string();
+  const auto again = Ntbctl({"download", "--plan", planPath, "--only-failed", Log(), "--out-dir", Out(), "--log", Log(),
+                             "--report", report, "--json"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  const auto j = nlohmann::json::parse(again.out);
+  ASSERT_EQ(j["devices"].size(), 1u) << again.out;  // only the pulled station ran again
+  EXPECT_EQ(j["devices"][0]["port"], ports[1]);
+  EXPECT_TRUE(HoldsMixed(1));
+
+  const auto lines = JsonLines(test::ReadFileText(Log()));
+  ASSERT_EQ(lines.size(), 3u);
+  const auto& last = lines[2];
+  EXPECT_EQ(last["port"], ports[1]);
+  EXPECT_EQ(last["ok"], true);
+  EXPECT_EQ(last["attempts"], 1);
+  const std::string version = test::RunProcess({NTBCTL_PATH, "--version"}).out;  // "ntbctl 0.1.0 (linux-x86_64)"
+  EXPECT_EQ(last["version"], version.substr(7, version.find(" (") - 7));
+  EXPECT_TRUE(last["host"].is_string() && !last["host"].get<std::string>().empty()) << last;
+  EXPECT_TRUE(last["seconds"].is_number()) << last;
+  EXPECT_TRUE(last["start"].is_string()) << last;
+  const std::string eds = (folder.path() / "eds" / "COPn32.eds").string();
+  EXPECT_EQ(last["edsSha256"], *Sha256OfFile(eds));
+  // The words the device holds now, in the order written: block 0 from 40
+  // to 67 (the header, with its time stamp), 1, 3, 4 and 5.
+  const EepromFile eeprom(Eeprom(1));
+  std::string image;
+  for (const auto& [block, start, length] : {std::tuple{0, 40, 28}, {1, 0, 128}, {3, 0, 16}, {4, 0, 64}, {5, 0, 128}})
+    for (int at = start; at < start + length; ++at) image.push_back(static_cast<char>(eeprom.byte(block, at)));
+  EXPECT_EQ(last["imageSha256"], Sha256Hex(image));
+
+  // The report: a header and one row per station of the run.
+  std::istringstream csv(test::ReadFileText(report));
+  std::string header;
+  std::string row;
+  std::getline(csv, header);
+  std::getline(csv, row);
+  EXPECT_EQ(header, "port,nodeId,result,message,start,seconds,attempts,config,edsFile,edsSha256,dcfFile,dcfSha256,"
+                    "imageSha256\r");
+  EXPECT_TRUE(row.starts_with(ports[1] + ",32,OK,Produce .EDS file is OK,")) << row;
+  EXPECT_NE(row.find("," + kMixed + "," + eds + "," + *Sha256OfFile(eds) + ",,,"), std::string::npos) << row;
+
+  // Nothing left to do.
+  const auto done = Ntbctl({"download", "--plan", planPath, "--only-failed", Log(), "--out-dir", Out()});
+  EXPECT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_EQ(done.err, "ntbctl: every station of " + planPath + " succeeded in " + Log() + "; nothing to do\n");
+}
+
+// --retry: a station that failed on the link is tried again from a fresh
+// connect; one that a refusal stopped is not.
+TEST_F(LineShift, retry_tries_a_link_failure_again_and_never_a_mismatch) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> simulator;
+    std::string outcome;
+    int attempts;
+  };
+  for (const Case& c :
+       {Case{"silent_device", {"--fault-stop-after", "0"}, "timeout", 3},
+        Case{"two_slot_device_for_a_four_slot_configuration",
+             {"--device", std::string(NTBSIM_DEVICES_DIR) + "/ntb3260.json"}, "deviceMismatch", 1}}) {
+    SimulatorProcess sim(folder.path() / (c.name + ".eep"), c.simulator);
+    const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", kMixed, "--out-dir", Out(), "--retry", "2",
+                           "--timeout", "50", "--json"});
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["outcome"], c.outcome) << c.name;
+    EXPECT_EQ(j["attempts"], c.attempts) << c.name;
+    EXPECT_EQ(r.err.find("attempt 2 of 3 after: ") != std::string::npos, c.attempts > 1) << c.name << ": " << r.err;
+  }
+}
+
+// The JSON of one station is the object of an entry of several stations'
+// "devices", with the keys a single download always had.
+TEST_F(LineShift, one_station_json_is_an_entry_of_several_stations_devices) {
+  Start({{}, {}});
+  const auto one = Ntbctl({"download", "--port", sims[0]->pty(), "--config", kMixed, "--out-dir", Out(), "--json"});
+  const auto two = Ntbctl({"download", "--port", sims[0]->pty(), "--port", sims[1]->pty(), "--config", kMixed,
+                           "--out-dir", Out(), "--json"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_EQ(two.exitCode, 0) << two.err;
+  const auto single = nlohmann::json::parse(one.out);
+  const auto entry = nlohmann::json::parse(two.out)["devices"][0];
+  std::vector<std::string> singleKeys;
+  for (const auto& [key, value] : single.items())
+    if (key != "status") singleKeys.push_back(key);
+  std::vector<std::string> entryKeys;
+  for (const auto& [key, value] : entry.items()) entryKeys.push_back(key);
+  EXPECT_EQ(singleKeys, entryKeys);
+  EXPECT_EQ(single["status"], "Produce .EDS file is OK");
+  for (const char* key : {"port", "outcome", "edsFile", "nodeId", "verified", "exitCode"})
+    EXPECT_EQ(single[key], entry[key]) << key;
 }
 
 }  // namespace

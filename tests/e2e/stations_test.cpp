@@ -217,7 +217,8 @@ TEST_F(Stations, two_devices_with_one_node_id_do_not_overwrite_each_others_eds_f
       << nlohmann::json::array({{{"port", sims[0]->pty()}, {"config", kMixed}}, {{"port", sims[1]->pty()}, {"config", other}}})
              .dump();
   const auto r = Ntbctl({"download", "--plan", (folder.path() / "plan.json").string(), "--out-dir", Eds(), "--json"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
+  // A file error after a good download: 3, as with one station.
+  EXPECT_EQ(r.exitCode, 3) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   const std::string eds = (folder.path() / "eds" / "COPn32.eds").string();
   int written = 0;
