@@ -195,7 +195,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       });
       return;
     }
-    StationBoard board(stations, StderrTakesRedraws());
+    StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
     const std::vector<StationResult> results =
         RunStations(stations, context, board, log,
                     [&](const Station& station, Context& stationContext, const StationProgress& progress,

@@ -626,7 +626,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     settings.batch = true;
     settings.headerTime = batch.headerTime;
     settings.claims = &claims;
-    StationBoard board(stations, StderrTakesRedraws());
+    StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
     std::vector<StationResult> results;
     {
       // One guard for all stations: the first Ctrl-C lets every station
@@ -761,7 +761,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
     // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
     const EepromWriteGuard guard(/*polled=*/false);
     if (stations.size() > 1) {
-      StationBoard board(stations, StderrTakesRedraws());
+      StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
       const auto results = RunStations(stations, context, board, log,
                                        [&](const Station& station, Context& stationContext,
                                            const StationProgress& onProgress, StationResult& result) {

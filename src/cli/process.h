@@ -40,6 +40,11 @@ std::optional<std::string> StandardOutputFailure();
 // switched to virtual terminal sequences).
 bool StderrTakesRedraws();
 
+// The columns of the terminal standard error is on (80 when unknown).
+int StderrColumns();
+// Whether the terminal was resized (SIGWINCH) since the last call.
+bool TakeTerminalResized();
+
 // Holds the interrupt signals for one EEPROM-writing operation.
 class EepromWriteGuard {
  public:

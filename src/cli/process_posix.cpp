@@ -3,6 +3,7 @@
 // stream buffer on descriptor 1 that remembers why a write failed.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@ enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
 std::atomic<int> gInterrupts{0};
 std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
 std::atomic<bool> gJson{false};
+std::atomic<bool> gResized{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 StopTexts gInterruptedTexts;
@@ -60,6 +62,8 @@ extern "C" void OnInterrupt(int) {
   errno = savedErrno;
 }
 
+extern "C" void OnResize(int) { gResized.store(true); }
+
 // Writes all of `data` to descriptor 1: 0, or the errno of the failure.
 int WriteStdout(const char* data, std::size_t left) {
   while (left > 0) {
@@ -92,6 +96,11 @@ void PrepareProcess() {
   sigemptyset(&action.sa_mask);
   // A closed terminal or ssh session (SIGHUP) ends a command as Ctrl-C does.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &resize, nullptr);
 }
 
 void SetInterruptJson(bool json) { gJson.store(json); }
@@ -118,5 +127,13 @@ bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 
 bool StderrTakesRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
+int StderrColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+bool TakeTerminalResized() { return gResized.exchange(false); }
 
 }  // namespace ntb::cli

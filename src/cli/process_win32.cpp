@@ -141,6 +141,16 @@ StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
 bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 
+int StderrColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 80;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? columns : 80;
+}
+
+// A console window's width is looked at on each redraw instead.
+bool TakeTerminalResized() { return false; }
+
 bool StderrTakesRedraws() {
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;

@@ -18,6 +18,7 @@
 
 #include "ntb/config/configuration.h"
 #include "ntb/link/link_outcome.h"
+#include "process.h"
 #include "system_serial_port.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
@@ -167,7 +168,7 @@ Context StationContext(const Context& command, StationResult& result,
 }
 
 StationBoard::StationBoard(const std::vector<Station>& stations, bool terminal) : terminal_(terminal) {
-  for (const Station& station : stations) lines_.push_back({station.port, "Waiting", 0, ""});
+  for (const Station& station : stations) lines_.push_back({station.port, "Waiting", 0, "", ""});
   if (terminal_) {
     const std::lock_guard lock(mutex_);
     DrawLocked(true);
@@ -197,6 +198,7 @@ void StationBoard::Finished(std::size_t index, const StationResult& result) {
     // The first line of the message: the board keeps one line per station.
     line.end = result.outcome == "different" ? "differs: " + result.message
                                              : "failed: " + result.message.substr(0, result.message.find('\n'));
+    if (result.outcome != "different") line.reason = result.message;
   }
   if (terminal_) {
     DrawLocked(true);
@@ -224,6 +226,21 @@ void StationBoard::Close() {
   if (!terminal_) return;
   const std::lock_guard lock(mutex_);
   DrawLocked(true);
+  // The board shows the first line of a failure, cut to the width: the whole of it goes below.
+  std::string reasons;
+  for (const Line& line : lines_)
+    if (!line.reason.empty()) reasons += line.port + ": " + line.reason + "\n";
+  std::fwrite(reasons.data(), 1, reasons.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string StationBoard::ShortenedInTheMiddle(const std::string& text, std::size_t width) {
+  constexpr std::string_view kGap = "...";
+  if (text.size() <= width) return text;
+  if (width <= kGap.size()) return text.substr(0, width);
+  const std::size_t head = (width - kGap.size() + 1) / 2;
+  const std::size_t tail = width - kGap.size() - head;
+  return text.substr(0, head) + std::string(kGap) + text.substr(text.size() - tail);
 }
 
 void StationBoard::DrawLocked(bool force) {
@@ -233,11 +250,19 @@ void StationBoard::DrawLocked(bool force) {
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   std::string text;
+  // After a resize the lines drawn may have wrapped: the board starts anew below them.
+  if (TakeTerminalResized()) drawn_ = false;
   if (drawn_) text += "\x1b[" + std::to_string(lines_.size()) + "A";
+  // Each line fits the terminal (a line that wrapped would break the
+  // redraw): the port takes what the phase and percent leave.
+  const auto columns = static_cast<std::size_t>(std::max(StderrColumns(), 40));
+  constexpr std::size_t kPhaseAndPercent = 2 + 28 + 4;
   std::size_t portWidth = 4;
   for (const Line& line : lines_) portWidth = std::max(portWidth, line.port.size());
+  portWidth = std::min(portWidth, std::max<std::size_t>(columns - 1 - kPhaseAndPercent, 12));
   for (const Line& line : lines_) {
-    std::string row = line.port + std::string(portWidth - line.port.size() + 2, ' ');
+    const std::string port = ShortenedInTheMiddle(line.port, portWidth);
+    std::string row = port + std::string(portWidth - port.size() + 2, ' ');
     if (!line.end.empty()) {
       row += line.end;
     } else {
@@ -246,6 +271,7 @@ void StationBoard::DrawLocked(bool force) {
       std::snprintf(percent, sizeof percent, "%3d%%", line.percent);
       row += percent;
     }
+    if (row.size() > columns - 1) row.resize(columns - 1);
     text += "\r\x1b[2K" + row + "\n";
   }
   drawn_ = true;

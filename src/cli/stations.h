@@ -85,9 +85,12 @@ Context StationContext(const Context& command, StationResult& result,
                        std::function<void(const std::string&)> note = {});
 
 // The progress of the stations on stderr. On a terminal one line per station
-// (port, phase, percent, then OK or the failure), redrawn in place; otherwise
-// one plain line per event ("/dev/ttyUSB0: Writing block 1", "/dev/ttyUSB0:
-// OK", "/dev/ttyUSB0: failed: Timeout ...").
+// (port, phase, percent, then OK or the failure), redrawn in place and cut
+// to the terminal's width (a long port name shortened in the middle), drawn
+// anew below after the terminal was resized; notices stand above it, and the
+// whole reason of each failure is printed under it at the end. Otherwise one
+// plain line per event ("/dev/ttyUSB0: Writing block 1", "/dev/ttyUSB0: OK",
+// "/dev/ttyUSB0: failed: Timeout ...").
 class StationBoard {
  public:
   StationBoard(const std::vector<Station>& stations, bool terminal);
@@ -101,15 +104,20 @@ class StationBoard {
   void Note(const std::string& text);
   // Station `index` has ended.
   void Finished(std::size_t index, const StationResult& result);
-  // The last redraw, so that lines printed after it stand below the board.
+  // The last redraw, then on a terminal the reasons of the failures, so
+  // that lines printed after it stand below the board.
   void Close();
+
+  // `text` cut to `width` characters by putting "..." in its middle.
+  static std::string ShortenedInTheMiddle(const std::string& text, std::size_t width);
 
  private:
   struct Line {
     std::string port;
     std::string phase;
     int percent = 0;
-    std::string end;  // "OK" or "failed: ..." once finished
+    std::string end;     // "OK" or "failed: ..." once finished
+    std::string reason;  // the whole message of a failure
   };
   void DrawLocked(bool force);
 

@@ -426,7 +426,11 @@ INSTANTIATE_TEST_SUITE_P(
 std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& arguments) {
   int master = -1;
   int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"openpty failed", -1};
+  // The terminal a line PC has: 80 columns.
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -469,6 +473,30 @@ TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   // Not the plain lines of a log.
   EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
   EXPECT_NE(screen.find("ntbctl: 1 of 2 stations succeeded"), std::string::npos) << screen;
+}
+
+TEST_F(Stations, on_an_80_column_terminal_long_port_names_are_shortened_and_reasons_follow_the_board) {
+  // A port named as udev names a USB adapter, and a device whose modules are not the configuration's.
+  const std::string longName = (folder.path() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+  Start({{"--link", longName}, {"--device", (kDevices / "ntb3260.json").string()}});
+  const auto [screen, code] = RunOnTerminal({"download", "--port", longName, "--port", sims[1]->pty(), "--config",
+                                             kMixed, "--out-dir", Eds()});
+  EXPECT_EQ(code, 1) << screen;
+  const auto last = screen.rfind("\x1b[2A");
+  ASSERT_NE(last, std::string::npos) << screen;
+  const std::string board = screen.substr(last, screen.find("Port ", last) - last);
+  std::istringstream rows(screen);
+  for (std::string row; std::getline(rows, row);) {
+    const auto drawn = row.rfind("\x1b[2K");
+    if (drawn == std::string::npos) continue;  // not a line of the board
+    EXPECT_LE(row.size() - drawn - 4, 80u) << row;  // 79 characters and the line end's \r
+  }
+  EXPECT_NE(board.find("/tmp/ntb_e2e_"), std::string::npos) << board;      // the start of the name
+  EXPECT_NE(board.find("...") , std::string::npos) << board;               // its middle left out
+  EXPECT_NE(board.find("-if00-port0  OK"), std::string::npos) << board;    // and its end
+  // The whole reason of the failure, every module that does not match, under the board.
+  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ":\r\n  ";
+  EXPECT_NE(screen.find(reason, last), std::string::npos) << screen;
 }
 
 TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
