@@ -5,11 +5,13 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "commands.h"
 #include "compare_output.h"
+#include "link_failure.h"
 #include "process.h"
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
@@ -53,6 +55,7 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
 void CheckStation(const Station& station, const ConfiguredDevice& offline, int timeout, Context& context,
                   StationResult& result, const LinkProgress& progress, bool label) {
   const auto start = std::chrono::steady_clock::now();
+  result.start = std::chrono::system_clock::now();
   result.station = station;
   result.configSha256 = offline.sha256;
   SystemSerialPort port;
@@ -60,13 +63,19 @@ void CheckStation(const Station& station, const ConfiguredDevice& offline, int t
   ConsoleLink link(trace);
   link.SelectPort(station.port);
   link.SetResponseTimeout(static_cast<std::int16_t>(timeout));
+  // A check stores nothing: the first Ctrl-C ends it within a tenth of a second.
+  trace.SetStopRequest(&EepromWriteGuard::Interrupted);
   DeviceModel model;
   DeviceImage image;
-  const auto report = ConnectDevice(link, model, image, progress);
+  std::string phase;
+  const auto report = ConnectDevice(link, model, image, [&](std::string_view step, int percent) {
+    phase = step;
+    if (progress) progress(step, percent);
+  });
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!report) {
-    ReportError(context, kExitLinkFailure, OutcomeName(report.error().kind), report.error().message,
-                report.error().statusText);
+    const FailureReport failure = DescribeLinkFailure(report.error(), station.port, timeout, phase, trace);
+    ReportError(context, failure.exitCode, failure.outcome, failure.message, failure.statusText);
     return;
   }
   result.device = FactsOf(*report, model);
@@ -91,18 +100,27 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     std::vector<std::string> ports;
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
+    std::string plan;
     std::string log;
+    std::string report;
   };
   auto options = std::make_shared<Options>();
   CLI::App* check =
       app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
-  check->add_option("--port", options->ports,
-                    std::string(kPortHelp) + "; give it once per station to check several at once")
-      ->required()
-      ->transform(SystemPortNames());
-  check->add_option("--config", options->config, "Configuration file (JSON)")->required();
+  auto* portOption = check->add_option("--port", options->ports,
+                                       std::string(kPortHelp) + "; give it once per station to check several at once");
+  portOption->transform(SystemPortNames());
+  auto* configOption =
+      check->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
+  check->add_option("--plan", options->plan,
+                    "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station, as download "
+                    "takes it; audits every station of a line")
+      ->excludes(portOption)
+      ->excludes(configOption);
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   check->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  check->add_option("--report", options->report,
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
   check->footer(
       "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
@@ -112,33 +130,66 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       "Several stations at once (each difference line starts with its port):\n"
       "  ntbctl check --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
       " --config line2.json --log line2.jsonl\n"
+      "Every station of a plan, each with its own configuration:\n"
+      "  ntbctl check --plan line.json --json\n"
       "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"
       "With several stations: 1 when any station failed, else 4 when any device differs, else 0.");
   check->callback([options, &context] {
-    const std::vector<Station> stations = StationsOf(options->ports, options->config);
+    std::vector<Station> stations;
+    if (!options->plan.empty()) {
+      auto read = ReadPlan(options->plan);
+      if (!read) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
+        return;
+      }
+      stations = std::move(*read);
+    } else {
+      if (options->ports.empty() || options->config.empty()) {
+        ReportError(context, kExitUsage, kUsageErrorOutcome,
+                    "check needs --port and --config, or --plan (\"ntbctl help check\" shows how)");
+        return;
+      }
+      stations = StationsOf(options->ports, options->config);
+    }
     if (auto distinct = CheckDistinctPorts(stations); !distinct) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
       return;
     }
-    // The file and the log are checked before any port is opened.
-    const auto offline = LoadConfiguredDevice(options->config, context);
-    if (!offline) return;
+    // The files and the log are checked before any port is opened.
+    std::map<std::string, ConfiguredDevice> configs;
+    RunFiles runFiles;
+    if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
+    for (const Station& station : stations) {
+      if (configs.contains(station.config)) continue;
+      auto offline = LoadConfiguredDevice(station.config, context);
+      if (!offline) return;
+      configs.emplace(station.config, std::move(*offline));
+      runFiles.inputs.push_back(station.config);
+    }
+    if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "check", RunFiles{{options->config}, std::nullopt}, context, log)) return;
-    if (stations.size() == 1) {
+    if (!OpenRunLog(options->log, "check", runFiles, context, log)) return;
+    // Ctrl-C stops every station at once, and each still gets its log line and its report.
+    const StopGuard guard;
+    // A plan reports its stations as "devices", however many it names.
+    if (stations.size() == 1 && options->plan.empty()) {
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
-        CheckStation(stations.front(), *offline, options->timeout, stationContext, result, {}, /*label=*/false);
-        const std::optional<std::string> logFailure = RecordStation(log, result);
+        const Station& station = stations.front();
+        CheckStation(station, configs.at(station.config), options->timeout, stationContext, result, {},
+                     /*label=*/false);
+        std::optional<std::string> logFailure = RecordStation(log, result);
+        if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+          logFailure = std::move(reportFailure);
         if (!result.device) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          ReportStationFailure(context, result, /*check=*/true);
           return;
         }
-        ReportComparison(context, "the device on " + result.station.port + " and " + options->config,
-                         result.differences,
-                         {{"port", result.station.port}, {"config", options->config}, {"nodeId", result.device->nodeId}});
+        // The object of one entry of several stations' "devices".
+        ReportComparison(context, "the device on " + station.port + " and " + station.config, result.differences,
+                         StationJson(result, /*check=*/true));
         if (logFailure) {
           std::cerr << "ntbctl: " << *logFailure << "\n";
           if (context.exitCode == kExitOk) context.exitCode = kExitFileError;
@@ -146,16 +197,16 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       });
       return;
     }
-    StationBoard board(stations, StderrTakesRedraws());
+    StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
     const std::vector<StationResult> results =
         RunStations(stations, context, board, log,
                     [&](const Station& station, Context& stationContext, const StationProgress& progress,
                         StationResult& result) {
-                      CheckStation(station, *offline, options->timeout, stationContext, result, progress,
-                                   /*label=*/true);
+                      CheckStation(station, configs.at(station.config), options->timeout, stationContext, result,
+                                   progress, /*label=*/true);
                     });
     board.Close();
-    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr);
+    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr, options->report);
   });
 }
 

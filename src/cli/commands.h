@@ -3,7 +3,7 @@
 // the app; their callbacks leave the process exit code in the context:
 // 0 success, 1 link or device failure, 2 usage or configuration error,
 // 3 a file could not be written, 4 check or diff found differences, 130
-// stopped by Ctrl-C (SIGINT or SIGTERM).
+// stopped by Ctrl-C (SIGINT, SIGTERM or SIGHUP).
 
 #include <expected>
 #include <filesystem>

@@ -116,6 +116,12 @@ void AddDcfCommand(CLI::App& app, Context& context) {
     }
     const auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
+    if (!options->target.file) {
+      if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + folder.error());
+        return;
+      }
+    }
     const auto written =
         WriteDcfFor(offline->model, offline->config, /*online=*/false, options->target, options->dcf, context);
     if (!written) return;

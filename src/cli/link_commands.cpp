@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "link_failure.h"
 #include "process.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
@@ -35,6 +36,7 @@
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/sha256.h"
 #include "stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
@@ -106,27 +108,10 @@ struct Link {
   ConsoleLink console;
 };
 
-// A time-out said in full: which port, at which step, after how long, and
-// what the device holds now.
-std::string TimeoutMessage(const std::string& port, int timeoutMs, std::string phase) {
-  std::string holds = "the device's stored configuration was not changed";
-  if (phase.starts_with("Writing") || phase.starts_with("Verifying"))
-    holds = "the device may now hold a partial configuration: run the download again";
-  else if (phase.starts_with("Clearing"))
-    holds = "the device may now hold a partly cleared configuration: run the reset again";
-  if (phase.empty() || phase == "Connected" || phase == "Downloaded") phase = "Starting";
-  phase[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(phase[0])));
-  return "Timeout: no answer from " + port + " within " + std::to_string(timeoutMs) + " ms while " + phase + "; " +
-         holds;
-}
-
-void ReportFailure(Context& context, const LinkFailure& failure, const LinkOptions& options,
-                   const ProgressLine& progress) {
-  const int code = failure.kind == LinkOutcome::Interrupted ? kExitInterrupted : kExitLinkFailure;
-  const std::string message = failure.kind == LinkOutcome::Timeout
-                                  ? TimeoutMessage(options.port, options.timeout, progress.phase())
-                                  : failure.message;
-  ReportError(context, code, OutcomeName(failure.kind), message, failure.statusText);
+void ReportFailure(Context& context, const LinkFailure& failure, const Link& link, const ProgressLine& progress) {
+  const FailureReport report =
+      DescribeLinkFailure(failure, link.options.port, link.options.timeout, progress.phase(), link.traced);
+  ReportError(context, report.exitCode, report.outcome, report.message, report.statusText);
 }
 
 // The notices of a connect, on stderr; the same texts for the JSON report.
@@ -194,7 +179,7 @@ std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Conte
   auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
   progress.Finish();
   if (!report) {
-    ReportFailure(context, report.error(), link.options, progress);
+    ReportFailure(context, report.error(), link, progress);
     return std::nullopt;
   }
   device.notices = ReportNotices(*report, context, prefix);
@@ -258,6 +243,7 @@ struct DownloadSettings {
   bool batch = false;
   std::optional<LocalDateTime> headerTime;
   OutputClaims* claims = nullptr;
+  int retries = 0;  // --retry
 };
 
 // The files a download writes for the connected device, made and checked
@@ -323,6 +309,15 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
   return files;
 }
 
+// The SHA-256 of the EEPROM words a download wrote: blocks 0, 1, 3, 4 and 5
+// in the order written, each region's bytes.
+std::string DownloadedImageSha256(const DeviceImage& image) {
+  std::string bytes;
+  for (const ImageRegion* region : {&image.header, &image.output, &image.arrangement, &image.setting, &image.pulse})
+    bytes.append(region->bytes.begin(), region->bytes.begin() + region->length);
+  return Sha256Hex(bytes);
+}
+
 // Runs a download on one station. Failures are reported on `context` (a
 // station context records them in the result). Everything that can refuse
 // the station after the connect (the modules, the switches, the files) is
@@ -338,6 +333,8 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   const LinkOptions linkOptions{station.port, settings.timeout};
   const std::string prefix = settings.batch ? station.port + ": " : "";
   Link link(linkOptions, context.verbose, prefix);
+  // A connect stores nothing: the first Ctrl-C ends it within a tenth of a second.
+  link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
   auto device = Connect(link, progress, context, prefix);
   if (!device) return done();
   result.device = FactsOf(device->report, device->model);
@@ -369,30 +366,24 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   DownloadOptions downloadOptions;
   downloadOptions.verify = !settings.noVerify;
   downloadOptions.stopNow = &EepromWriteGuard::StopNow;
-  std::expected<void, LinkFailure> downloaded;
-  bool interrupted = false;
-  if (settings.batch) {
-    // The command holds the guard for all stations: a station that has not
-    // begun to write when Ctrl-C comes does not begin.
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
-      return done();
-    }
-    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                       downloadOptions);
-    interrupted = EepromWriteGuard::Interrupted();
-  } else {
-    const EepromWriteGuard guard(/*polled=*/true);
-    downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                       downloadOptions);
-    interrupted = EepromWriteGuard::Interrupted();
+  // The command holds the interrupt guard: a station that has not begun to
+  // write when Ctrl-C comes does not begin; once it writes, only a second
+  // Ctrl-C stops it.
+  if (EepromWriteGuard::Interrupted()) {
+    ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
+    return done();
   }
+  link.traced.SetStopRequest(&EepromWriteGuard::StopNow);
+  const auto downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
+                                                downloadOptions);
+  const bool interrupted = EepromWriteGuard::Interrupted();
   progress.Finish();
   if (!downloaded) {
-    ReportFailure(context, downloaded.error(), linkOptions, progress);
+    ReportFailure(context, downloaded.error(), link, progress);
     return done();
   }
   result.verified = downloadOptions.verify;
+  result.imageSha256 = DownloadedImageSha256(image);
   if (interrupted) {
     ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
                 "stopped on request after the download finished: the device holds the whole new "
@@ -408,6 +399,7 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
     return done();
   }
   result.edsFile = files->eds.string();
+  result.edsSha256 = Sha256Hex(files->edsText);
   if (files->dcf) {
     if (auto written = files->outputs.at(1).Write(files->dcfText); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
@@ -415,6 +407,7 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
       return done();
     }
     result.dcfFile = files->dcf->string();
+    result.dcfSha256 = Sha256Hex(files->dcfText);
   }
   result.ok = true;
   result.outcome = "ok";
@@ -422,6 +415,34 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   result.statusText = std::string(kDownloadDoneStatus);
   result.exitCode = kExitOk;
   return done();
+}
+
+// A station that failed on the link (no answer, the port closed or could not
+// be opened): --retry tries it again. A refusal or a mismatch would only
+// come again.
+bool FailedOnLink(const StationResult& result) {
+  return result.outcome == OutcomeName(LinkOutcome::Timeout) || result.outcome == kPortClosedOutcome ||
+         result.outcome == OutcomeName(LinkOutcome::CannotOpen);
+}
+
+// DownloadStation, tried again from a fresh connect up to `settings.retries`
+// times while it fails on the link; the result of the last attempt, with the
+// attempts and the time of them all.
+void DownloadStationWithRetries(const Station& station, const ConfiguredDevice& config, const DownloadSettings& settings,
+                                Context& context, ProgressLine& progress, StationResult& result) {
+  const auto start = std::chrono::system_clock::now();
+  const auto began = std::chrono::steady_clock::now();
+  for (int attempt = 1;; ++attempt) {
+    result = StationResult{};
+    DownloadStation(station, config, settings, context, progress, result);
+    result.attempts = attempt;
+    if (result.ok || !FailedOnLink(result) || attempt > settings.retries || EepromWriteGuard::Interrupted()) break;
+    PrintNote(context, station.port + ": attempt " + std::to_string(attempt + 1) + " of " +
+                           std::to_string(settings.retries + 1) + " after: " +
+                           result.message.substr(0, result.message.find('\n')));
+  }
+  result.start = start;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 // The checks of a download on several stations that need no device, in the
@@ -513,6 +534,8 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     int timeout = ConsoleLink::kDefaultResponseTimeout;
     std::string config;
     std::string log;
+    std::string report;
+    std::string onlyFailed;
     DownloadSettings settings;
   };
   auto options = std::make_shared<Options>();
@@ -528,6 +551,14 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   auto* configOption =
       download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
   plan->excludes(portOption)->excludes(configOption);
+  download->add_option("--retry", options->settings.retries,
+                       "Try a station that failed on the link (no answer, port closed) again, up to N times, each "
+                       "from a fresh connect; never one stopped by a refusal or a mismatch")
+      ->check(CLI::Range(0, 100));
+  download->add_option("--only-failed", options->onlyFailed,
+                       "With --plan: run only the stations whose last download line in this run log is not ok "
+                       "(a station without a line runs too)")
+      ->needs(plan);
   download->add_option("--out-dir", options->settings.outDir, "Folder for COPn<node>.eds (default: current folder)");
   download->add_flag("--strict", options->settings.strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
@@ -539,6 +570,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                      "Also write the device configuration file COPn<node>.dcf beside the EDS file");
   AddDcfOptions(*download, options->settings.dcfOptions);
   download->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  download->add_option("--report", options->report,
+                       "Write a CSV file with one row per station (port, node ID, result, message, seconds, files, "
+                       "SHA-256 hashes)");
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer(
       Example("download", " --config line2.json --out-dir eds/ --json") + "\n" +
@@ -549,9 +583,13 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       "  line.json: [{\"port\": \"" + std::string(kExamplePort) + "\", \"config\": \"line2.json\"}, {\"port\": \"" +
       std::string(kExamplePort2) + "\", \"config\": \"line2.json\"}]\n"
       "  ntbctl download --plan line.json --out-dir eds/ --json --log line.jsonl\n"
+      "Again for the stations that failed, each tried up to twice more, with a report for the shift:\n"
+      "  ntbctl download --plan line.json --only-failed line.jsonl --retry 2 --out-dir eds/ --log line.jsonl "
+      "--report shift.csv\n"
       "All stations run at once; one that fails does not stop the others. Exit codes with several\n"
-      "stations: 0 all succeeded, 1 any failed, 130 Ctrl-C stopped them, 2 or 3 when nothing was\n"
-      "started (a configuration, the plan, an output file or the log cannot be used).");
+      "stations, as with one: 0 all succeeded, 1 any failed on the link or the device, else 3 when a\n"
+      "file could not be written after a good download, 130 Ctrl-C stopped them; 2 or 3 when nothing\n"
+      "was started (a configuration, the plan, an output file or the log cannot be used).");
   download->callback([options, &context] {
     std::vector<Station> stations;
     if (!options->plan.empty()) {
@@ -561,6 +599,21 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         return;
       }
       stations = std::move(*read);
+      if (!options->onlyFailed.empty()) {
+        auto left = StationsNotDone(stations, options->onlyFailed);
+        if (!left) {
+          ReportError(context, kExitUsage, kUsageErrorOutcome, left.error());
+          return;
+        }
+        if (left->empty()) {
+          std::cerr << "ntbctl: every station of " << options->plan << " succeeded in " << options->onlyFailed
+                    << "; nothing to do\n";
+          if (context.json) PrintJsonResult({{"devices", nlohmann::ordered_json::array()}, {"exitCode", kExitOk}});
+          context.exitCode = kExitOk;
+          return;
+        }
+        stations = std::move(*left);
+      }
     } else {
       if (options->ports.empty() || options->config.empty()) {
         ReportError(context, kExitUsage, kUsageErrorOutcome,
@@ -582,21 +635,27 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     RunFiles runFiles{{}, settings.outDir};
     if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
     for (const auto& entry : batch.configs) runFiles.inputs.push_back(entry.first);
+    if (!CheckReportWritable(options->report, context)) return;
 
-    if (stations.size() == 1) {
+    // A plan reports its stations as "devices", however many it names.
+    if (stations.size() == 1 && options->plan.empty()) {
       const Station station = stations.front();
       const ConfiguredDevice& configured = batch.configs.at(station.config);
       std::optional<RunLog> log;
       if (!OpenRunLog(options->log, "download", runFiles, context, log)) return;
+      // Held for the whole station, so that an interrupt still ends with its log line.
+      const EepromWriteGuard guard(/*polled=*/true);
       RunOnLinkThread([&] {
         StationResult result;
         Context stationContext = StationContext(context, result);
         ProgressLine progress;
-        DownloadStation(station, configured, settings, stationContext, progress, result);
-        const std::optional<std::string> logFailure = RecordStation(log, result);
+        DownloadStationWithRetries(station, configured, settings, stationContext, progress, result);
+        std::optional<std::string> logFailure = RecordStation(log, result);
+        if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+          logFailure = std::move(reportFailure);
         if (!result.ok) {
           if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-          ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+          ReportStationFailure(context, result, /*check=*/false);
           return;
         }
         std::cerr << kDownloadDoneStatus << "\n";
@@ -607,12 +666,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
           return;
         }
         if (context.json) {
-          nlohmann::ordered_json out{{"edsFile", *result.edsFile},
-                                     {"status", kDownloadDoneStatus},
-                                     {"verified", result.verified.value_or(false)},
-                                     {"nodeId", result.device->nodeId},
-                                     {"notices", result.notices}};
-          if (result.dcfFile) out["dcfFile"] = *result.dcfFile;
+          // The object of one entry of several stations' "devices", with the status text.
+          nlohmann::ordered_json out = StationJson(result, /*check=*/false);
+          out["status"] = kDownloadDoneStatus;
           PrintJsonResult(std::move(out));
         } else {
           std::cout << *result.edsFile << "\n";
@@ -628,7 +684,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     OutputClaims claims;
     settings.batch = true;
     settings.claims = &claims;
-    StationBoard board(stations, StderrTakesRedraws());
+    StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
     std::vector<StationResult> results;
     {
       // One guard for all stations: the first Ctrl-C lets every station
@@ -638,89 +694,154 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                             [&](const Station& station, Context& stationContext, const StationProgress& onProgress,
                                 StationResult& result) {
                               ProgressLine progress(onProgress);
-                              DownloadStation(station, batch.configs.at(station.config), settings, stationContext,
-                                              progress, result);
+                              DownloadStationWithRetries(station, batch.configs.at(station.config), settings,
+                                                         stationContext, progress, result);
                             });
     }
     board.Close();
-    ReportStations(context, results, /*check=*/false, log ? &*log : nullptr);
+    ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
   });
+}
+
+// The device after a reset.
+struct ResetDevice {
+  ConnectReport report;
+  DeviceModel model;
+  DeviceImage image;
+};
+
+// Resets one station: connects (to learn its slot count), clears the stored
+// configuration and reconnects. Failures are reported on `context`; the
+// device after the reset, when it was reached.
+std::optional<ResetDevice> ResetStation(const Station& station, int timeout, const std::string& prefix,
+                                        Context& context, ProgressLine& progress, StationResult& result) {
+  const auto start = std::chrono::steady_clock::now();
+  result.start = std::chrono::system_clock::now();
+  result.station = station;
+  Link link({station.port, timeout}, context.verbose, prefix);
+  ResetDevice device;
+  std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
+  [&] {
+    // The reset clears as many words as the connected device has slots. A
+    // Ctrl-C during this connect stops the station before anything is cleared.
+    link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
+    const auto before = ConnectDevice(link.console, device.model, device.image, progress.Callback());
+    progress.Finish();
+    if (!before && link.traced.stopped()) {
+      ReportFailure(context, before.error(), link, progress);
+      return;
+    }
+    link.traced.SetStopRequest({});
+    if (EepromWriteGuard::Interrupted()) {
+      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
+      return;
+    }
+    if (!before) {
+      // Nothing sent, or a device that went away: a reset cannot follow.
+      if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
+        ReportFailure(context, before.error(), link, progress);
+        return;
+      }
+      PrintNote(context, "note: " + prefix + "connect before the reset ended with \"" + before.error().message +
+                             "\"; resetting anyway");
+    }
+    report = ResetEeprom(link.console, device.model, device.image, progress.Callback());
+    progress.Finish();
+    if (!report) {
+      ReportFailure(context, report.error(), link, progress);
+      return;
+    }
+    result.device = FactsOf(*report, device.model);
+    result.notices = ReportNotices(*report, context, prefix);
+    if (EepromWriteGuard::Interrupted()) {
+      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                  "stopped on request after the reset finished");
+      return;
+    }
+    result.ok = true;
+    result.outcome = "ok";
+    result.message = std::string(kConnectedStatus);
+    result.statusText = std::string(kConnectedStatus);
+  }();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!report) return std::nullopt;
+  device.report = std::move(*report);
+  return device;
+}
+
+// "/dev/ttyUSB0", "/dev/ttyUSB0 and /dev/ttyUSB1", "A, B and C".
+std::string PortList(const std::vector<std::string>& ports) {
+  std::string text;
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == ports.size() ? " and " : ", ") + ports[i];
+  return text;
 }
 
 void AddResetCommand(CLI::App& app, Context& context) {
   struct Options {
-    LinkOptions link;
+    std::vector<std::string> ports;
+    int timeout = ConsoleLink::kDefaultResponseTimeout;
     bool yes = false;
     std::string log;
+    std::string report;
   };
   auto options = std::make_shared<Options>();
   CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
-  AddLinkOptions(*reset, options->link);
-  reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK");
-  reset->add_option("--log", options->log, "Append one JSON line for the station to this run log");
+  reset->add_option("--port", options->ports,
+                    std::string(kPortHelp) + "; give it once per station to reset several at once")
+      ->required()
+      ->transform(SystemPortNames());
+  reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK (for every port given)");
+  reset->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  reset->add_option("--report", options->report,
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer(Example("reset", " --yes"));
+  reset->footer(Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
+                std::string(kExamplePort) + " --port " + std::string(kExamplePort2) + " --yes --log line2.jsonl");
   reset->callback([options, &context] {
-    if (!options->yes) {
-      ReportError(context, kExitUsage, "notConfirmed",
-                  "reset deletes the configuration stored in the NTB-3x60 device on " + options->link.port +
-                      " and reconnects; nothing was sent: add --yes to reset it");
+    const std::vector<Station> stations = StationsOf(options->ports, "");
+    if (auto distinct = CheckDistinctPorts(stations); !distinct) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
       return;
     }
+    if (!options->yes) {
+      const bool several = stations.size() > 1;
+      ReportError(context, kExitUsage, "notConfirmed",
+                  "reset deletes the configuration stored in the NTB-3x60 device" + std::string(several ? "s" : "") +
+                      " on " + PortList(options->ports) + " and reconnects; nothing was sent: add --yes to reset " +
+                      (several ? "them" : "it"));
+      return;
+    }
+    if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
     if (!OpenRunLog(options->log, "reset", {}, context, log)) return;
+    // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
+    const EepromWriteGuard guard(/*polled=*/false);
+    if (stations.size() > 1) {
+      StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
+      const auto results = RunStations(stations, context, board, log,
+                                       [&](const Station& station, Context& stationContext,
+                                           const StationProgress& onProgress, StationResult& result) {
+                                         ProgressLine progress(onProgress);
+                                         ResetStation(station, options->timeout, station.port + ": ", stationContext,
+                                                      progress, result);
+                                       });
+      board.Close();
+      ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
+      return;
+    }
     RunOnLinkThread([&] {
       StationResult result;
-      result.station = {options->link.port, ""};
       Context stationContext = StationContext(context, result);
-      const auto start = std::chrono::steady_clock::now();
-      Link link(options->link, context.verbose);
-      DeviceModel model;
-      DeviceImage image;
       ProgressLine progress;
-      std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
-      std::vector<std::string> notices;
-      [&] {
-        // The reset clears as many words as the connected device has slots.
-        const auto before = ConnectDevice(link.console, model, image, progress.Callback());
-        progress.Finish();
-        if (!before) {
-          if (NothingWasSent(before.error())) {
-            ReportFailure(stationContext, before.error(), options->link, progress);
-            return;
-          }
-          std::cerr << "ntbctl: note: connect before the reset ended with \"" << before.error().message
-                    << "\"; resetting anyway\n";
-        }
-        bool interrupted = false;
-        {
-          const EepromWriteGuard guard(/*polled=*/false);
-          report = ResetEeprom(link.console, model, image, progress.Callback());
-          interrupted = EepromWriteGuard::Interrupted();
-        }
-        progress.Finish();
-        if (!report) {
-          ReportFailure(stationContext, report.error(), options->link, progress);
-          return;
-        }
-        result.device = FactsOf(*report, model);
-        notices = ReportNotices(*report, context);
-        result.notices = notices;
-        if (interrupted) {
-          ReportError(stationContext, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                      "stopped on request after the reset finished");
-          return;
-        }
-        result.ok = true;
-        result.outcome = "ok";
-        result.message = std::string(kConnectedStatus);
-        result.statusText = std::string(kConnectedStatus);
-      }();
-      result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const std::optional<std::string> logFailure = RecordStation(log, result);
+      const auto device = ResetStation(stations.front(), options->timeout, "", stationContext, progress, result);
+      std::optional<std::string> logFailure = RecordStation(log, result);
+      if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+        logFailure = std::move(reportFailure);
       if (!result.ok) {
         if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-        ReportError(context, result.exitCode, result.outcome, result.message, result.statusText);
+        ReportStationFailure(context, result, /*check=*/false);
         return;
       }
       if (logFailure) {
@@ -728,9 +849,13 @@ void AddResetCommand(CLI::App& app, Context& context) {
         return;
       }
       if (context.json) {
-        PrintJsonResult(ProbeJson(*report, model, image, notices));
+        // The object of one entry of several stations' "devices", with the device it reports.
+        nlohmann::ordered_json out = StationJson(result, /*check=*/false);
+        nlohmann::ordered_json probed = ProbeJson(device->report, device->model, device->image, result.notices);
+        for (auto& [key, value] : probed.items()) out[key] = std::move(value);
+        PrintJsonResult(std::move(out));
       } else {
-        PrintMainWindow(*report, model);
+        PrintMainWindow(device->report, device->model);
       }
       context.exitCode = kExitOk;
     });

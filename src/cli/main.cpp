@@ -81,6 +81,8 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
   ntb::cli::AddLinkCommands(app, context);
   ntb::cli::AddCheckCommand(app, context);
 #endif
+  // --help-all (every command's help at once) belongs to ntbctl's own help only.
+  for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) sub->set_help_all_flag();
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Show the help of ntbctl or of one command");
   help->add_option("command", helpTopic, "A command, e.g. download");

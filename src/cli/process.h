@@ -1,6 +1,7 @@
 #pragma once
 // What ntbctl needs from the operating system besides files: standard output
-// whose lost writes are noticed, and the interrupt signals (SIGINT, SIGTERM).
+// whose lost writes are noticed, and the interrupt signals (SIGINT, SIGTERM,
+// SIGHUP).
 // process_posix.cpp implements it for POSIX systems (sigaction), and
 // process_win32.cpp for Windows (a console control handler).
 //
@@ -39,6 +40,11 @@ std::optional<std::string> StandardOutputFailure();
 // switched to virtual terminal sequences).
 bool StderrTakesRedraws();
 
+// The columns of the terminal standard error is on (80 when unknown).
+int StderrColumns();
+// Whether the terminal was resized (SIGWINCH) since the last call.
+bool TakeTerminalResized();
+
 // Holds the interrupt signals for one EEPROM-writing operation.
 class EepromWriteGuard {
  public:
@@ -50,6 +56,18 @@ class EepromWriteGuard {
   EepromWriteGuard& operator=(const EepromWriteGuard&) = delete;
   static bool StopNow();      // a second interrupt came
   static bool Interrupted();  // at least one interrupt came
+};
+
+// Holds the interrupt signals for a command on devices that stores nothing
+// (check): an interrupt is noted (Interrupted()) rather than ending the
+// process, so that every station stops at its next exchange and is still
+// reported and logged.
+class StopGuard {
+ public:
+  StopGuard();
+  ~StopGuard();
+  StopGuard(const StopGuard&) = delete;
+  StopGuard& operator=(const StopGuard&) = delete;
 };
 
 #ifdef _WIN32

@@ -1,8 +1,9 @@
-// The POSIX side of process.h: sigaction handlers that only use
+// The POSIX side of process.h: sigaction handlers (SIGINT, SIGTERM, SIGHUP) that only use
 // async-signal-safe calls (write, _exit) on texts prepared beforehand, and a
 // stream buffer on descriptor 1 that remembers why a write failed.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,10 +22,11 @@ namespace {
 
 // What the handler may touch: lock-free atomics, and texts that are made
 // before the handlers can use them and never changed while they can.
-enum class Mode : int { Immediate, Polled, Unpolled };
+enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
 std::atomic<int> gInterrupts{0};
 std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
 std::atomic<bool> gJson{false};
+std::atomic<bool> gResized{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 StopTexts gInterruptedTexts;
@@ -50,13 +52,17 @@ extern "C" void OnInterrupt(int) {
   const int count = gInterrupts.fetch_add(1) + 1;
   const auto mode = static_cast<Mode>(gMode.load());
   if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
-  if (count == 1) {
+  if (mode == Mode::Stopping) {
+    if (count == 1) WriteRaw(STDERR_FILENO, std::string(kStoppingInterrupt, sizeof kStoppingInterrupt - 1));
+  } else if (count == 1) {
     WriteRaw(STDERR_FILENO, std::string(kFirstInterrupt, sizeof kFirstInterrupt - 1));
   } else if (mode == Mode::Unpolled) {
     StopNowWith(gResetCutTexts);
   }
   errno = savedErrno;
 }
+
+extern "C" void OnResize(int) { gResized.store(true); }
 
 // Writes all of `data` to descriptor 1: 0, or the errno of the failure.
 int WriteStdout(const char* data, std::size_t left) {
@@ -88,8 +94,13 @@ void PrepareProcess() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh session (SIGHUP) ends a command as Ctrl-C does.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &resize, nullptr);
 }
 
 void SetInterruptJson(bool json) { gJson.store(json); }
@@ -106,9 +117,23 @@ EepromWriteGuard::EepromWriteGuard(bool polled) {
   gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
 }
 EepromWriteGuard::~EepromWriteGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+StopGuard::StopGuard() {
+  gInterrupts.store(0);
+  gMode.store(static_cast<int>(Mode::Stopping));
+}
+StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+
 bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 
 bool StderrTakesRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
+int StderrColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+bool TakeTerminalResized() { return gResized.exchange(false); }
 
 }  // namespace ntb::cli

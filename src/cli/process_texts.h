@@ -13,6 +13,9 @@ inline constexpr char kFirstInterrupt[] =
     "\nntbctl: interrupted: stopping after the current operation, so that the EEPROM stays consistent "
     "(Ctrl-C again stops at once)\n";
 
+// The first interrupt of a command that stores nothing (check): every station stops now.
+inline constexpr char kStoppingInterrupt[] = "\nntbctl: interrupted: stopping every station\n";
+
 // The stderr line and the --json object of one way of stopping.
 struct StopTexts {
   std::string line;

@@ -24,7 +24,7 @@
 namespace ntb::cli {
 namespace {
 
-enum class Mode : int { Immediate, Polled, Unpolled };
+enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
 std::atomic<int> gInterrupts{0};
 std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
 std::atomic<bool> gJson{false};
@@ -90,7 +90,9 @@ int HandleConsoleEvent(unsigned long event) {
   const int count = gInterrupts.fetch_add(1) + 1;
   const auto mode = static_cast<Mode>(gMode.load());
   if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
-  if (count == 1) {
+  if (mode == Mode::Stopping) {
+    if (count == 1) WriteRaw(STD_ERROR_HANDLE, kStoppingInterrupt, sizeof kStoppingInterrupt - 1);
+  } else if (count == 1) {
     WriteRaw(STD_ERROR_HANDLE, kFirstInterrupt, sizeof kFirstInterrupt - 1);
   } else if (mode == Mode::Unpolled) {
     StopNowWith(gResetCutTexts);
@@ -130,8 +132,24 @@ EepromWriteGuard::~EepromWriteGuard() {
   gMode.store(static_cast<int>(Mode::Immediate));
   if (gIdle != nullptr) ::SetEvent(gIdle);
 }
+StopGuard::StopGuard() {
+  gInterrupts.store(0);
+  gMode.store(static_cast<int>(Mode::Stopping));
+}
+StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
+
 bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
 bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
+
+int StderrColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 80;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? columns : 80;
+}
+
+// A console window's width is looked at on each redraw instead.
+bool TakeTerminalResized() { return false; }
 
 bool StderrTakesRedraws() {
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);

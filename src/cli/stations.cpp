@@ -1,7 +1,10 @@
 #include "stations.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdlib>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -15,8 +18,11 @@
 
 #include "ntb/config/configuration.h"
 #include "ntb/link/link_outcome.h"
+#include "process.h"
 #include "system_serial_port.h"
+#include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/version.h"
 
 namespace ntb::cli {
 namespace {
@@ -63,12 +69,19 @@ std::string Dump(const nlohmann::ordered_json& j, int indent) {
 }  // namespace
 
 std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan) {
-  const std::string name = plan.string();
+  // "-": standard input, as --config - reads it; its configurations are then
+  // taken relative to the current folder.
+  const bool standardInput = plan == "-";
+  const std::string name = standardInput ? "standard input" : plan.string();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(plan, error))
+  if (!standardInput && !std::filesystem::is_regular_file(plan, error))
     return std::unexpected("cannot read the plan " + name + ": no such file or not a regular file");
-  std::ifstream in(plan, std::ios::binary);
-  if (!in) return std::unexpected("cannot read the plan " + name);
+  std::ifstream file;
+  if (!standardInput) {
+    file.open(plan, std::ios::binary);
+    if (!file) return std::unexpected("cannot read the plan " + name);
+  }
+  std::istream& in = standardInput ? std::cin : file;
   // A plan names a few stations; reading stops one byte past the limit.
   constexpr std::size_t kMaxPlanBytes = 1 << 20;
   std::string text(kMaxPlanBytes + 1, '\0');
@@ -104,7 +117,8 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
                              std::to_string(earlier->second + 1));
     seen.emplace(PortKey(station.port), i);
     if (station.config == "-") return std::unexpected(where + ": a plan's configuration cannot be standard input");
-    if (const std::filesystem::path config(station.config); config.is_relative() && plan.has_parent_path())
+    if (const std::filesystem::path config(station.config);
+        !standardInput && config.is_relative() && plan.has_parent_path())
       station.config = (plan.parent_path() / config).string();
     stations.push_back(std::move(station));
   }
@@ -154,7 +168,7 @@ Context StationContext(const Context& command, StationResult& result,
 }
 
 StationBoard::StationBoard(const std::vector<Station>& stations, bool terminal) : terminal_(terminal) {
-  for (const Station& station : stations) lines_.push_back({station.port, "Waiting", 0, ""});
+  for (const Station& station : stations) lines_.push_back({station.port, "Waiting", 0, "", ""});
   if (terminal_) {
     const std::lock_guard lock(mutex_);
     DrawLocked(true);
@@ -184,6 +198,7 @@ void StationBoard::Finished(std::size_t index, const StationResult& result) {
     // The first line of the message: the board keeps one line per station.
     line.end = result.outcome == "different" ? "differs: " + result.message
                                              : "failed: " + result.message.substr(0, result.message.find('\n'));
+    if (result.outcome != "different") line.reason = result.message;
   }
   if (terminal_) {
     DrawLocked(true);
@@ -211,6 +226,21 @@ void StationBoard::Close() {
   if (!terminal_) return;
   const std::lock_guard lock(mutex_);
   DrawLocked(true);
+  // The board shows the first line of a failure, cut to the width: the whole of it goes below.
+  std::string reasons;
+  for (const Line& line : lines_)
+    if (!line.reason.empty()) reasons += line.port + ": " + line.reason + "\n";
+  std::fwrite(reasons.data(), 1, reasons.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string StationBoard::ShortenedInTheMiddle(const std::string& text, std::size_t width) {
+  constexpr std::string_view kGap = "...";
+  if (text.size() <= width) return text;
+  if (width <= kGap.size()) return text.substr(0, width);
+  const std::size_t head = (width - kGap.size() + 1) / 2;
+  const std::size_t tail = width - kGap.size() - head;
+  return text.substr(0, head) + std::string(kGap) + text.substr(text.size() - tail);
 }
 
 void StationBoard::DrawLocked(bool force) {
@@ -220,11 +250,19 @@ void StationBoard::DrawLocked(bool force) {
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   std::string text;
+  // After a resize the lines drawn may have wrapped: the board starts anew below them.
+  if (TakeTerminalResized()) drawn_ = false;
   if (drawn_) text += "\x1b[" + std::to_string(lines_.size()) + "A";
+  // Each line fits the terminal (a line that wrapped would break the
+  // redraw): the port takes what the phase and percent leave.
+  const auto columns = static_cast<std::size_t>(std::max(StderrColumns(), 40));
+  constexpr std::size_t kPhaseAndPercent = 2 + 28 + 4;
   std::size_t portWidth = 4;
   for (const Line& line : lines_) portWidth = std::max(portWidth, line.port.size());
+  portWidth = std::min(portWidth, std::max<std::size_t>(columns - 1 - kPhaseAndPercent, 12));
   for (const Line& line : lines_) {
-    std::string row = line.port + std::string(portWidth - line.port.size() + 2, ' ');
+    const std::string port = ShortenedInTheMiddle(line.port, portWidth);
+    std::string row = port + std::string(portWidth - port.size() + 2, ' ');
     if (!line.end.empty()) {
       row += line.end;
     } else {
@@ -233,6 +271,7 @@ void StationBoard::DrawLocked(bool force) {
       std::snprintf(percent, sizeof percent, "%3d%%", line.percent);
       row += percent;
     }
+    if (row.size() > columns - 1) row.resize(columns - 1);
     text += "\r\x1b[2K" + row + "\n";
   }
   drawn_ = true;
@@ -240,7 +279,9 @@ void StationBoard::DrawLocked(bool force) {
   std::fflush(stderr);
 }
 
-std::string SummaryTable(const std::vector<StationResult>& results) {
+std::string SummaryTable(const std::vector<StationResult>& results, bool check) {
+  // A check writes no file: its table has no file column.
+  const std::size_t columns = check ? 4 : 5;
   std::vector<std::array<std::string, 5>> rows;
   rows.push_back({"Port", "Node ID", "Result", "Seconds", "EDS file"});
   for (const StationResult& r : results) {
@@ -251,16 +292,16 @@ std::string SummaryTable(const std::vector<StationResult>& results) {
   }
   std::array<std::size_t, 5> widths{};
   for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], row[c].size());
   std::string text;
   for (const auto& row : rows) {
     std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
+    for (std::size_t c = 0; c < columns; ++c) {
       const std::string& cell = row[c];
       const std::string pad(widths[c] - cell.size(), ' ');
       // Numbers to the right, texts to the left.
-      line += (c == 1 || c == 3) ? pad + cell : cell + (c + 1 < row.size() ? pad : "");
-      if (c + 1 < row.size()) line += "  ";
+      line += (c == 1 || c == 3) ? pad + cell : cell + (c + 1 < columns ? pad : "");
+      if (c + 1 < columns) line += "  ";
     }
     while (line.ends_with(' ')) line.pop_back();
     text += line + "\n";
@@ -284,10 +325,109 @@ nlohmann::ordered_json StationJson(const StationResult& r, bool check) {
   } else {
     j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
     if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+    j["attempts"] = r.attempts;
   }
   j["notices"] = r.notices;
   j["exitCode"] = r.exitCode;
   return j;
+}
+
+void ReportStationFailure(Context& context, const StationResult& r, bool check, const nlohmann::ordered_json& extra) {
+  std::cerr << "ntbctl: " << r.message << "\n";
+  if (r.statusText && !r.statusText->empty()) std::cerr << "Status: " << *r.statusText << "\n";
+  if (context.json) {
+    nlohmann::ordered_json j = StationJson(r, check);
+    for (const auto& [key, value] : extra.items()) j[key] = value;
+    std::cout << Dump(j, 2) << "\n" << std::flush;
+  }
+  context.exitCode = r.exitCode;
+}
+
+namespace {
+
+// A cell of the CSV report: quoted when it holds a separator, a quote or a
+// line end; a leading = + - @ is kept from being read as a formula.
+std::string CsvCell(std::string text) {
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) text.insert(0, "'");
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string StationReportCsv(const std::vector<StationResult>& results) {
+  std::string text =
+      "port,nodeId,result,message,start,seconds,attempts,config,edsFile,edsSha256,dcfFile,dcfSha256,imageSha256\r\n";
+  for (const StationResult& r : results) {
+    const std::vector<std::string> cells = {
+        r.station.port,
+        r.device ? std::to_string(r.device->nodeId) : "",
+        r.ok ? std::string("OK") : r.outcome,
+        r.message,
+        IsoUtc(r.start),
+        Fixed(r.seconds, 1),
+        std::to_string(r.attempts),
+        r.station.config,
+        r.edsFile.value_or(""),
+        r.edsSha256.value_or(""),
+        r.dcfFile.value_or(""),
+        r.dcfSha256.value_or(""),
+        r.imageSha256.value_or("")};
+    for (std::size_t c = 0; c < cells.size(); ++c) text += (c == 0 ? "" : ",") + CsvCell(cells[c]);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results) {
+  if (path.empty()) return std::nullopt;
+  if (auto written = ReplaceFile(path, StationReportCsv(results)); !written)
+    return "could not write the report " + path + ": " + written.error();
+  return std::nullopt;
+}
+
+std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vector<Station>& stations,
+                                                                 const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  if (!in) return std::unexpected("cannot read the run log " + log.string());
+  std::map<std::string, bool> lastOk;  // by port
+  for (std::string line; std::getline(in, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    // A line of another command or not of this shape says nothing about a download.
+    const auto text = [&j](const char* key) {
+      return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+    };
+    if (text("command") != "download" || text("port").empty()) continue;
+    lastOk[PortKey(text("port"))] = j.contains("ok") && j["ok"] == true;
+  }
+  std::vector<Station> left;
+  for (const Station& station : stations) {
+    const auto done = lastOk.find(PortKey(station.port));
+    if (done == lastOk.end() || !done->second) left.push_back(station);
+  }
+  return left;
+}
+
+bool CheckReportWritable(const std::string& path, Context& context) {
+  if (path.empty()) return true;
+  if (auto writable = CheckWritable(path); !writable) {
+    ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write the report " + path + ": " + writable.error());
+    return false;
+  }
+  return true;
+}
+
+std::string HostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name != nullptr ? name : "";
+#else
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+#endif
 }
 
 std::string IsoUtc(std::chrono::system_clock::time_point time) {
@@ -303,6 +443,9 @@ std::string IsoUtc(std::chrono::system_clock::time_point time) {
   return text;
 }
 
+RunLog::RunLog(AppendFile file, std::string command)
+    : file_(std::move(file)), command_(std::move(command)), host_(HostName()) {}
+
 std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& path, std::string command) {
   auto file = AppendFile::Open(path);
   if (!file) return std::unexpected("cannot use the log: " + file.error());
@@ -310,10 +453,17 @@ std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& pat
 }
 
 std::string RunLog::Line(std::string_view command, std::chrono::system_clock::time_point time,
-                         const StationResult& r) {
+                         const StationResult& r, std::string_view host) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
+  };
   nlohmann::ordered_json j;
   j["time"] = IsoUtc(time);
+  j["start"] = IsoUtc(r.start);
+  j["seconds"] = std::round(r.seconds * 1000) / 1000;
   j["command"] = command;
+  j["version"] = kVersion;
+  j["host"] = host;
   j["port"] = r.station.port;
   j["ok"] = r.ok;
   j["outcome"] = r.outcome;
@@ -328,10 +478,16 @@ std::string RunLog::Line(std::string_view command, std::chrono::system_clock::ti
     j["device"] = nullptr;
   }
   j["config"] = r.station.config.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.station.config);
-  j["configSha256"] = r.configSha256 ? nlohmann::ordered_json(*r.configSha256) : nlohmann::ordered_json();
-  j["edsFile"] = r.edsFile ? nlohmann::ordered_json(*r.edsFile) : nlohmann::ordered_json();
-  if (r.dcfFile) j["dcfFile"] = *r.dcfFile;
+  j["configSha256"] = text(r.configSha256);
+  j["edsFile"] = text(r.edsFile);
+  j["edsSha256"] = text(r.edsSha256);
+  if (r.dcfFile) {
+    j["dcfFile"] = *r.dcfFile;
+    j["dcfSha256"] = text(r.dcfSha256);
+  }
+  j["imageSha256"] = text(r.imageSha256);
   j["verified"] = r.verified ? nlohmann::ordered_json(*r.verified) : nlohmann::ordered_json();
+  if (command == "download") j["attempts"] = r.attempts;
   j["notices"] = r.notices;
   if (command == "check") j["differences"] = r.differences;
   return Dump(j, -1) + "\n";
@@ -339,7 +495,7 @@ std::string RunLog::Line(std::string_view command, std::chrono::system_clock::ti
 
 void RunLog::Record(const StationResult& result) {
   const std::lock_guard lock(*mutex_);
-  const std::string line = Line(command_, std::chrono::system_clock::now(), result);
+  const std::string line = Line(command_, std::chrono::system_clock::now(), result, host_);
   if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
 }
 
@@ -445,31 +601,32 @@ std::expected<void, std::string> OutputClaims::Claim(const std::filesystem::path
                          " with other content (two devices with one node ID?)");
 }
 
-// The exit code of a command on several stations: 130 when Ctrl-C stopped a
-// station, else the worst of the stations (`failed` for any failure, for a
-// check 4 when a device differs and none failed), else 0.
 int StationsExitCode(const std::vector<StationResult>& results) {
   bool interrupted = false;
   bool failed = false;
+  bool fileError = false;
   bool different = false;
   for (const StationResult& r : results) {
     if (r.outcome == OutcomeName(LinkOutcome::Interrupted)) interrupted = true;
     else if (r.outcome == "different") different = true;
+    else if (r.outcome == kFileErrorOutcome) fileError = true;
     else if (!r.ok) failed = true;
   }
   if (interrupted) return kExitInterrupted;
   if (failed) return kExitLinkFailure;
+  if (fileError) return kExitFileError;
   if (different) return kExitDifferent;
   return kExitOk;
 }
 
-int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log) {
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log,
+                   const std::string& report) {
   int code = StationsExitCode(results);
   std::optional<std::string> logFailure;
-  if (log && log->failure()) {
-    logFailure = "could not write the run log: " + *log->failure();
-    if (code == kExitOk) code = kExitFileError;
-  }
+  if (log && log->failure()) logFailure = "could not write the run log: " + *log->failure();
+  if (auto reportFailure = WriteStationReport(report, results))
+    logFailure = logFailure ? *logFailure + "; " + *reportFailure : *reportFailure;
+  if (logFailure && code == kExitOk) code = kExitFileError;
   if (context.json) {
     nlohmann::ordered_json j;
     bool all = true;
@@ -489,7 +646,7 @@ int ReportStations(Context& context, const std::vector<StationResult>& results, 
     }
     std::cout << std::flush;
   }
-  std::cerr << SummaryTable(results);
+  std::cerr << SummaryTable(results, check);
   std::size_t good = 0;
   for (const StationResult& r : results) good += r.ok ? 1 : 0;
   std::cerr << "ntbctl: " << good << " of " << results.size() << " stations "

@@ -31,8 +31,10 @@ struct Station {
   std::string config;
 };
 
-// Reads a plan: a JSON list of {"port": "...", "config": "..."}, config paths
-// taken relative to the plan's folder. Every entry is checked (unknown keys,
+// Reads a plan ("-": standard input): a JSON list of {"port": "...",
+// "config": "..."}, config paths taken relative to the plan's folder (to the
+// current folder for standard input). Ports are device paths as --port takes
+// them: a bare name is a node of /dev, never a file beside the plan. Every entry is checked (unknown keys,
 // missing or empty fields, a port named twice); the error names the file and
 // the entry.
 std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem::path& plan);
@@ -64,7 +66,13 @@ struct StationResult {
   std::optional<std::string> edsFile;
   std::optional<std::string> dcfFile;
   std::optional<bool> verified;  // download: whether the written blocks were read back and compared
+  std::chrono::system_clock::time_point start{};  // when the station began
   double seconds = 0;
+  int attempts = 1;  // download --retry: the connects tried
+  // SHA-256 of the EDS and DCF files written and of the EEPROM words downloaded.
+  std::optional<std::string> edsSha256;
+  std::optional<std::string> dcfSha256;
+  std::optional<std::string> imageSha256;
   std::optional<DeviceFacts> device;
   std::vector<std::string> notices;
   std::vector<std::string> differences;  // check
@@ -79,9 +87,12 @@ Context StationContext(const Context& command, StationResult& result,
                        std::function<void(const std::string&)> note = {});
 
 // The progress of the stations on stderr. On a terminal one line per station
-// (port, phase, percent, then OK or the failure), redrawn in place; otherwise
-// one plain line per event ("/dev/ttyUSB0: Writing block 1", "/dev/ttyUSB0:
-// OK", "/dev/ttyUSB0: failed: Timeout ...").
+// (port, phase, percent, then OK or the failure), redrawn in place and cut
+// to the terminal's width (a long port name shortened in the middle), drawn
+// anew below after the terminal was resized; notices stand above it, and the
+// whole reason of each failure is printed under it at the end. Otherwise one
+// plain line per event ("/dev/ttyUSB0: Writing block 1", "/dev/ttyUSB0: OK",
+// "/dev/ttyUSB0: failed: Timeout ...").
 class StationBoard {
  public:
   StationBoard(const std::vector<Station>& stations, bool terminal);
@@ -95,15 +106,20 @@ class StationBoard {
   void Note(const std::string& text);
   // Station `index` has ended.
   void Finished(std::size_t index, const StationResult& result);
-  // The last redraw, so that lines printed after it stand below the board.
+  // The last redraw, then on a terminal the reasons of the failures, so
+  // that lines printed after it stand below the board.
   void Close();
+
+  // `text` cut to `width` characters by putting "..." in its middle.
+  static std::string ShortenedInTheMiddle(const std::string& text, std::size_t width);
 
  private:
   struct Line {
     std::string port;
     std::string phase;
     int percent = 0;
-    std::string end;  // "OK" or "failed: ..." once finished
+    std::string end;     // "OK" or "failed: ..." once finished
+    std::string reason;  // the whole message of a failure
   };
   void DrawLocked(bool force);
 
@@ -114,12 +130,27 @@ class StationBoard {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// The summary table at the end: port, node ID, result, seconds, EDS file.
-std::string SummaryTable(const std::vector<StationResult>& results);
+// The summary table at the end: port, node ID, result, seconds, and for a
+// download the EDS file.
+std::string SummaryTable(const std::vector<StationResult>& results, bool check);
 
-// One station's object of the --json report: port, ok, outcome, message,
+// One station's object of the --json report, the same for one station as
+// for each entry of several stations' "devices": port, ok, outcome, message,
 // statusText, edsFile, seconds, then the command's own fields.
 nlohmann::ordered_json StationJson(const StationResult& result, bool check);
+
+// Ends a command on one station that failed: "ntbctl: message" (and
+// "Status: ...") on stderr, with --json its StationJson (with `extra` keys)
+// on stdout; sets the exit code.
+void ReportStationFailure(Context& context, const StationResult& result, bool check,
+                          const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
+
+// --report FILE.csv: one row per station for people who do not read JSON.
+// The text of the file.
+std::string StationReportCsv(const std::vector<StationResult>& results);
+// Writes the report when `path` names one; the text to report when it could
+// not be written ("could not write the report: ...").
+std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results);
 
 // The run log (--log): one JSON line per station, appended with one write.
 class RunLog {
@@ -134,14 +165,16 @@ class RunLog {
   const std::optional<std::string>& failure() const { return failure_; }
 
   // The line of a station (for tests of the format, and Record).
+  // Besides the station's result: ntbctl's version and the host name.
   static std::string Line(std::string_view command, std::chrono::system_clock::time_point time,
-                          const StationResult& result);
+                          const StationResult& result, std::string_view host);
 
  private:
-  RunLog(AppendFile file, std::string command) : file_(std::move(file)), command_(std::move(command)) {}
+  RunLog(AppendFile file, std::string command);
 
   AppendFile file_;
   std::string command_;
+  std::string host_;
   std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
   std::optional<std::string> failure_;
 };
@@ -196,9 +229,10 @@ class OutputClaims {
   std::map<std::string, Claimed> claims_;
 };
 
-// The exit code of a command on several stations: 130 when Ctrl-C stopped a
-// station, else 1 when any failed, else (check) 4 when a device differs,
-// else 0.
+// The exit code of a command on several stations, as one station's would
+// be: 130 when Ctrl-C stopped a station, else 1 when any failed on the link
+// or the device, else 3 when a file could not be written (after a good
+// download), else (check) 4 when a device differs, else 0.
 int StationsExitCode(const std::vector<StationResult>& results);
 
 // Reports the stations at the end: with --json one object {"ok", "devices":
@@ -206,6 +240,20 @@ int StationsExitCode(const std::vector<StationResult>& results);
 // each after its port) on stdout; the summary table and a count on stderr;
 // a run log that could not be written makes a successful run exit 3. Sets
 // and returns the exit code.
-int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log);
+// `report`: the --report file, written here.
+int ReportStations(Context& context, const std::vector<StationResult>& results, bool check, const RunLog* log,
+                   const std::string& report = {});
+
+// The stations of a plan to run again: those whose last download line in
+// the run log `log` is not ok (a station without a line too), in plan order.
+std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vector<Station>& stations,
+                                                                 const std::filesystem::path& log);
+
+// Whether the --report file can be written, checked before any port is
+// opened; false after reporting why not (exit code 3).
+bool CheckReportWritable(const std::string& path, Context& context);
+
+// The name of this computer, as the run log records it.
+std::string HostName();
 
 }  // namespace ntb::cli

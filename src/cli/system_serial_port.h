@@ -39,6 +39,7 @@ inline std::string SystemPortName(const std::string& name) {
 inline CLI::Validator SystemPortNames() {
   return CLI::Validator(
       [](std::string& name) {
+        if (name.empty()) return std::string("a port name cannot be empty");
         name = SystemPortName(name);
         return std::string();
       },

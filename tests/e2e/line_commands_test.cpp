@@ -107,7 +107,10 @@ TEST_F(Audit, check_failures_exit_1_for_the_link_and_2_before_the_port_is_opened
   const auto timeout = Ntbctl({"check", "--port", silent.pty(), "--config", config, "--timeout", "50"});
   EXPECT_EQ(timeout.exitCode, 1);
   EXPECT_EQ(timeout.out, "");
-  EXPECT_EQ(timeout.err, "ntbctl: Timeout\nStatus: Timeout\n");
+  // Named as download names it: the port, the step, what the device holds.
+  EXPECT_EQ(timeout.err, "ntbctl: Timeout: no answer from " + silent.pty() +
+                             " within 50 ms while connecting; the device's stored configuration was not changed\n"
+                             "Status: Timeout\n");
   // A file that does not load is refused before any port is tried.
   const auto missing =
       Ntbctl({"check", "--port", "/dev/no-such-port", "--config", (folder.path() / "none.json").string()});

@@ -197,11 +197,11 @@ TEST_F(E2e, download_cut_off_in_block_4_keeps_what_was_stored_before) {
   // The connect edits block 4 once; the fault stops the device at the first
   // word the download's edit stores there.
   SimulatorProcess sim(Eeprom(), {"--fault-stop-on-block", "4", "--fault-block-edit", "2"});
-  const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config",
                          (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout: no answer from " + sim.pty() +
-                       " within 100 ms while writing block 4; the device may now hold a partial configuration: run "
+                       " within 300 ms while writing block 4; the device may now hold a partial configuration: run "
                        "the download again\nStatus: Timeout\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   const EepromFile eeprom(Eeprom());
@@ -372,7 +372,7 @@ TEST_F(E2e, ports_lists_paths) {
 TEST_F(E2e, download_cut_in_block_4_is_reported_incomplete_by_the_next_probe) {
   {
     SimulatorProcess sim(Eeprom(), {"--fault-stop-on-block", "4", "--fault-block-edit", "2"});
-    const auto r = Ntbctl({"download", "--port", sim.pty(), "--timeout", "100", "--config",
+    const auto r = Ntbctl({"download", "--port", sim.pty(), "--config",
                            (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
     ASSERT_EQ(r.exitCode, 1) << r.err;
   }

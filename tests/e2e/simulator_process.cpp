@@ -42,11 +42,15 @@ SimulatorProcess::SimulatorProcess(const std::filesystem::path& eeprom, const st
   if (pty_.empty()) throw std::runtime_error("ntbsim printed no pty path");
 }
 
+void SimulatorProcess::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 SimulatorProcess::~SimulatorProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  Stop();
   std::error_code ignored;
   std::filesystem::remove(announce_, ignored);
 }

@@ -21,6 +21,9 @@ class SimulatorProcess {
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
   const std::string& pty() const { return pty_; }
+  // Ends the simulator now (SIGTERM) and waits for it: its pseudo-terminal
+  // closes under whoever has it open, as when a USB adapter is pulled.
+  void Stop();
 
  private:
   pid_t pid_ = -1;

@@ -51,6 +51,15 @@ bool IsUtcTime(const std::string& text) {
   return true;
 }
 
+// A port's cell in the board and the summary table: every port padded to the
+// longest one ("Port" at least), so that two pseudo-terminals of different
+// name lengths (/dev/pts/9, /dev/pts/10) line up.
+std::string PortCell(const std::string& port, const std::vector<std::string>& ports) {
+  std::size_t width = 4;
+  for (const std::string& p : ports) width = std::max(width, p.size());
+  return port + std::string(width - port.size(), ' ');
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
   std::istringstream in(text);
@@ -68,6 +77,11 @@ struct Stations : testing::Test {
   void Start(const std::vector<std::vector<std::string>>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i)
       sims.push_back(std::make_unique<SimulatorProcess>(Eeprom(static_cast<int>(i)), arguments[i]));
+  }
+  std::vector<std::string> Ptys() const {
+    std::vector<std::string> ptys;
+    for (const auto& sim : sims) ptys.push_back(sim->pty());
+    return ptys;
   }
   std::vector<std::string> PortOptions() const {
     std::vector<std::string> options;
@@ -101,7 +115,7 @@ struct Stations : testing::Test {
 
 TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_failure_is_named) {
   Start({{}, {"--fault-stop-on-block", "3", "--fault-block-edit", "2"}, {}});
-  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--timeout", "100", "--json",
+  std::vector<std::string> args = {"download", "--config", kMixed, "--out-dir", Eds(), "--json",
                                    "--log", (folder.path() / "line.jsonl").string()};
   const auto ports = PortOptions();
   args.insert(args.begin() + 1, ports.begin(), ports.end());
@@ -129,10 +143,10 @@ TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_fai
   EXPECT_EQ(silent["outcome"], "timeout");
   EXPECT_EQ(silent["edsFile"], nullptr);
   EXPECT_EQ(silent["message"], "Timeout: no answer from " + sims[1]->pty() +
-                                   " within 100 ms while writing block 3; the device may now hold a partial "
+                                   " within 300 ms while writing block 3; the device may now hold a partial "
                                    "configuration: run the download again");
   // The summary names the failed station.
-  EXPECT_NE(r.err.find(sims[1]->pty() + "       32  timeout"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(PortCell(sims[1]->pty(), Ptys()) + "       32  timeout"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("ntbctl: 2 of 3 stations succeeded\n"), std::string::npos) << r.err;
 
   // The log: one line per station, the configuration's hash, the device's report.
@@ -203,7 +217,8 @@ TEST_F(Stations, two_devices_with_one_node_id_do_not_overwrite_each_others_eds_f
       << nlohmann::json::array({{{"port", sims[0]->pty()}, {"config", kMixed}}, {{"port", sims[1]->pty()}, {"config", other}}})
              .dump();
   const auto r = Ntbctl({"download", "--plan", (folder.path() / "plan.json").string(), "--out-dir", Eds(), "--json"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
+  // A file error after a good download: 3, as with one station.
+  EXPECT_EQ(r.exitCode, 3) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   const std::string eds = (folder.path() / "eds" / "COPn32.eds").string();
   int written = 0;
@@ -411,7 +426,11 @@ INSTANTIATE_TEST_SUITE_P(
 std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& arguments) {
   int master = -1;
   int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"openpty failed", -1};
+  // The terminal a line PC has: 80 columns.
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -440,7 +459,7 @@ std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& argume
 TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   Start({{}, {"--fault-stop-after", "0"}});
   const auto [screen, code] = RunOnTerminal({"download", "--port", sims[0]->pty(), "--port", sims[1]->pty(), "--config",
-                                             kMixed, "--out-dir", Eds(), "--timeout", "50"});
+                                             kMixed, "--out-dir", Eds()});
   EXPECT_EQ(code, 1) << screen;
   // The two lines are drawn, then redrawn from two lines up, each line cleared first.
   EXPECT_NE(screen.find("\x1b[2A"), std::string::npos) << screen;
@@ -449,11 +468,35 @@ TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   const auto last = screen.rfind("\x1b[2A");
   ASSERT_NE(last, std::string::npos);
   const std::string board = screen.substr(last);
-  EXPECT_NE(board.find(sims[0]->pty() + "  OK\r\n"), std::string::npos) << board;
-  EXPECT_NE(board.find(sims[1]->pty() + "  failed: Timeout"), std::string::npos) << board;
+  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK\r\n"), std::string::npos) << board;
+  EXPECT_NE(board.find(PortCell(sims[1]->pty(), Ptys()) + "  failed: Timeout"), std::string::npos) << board;
   // Not the plain lines of a log.
   EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
   EXPECT_NE(screen.find("ntbctl: 1 of 2 stations succeeded"), std::string::npos) << screen;
+}
+
+TEST_F(Stations, on_an_80_column_terminal_long_port_names_are_shortened_and_reasons_follow_the_board) {
+  // A port named as udev names a USB adapter, and a device whose modules are not the configuration's.
+  const std::string longName = (folder.path() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+  Start({{"--link", longName}, {"--device", (kDevices / "ntb3260.json").string()}});
+  const auto [screen, code] = RunOnTerminal({"download", "--port", longName, "--port", sims[1]->pty(), "--config",
+                                             kMixed, "--out-dir", Eds()});
+  EXPECT_EQ(code, 1) << screen;
+  const auto last = screen.rfind("\x1b[2A");
+  ASSERT_NE(last, std::string::npos) << screen;
+  const std::string board = screen.substr(last, screen.find("Port ", last) - last);
+  std::istringstream rows(screen);
+  for (std::string row; std::getline(rows, row);) {
+    const auto drawn = row.rfind("\x1b[2K");
+    if (drawn == std::string::npos) continue;  // not a line of the board
+    EXPECT_LE(row.size() - drawn - 4, 80u) << row;  // 79 characters and the line end's \r
+  }
+  EXPECT_NE(board.find("/tmp/ntb_e2e_"), std::string::npos) << board;      // the start of the name
+  EXPECT_NE(board.find("...") , std::string::npos) << board;               // its middle left out
+  EXPECT_NE(board.find("-if00-port0  OK"), std::string::npos) << board;    // and its end
+  // The whole reason of the failure, every module that does not match, under the board.
+  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ":\r\n  ";
+  EXPECT_NE(screen.find(reason, last), std::string::npos) << screen;
 }
 
 TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
@@ -471,6 +514,11 @@ TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_EQ(r.out, sims[1]->pty() + ": slot 0 channel 7: device 0x01, file 0x00\n");
   EXPECT_NE(r.err.find("ntbctl: 1 of 2 stations match\n"), std::string::npos) << r.err;
+  // A check writes no file: its summary has no file column.
+  EXPECT_NE(r.err.find("Port" + std::string(PortCell(sims[0]->pty(), Ptys()).size() - 4, ' ') +
+                       "  Node ID  Result     Seconds\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(EepromFile(Eeprom(0)).bytes(), before0);
   EXPECT_EQ(EepromFile(Eeprom(1)).bytes(), before1);
   const auto lines = JsonLines(test::ReadFileText(folder.path() / "check.jsonl"));
@@ -490,8 +538,7 @@ TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {
 
   // A station whose link fails outweighs a difference.
   SimulatorProcess silent(folder.path() / "silent.eep", {"--fault-stop-after", "0"});
-  const auto failed = Ntbctl({"check", "--port", sims[1]->pty(), "--port", silent.pty(), "--config", kMixed,
-                              "--timeout", "50"});
+  const auto failed = Ntbctl({"check", "--port", sims[1]->pty(), "--port", silent.pty(), "--config", kMixed});
   EXPECT_EQ(failed.exitCode, 1) << failed.err;
 }
 

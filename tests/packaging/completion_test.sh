@@ -65,6 +65,7 @@ models=$(ntbctl models --json | sed -n 's/^ *"model": *"\([^"]*\)".*/\1/p' | sor
 subs=$(ntbctl --help | awk '/^Subcommands:/ {on = 1; next} on && /^[^ ]/ {on = 0} on && NF {print $1}' | sort)
 expect_has "the subcommands after 'ntbctl '" $subs -- "$(complete_line ntbctl '')"
 expect_has "the link commands after 'ntbctl '" download probe reset pull ports check -- "$(complete_line ntbctl '')"
+expect "no option before a '-' is typed after 'ntbctl '" "" "$(complete_line ntbctl '' | grep -- '^-')"
 expect "the subcommands starting 'd' after 'ntbctl d'" "$(printf '%s\n' dcf diff download)" "$(complete_line ntbctl d)"
 expect "the subcommand after a global option 'ntbctl -v mo'" "models" "$(complete_line ntbctl -v mo)"
 
@@ -113,6 +114,8 @@ expect "the serial ports after '--port '" \
   "$(complete_line ntbctl download --port '')"
 expect "the USB ports after '--port .../ttyU'" "$(printf '%s\n' "$tmp/dev/ttyUSB0" "$tmp/dev/ttyUSB1")" \
   "$(complete_line ntbctl probe --port "$tmp/dev/ttyU")"
+expect "the bare names of /dev after '--port ttyU'" "$(printf '%s\n' ttyUSB0 ttyUSB1)" \
+  "$(complete_line ntbctl check --port ttyU)"
 expect "the serial ports again after a second '--port '" \
   "$(printf '%s\n' "$tmp/dev/ttyUSB0" "$tmp/dev/ttyUSB1")" \
   "$(complete_line ntbctl download --port "$tmp/dev/ttyUSB0" --port "$tmp/dev/ttyU")"

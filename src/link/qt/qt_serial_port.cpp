@@ -49,6 +49,9 @@ PortOpenResult QtSerialPort::open() {
     failureReason_ = std::strerror(error);
     if (error == EACCES || error == EPERM) return PortOpenResult::PermissionDenied;
     if (error == ENOENT || error == ENOTDIR) return PortOpenResult::NoSuchPort;
+    // A path too long or looping: QSerialPort's lock file would fail on it
+    // and be taken for another program's.
+    if (error == ENAMETOOLONG || error == ELOOP) return PortOpenResult::Failed;
   }
   // The device file the name ends at: Qt's lock file is then named after the
   // device (short, and the same for every name of it).
