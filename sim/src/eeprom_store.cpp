@@ -10,6 +10,25 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+
+// The device's library also serves the window tests of the Windows build.
+// MinGW has no pread and pwrite; a store is used by one thread at a time, so
+// a seek and then a read or write do the same. The file is binary there.
+namespace {
+ssize_t pread(int fd, void* bytes, std::size_t count, off_t offset) {
+  if (::lseek(fd, offset, SEEK_SET) < 0) return -1;
+  return ::read(fd, bytes, static_cast<unsigned>(count));
+}
+ssize_t pwrite(int fd, const void* bytes, std::size_t count, off_t offset) {
+  if (::lseek(fd, offset, SEEK_SET) < 0) return -1;
+  return ::write(fd, bytes, static_cast<unsigned>(count));
+}
+}  // namespace
+#define O_CLOEXEC O_BINARY
+#endif
+
 namespace ntbsim {
 
 namespace {

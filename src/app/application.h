@@ -6,9 +6,9 @@
 #include <QString>
 #include <memory>
 
-#include "ntb/link/qt_serial_port.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/session.h"
+#include "system.h"
 
 namespace ntb::ui {
 class MainWindow;
@@ -31,7 +31,7 @@ class Application : public QObject {
   void ShowMainWindow();
 
   QString port_;
-  QtSerialPort serialPort_;
+  SystemSerialPort serialPort_;
   ui::QtMessageBoxes messages_;
   ui::Session session_;
   std::unique_ptr<ui::MainWindow> mainWindow_;

@@ -3,34 +3,41 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "application.h"
 #include "ntb/version.h"
+#include "system.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ntbconfig [--port PATH]\n"
-    "NTB-3x60 Configurator: configures NTB-3x60 CANopen I/O devices.\n\n"
-    "Options:\n"
-    "  --port PATH   serial port to add to the list and preselect (any path, a pseudo-terminal too)\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n\n"
-    "Example:\n"
-    "  ntbconfig --port /dev/ttyUSB0\n";
+std::string Usage() {
+  using namespace ntb::app;
+  const std::string argument(kPortArgument);
+  return "Usage: ntbconfig [--port " + argument + "]\n"
+         "NTB-3x60 Configurator: configures NTB-3x60 CANopen I/O devices.\n\n"
+         "Options:\n"
+         "  --port " + argument + "   " + std::string(kPortOptionHelp) + "\n"
+         "  -h, --help    show this help\n"
+         "  --version     show the version\n\n"
+         "Example:\n"
+         "  ntbconfig --port " + std::string(kPortExample) + "\n";
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Help and version need no display.
+  // Help and version need no display; they print on the console the app was started from.
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
+      ntb::app::UseParentConsole();
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     }
     if (argument == "--version") {
+      ntb::app::UseParentConsole();
       std::printf("ntbconfig %.*s\n", static_cast<int>(ntb::kVersion.size()), ntb::kVersion.data());
       return 0;
     }
@@ -43,13 +50,14 @@ int main(int argc, char* argv[]) {
       QString::fromUtf8(ntb::kVersion.data(), static_cast<qsizetype>(ntb::kVersion.size())));
 
   QCommandLineParser parser;
-  const QCommandLineOption port("port", "Serial port to preselect.", "PATH");
+  const QCommandLineOption port("port", "Serial port to preselect.", QString::fromLatin1(ntb::app::kPortArgument.data(), static_cast<qsizetype>(ntb::app::kPortArgument.size())));
   parser.addOption(port);
   if (!parser.parse(QApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
     const QString problem = parser.errorText().isEmpty()
                                 ? QStringLiteral("unexpected argument: ") + parser.positionalArguments().join(' ')
                                 : parser.errorText();
-    std::fprintf(stderr, "ntbconfig: %s\n\n%s", qPrintable(problem), kUsage);
+    ntb::app::UseParentConsole();
+    std::fprintf(stderr, "ntbconfig: %s\n\n%s", qPrintable(problem), Usage().c_str());
     return 2;
   }
 

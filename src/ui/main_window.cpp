@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
@@ -31,6 +32,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/file_paths.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/port_list.h"
 #include "ntb/ui/timeout_dialog.h"
@@ -763,7 +765,7 @@ void MainWindow::OnModeToggled(int index) {
 
 bool MainWindow::OpenConfiguration(const QString& path) {
   if (session_.busy()) return false;
-  const auto config = LoadConfigurationFile(path.toStdString());
+  const auto config = LoadConfigurationFile(FilePath(path));
   const auto model = config ? BuildOfflineModel(*config) : std::unexpected(config.error());
   if (!model) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(model.error()));
@@ -773,7 +775,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   session_.SwitchMode(SessionMode::Offline);
   session_.edsChoices = SessionState::ChoicesOf(*config);
   ShowOfflineConfiguration(*model);
-  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
+  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + QDir::toNativeSeparators(path));
   return true;
 }
 
@@ -783,12 +785,12 @@ bool MainWindow::SaveConfiguration(const QString& path) {
     session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
     return false;
   }
-  const auto saved = SaveConfigurationFile(path.toStdString(), session_.ConfigurationToSave());
+  const auto saved = SaveConfigurationFile(FilePath(path), session_.ConfigurationToSave());
   if (!saved) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
   }
-  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + path);
+  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + QDir::toNativeSeparators(path));
   return true;
 }
 
