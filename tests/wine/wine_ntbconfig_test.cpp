@@ -73,7 +73,7 @@ class Program {
 // within a minute (a start guard, not a measurement).
 std::string WaitForWindow(const std::string& title) {
   const auto found =
-      RunProcess({"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", title});
+      RunProcess({NTB_TIMEOUT, "60", NTB_XDOTOOL, "search", "--sync", "--onlyvisible", "--name", title});
   std::istringstream lines(found.out);
   std::string window;
   std::getline(lines, window);
@@ -82,8 +82,8 @@ std::string WaitForWindow(const std::string& title) {
 
 // Gives `window` the keyboard and types `keys` (xdotool key names) into it.
 void Type(const std::string& window, const std::vector<std::string>& keys) {
-  RunProcess({"xdotool", "windowfocus", "--sync", window});
-  std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers", "--delay", "150"};
+  RunProcess({NTB_XDOTOOL, "windowfocus", "--sync", window});
+  std::vector<std::string> argv = {NTB_XDOTOOL, "key", "--clearmodifiers", "--delay", "150"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   RunProcess(argv);
 }
@@ -129,6 +129,9 @@ class NtbconfigExe : public ::testing::Test {
     ::setenv("WINEDEBUG", "-all", 1);
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko installer
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    // The prefix with the font of Windows dialogs, as the programs' users have it.
+    const auto prepared = RunProcess({NTB_WINE_PREFIX_SCRIPT});
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.err;
   }
   static void TearDownTestSuite() {
     RunProcess({(fs::path(wine_).parent_path() / "wineserver").string(), "-k"});
@@ -154,15 +157,23 @@ class NtbconfigExe : public ::testing::Test {
   TemporaryFolder folder_;
 };
 
+// A window program's text, as a Windows console shows it: lines end in CRLF.
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 TEST_F(NtbconfigExe, version_and_help_reach_the_caller) {
   const auto version = RunProcess({wine_, exe_, "--version"});
   ASSERT_EQ(version.exitCode, 0) << version.err;
-  const auto linuxVersion = RunProcess({NTBCONFIG_PATH, "--version"});
-  EXPECT_EQ(version.out, linuxVersion.out);
+  EXPECT_EQ(WithoutCarriageReturns(version.out), RunProcess({NTBCONFIG_PATH, "--version"}).out);
   const auto help = RunProcess({wine_, exe_, "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: ntbconfig [--port PORT]"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("ntbconfig --port COM3"), std::string::npos) << help.out;
+  const std::string text = WithoutCarriageReturns(help.out);
+  EXPECT_TRUE(text.starts_with("Usage: ntbconfig [--port PORT]\n")) << text;
+  EXPECT_NE(text.find("  --port PORT   serial port to add to the list and preselect (e.g. COM3)\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("Example:\n  ntbconfig --port COM3\n")) << text;
 }
 
 TEST_F(NtbconfigExe, keyboard_download_on_com9_stores_and_writes_what_the_linux_app_does) {
