@@ -10,6 +10,30 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+
+// The device's library also serves the window tests of the Windows build.
+// MinGW has no pread and pwrite; a store is used by one thread at a time, so
+// a seek and then a read or write do the same. The file is binary there.
+namespace {
+ssize_t pread(int fd, void* bytes, std::size_t count, off_t offset) {
+  if (::lseek(fd, offset, SEEK_SET) < 0) return -1;
+  return ::read(fd, bytes, static_cast<unsigned>(count));
+}
+ssize_t pwrite(int fd, const void* bytes, std::size_t count, off_t offset) {
+  if (::lseek(fd, offset, SEEK_SET) < 0) return -1;
+  return ::write(fd, bytes, static_cast<unsigned>(count));
+}
+int OpenPath(const std::filesystem::path& path, int flags, int mode) { return ::_wopen(path.c_str(), flags, mode); }
+}  // namespace
+#define O_CLOEXEC O_BINARY
+#else
+namespace {
+int OpenPath(const std::filesystem::path& path, int flags, int mode) { return ::open(path.c_str(), flags, mode); }
+}  // namespace
+#endif
+
 namespace ntbsim {
 
 namespace {
@@ -25,7 +49,7 @@ EepromStore::EepromStore() { bytes_.fill(0xFF); }
 std::expected<EepromStore, std::string> EepromStore::OpenFile(const std::filesystem::path& path) {
   EepromStore store;
   store.path_ = path;
-  store.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  store.fd_ = OpenPath(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (store.fd_ < 0) return std::unexpected(ErrnoText("cannot open EEPROM image", path));
 
   struct stat info{};

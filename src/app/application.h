@@ -7,10 +7,10 @@
 #include <QString>
 #include <memory>
 
-#include "ntb/link/qt_serial_port.h"
 #include "ntb/ui/app_memory.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/session.h"
+#include "system.h"
 
 namespace ntb::ui {
 class MainWindow;
@@ -37,7 +37,7 @@ class Application : public QObject {
   QString configurationFile_;
   QSettings settings_;
   ui::AppMemory memory_;
-  QtSerialPort serialPort_;
+  SystemSerialPort serialPort_;
   ui::QtMessageBoxes messages_;
   ui::Session session_;
   std::unique_ptr<ui::MainWindow> mainWindow_;

@@ -26,6 +26,7 @@
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/link/download.h"
 #include "ntb/ui/about_window.h"
+#include "ntb/ui/file_paths.h"
 #include "ntb/ui/module_viewer.h"
 #include "ntb/ui/object_viewer.h"
 #include "ntb/ui/pdo_viewer.h"
@@ -77,10 +78,10 @@ void Reopen(QPointer<QWidget>& slot, const Data& data, QWidget* wizard) {
 
 std::filesystem::path DefaultEdsFolder() {
   const QString program = QCoreApplication::applicationDirPath();
-  if (QFileInfo(program).isWritable()) return program.toStdString();
+  if (QFileInfo(program).isWritable()) return FilePath(program);
   QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-  return documents.toStdString();
+  return FilePath(documents);
 }
 
 CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
@@ -256,14 +257,14 @@ CommWizard::~CommWizard() = default;
 
 void CommWizard::SetEdsFolder(const std::filesystem::path& folder) {
   session_.edsFolder = folder;
-  folder_->setText(QString::fromStdString(folder.string()));
-  folder_->setToolTip(QString::fromStdString((folder / EdsFileName(session_.model.nodeId)).string()));
+  folder_->setText(ShownPath(folder));
+  folder_->setToolTip(ShownPath(folder / EdsFileName(session_.model.nodeId)));
 }
 
 void CommWizard::ChooseFolder() {
   const QString chosen = QFileDialog::getExistingDirectory(this, "Folder for the EDS file", folder_->text());
   if (chosen.isEmpty()) return;
-  SetEdsFolder(chosen.toStdString());
+  SetEdsFolder(FilePath(chosen));
   if (session_.memory) session_.memory->RememberEdsFolder(chosen);
 }
 
@@ -378,7 +379,7 @@ bool CommWizard::WriteEds() {
     Q_EMIT statusChanged(ToQString(kEdsNotWrittenStatus));
     return false;
   }
-  Q_EMIT edsWritten(QString::fromStdString(written->string()));
+  Q_EMIT edsWritten(ShownPath(*written));
   return true;
 }
 

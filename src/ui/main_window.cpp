@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/console_view.h"
 #include "ntb/ui/help_window.h"
+#include "ntb/ui/file_paths.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/communication_panel.h"
 #include "ntb/ui/hardware_panel.h"
@@ -443,7 +445,7 @@ void MainWindow::OnModeChosen(SessionMode mode) {
 
 bool MainWindow::OpenConfiguration(const QString& path) {
   if (session_.busy()) return false;
-  const auto configured = ReadConfiguredDeviceFile(path.toStdString());
+  const auto configured = ReadConfiguredDeviceFile(FilePath(path));
   if (!configured) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
                            QString::fromStdString(configured.error()));
@@ -456,7 +458,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   session_.ChooseLock(configured->lock);
   ShowOfflineConfiguration(configured->model);
   RememberConfiguration(path);
-  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + path);
+  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + QDir::toNativeSeparators(path));
   return true;
 }
 
@@ -466,13 +468,13 @@ bool MainWindow::SaveConfiguration(const QString& path) {
     session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
     return false;
   }
-  const auto saved = SaveConfigurationFile(path.toStdString(), session_.ConfigurationToSave());
+  const auto saved = SaveConfigurationFile(FilePath(path), session_.ConfigurationToSave());
   if (!saved) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
   }
   RememberConfiguration(path);
-  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + path);
+  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + QDir::toNativeSeparators(path));
   return true;
 }
 

@@ -1,33 +1,27 @@
 #include "ntb/ui/port_list.h"
 
 #include <QComboBox>
-#include <QSerialPortInfo>
+
+#include "system_ports.h"
 
 namespace ntb::ui {
-namespace {
-
-QString EntryText(const QSerialPortInfo& info) {
-  const QString description = info.description().trimmed();
-  return description.isEmpty() ? info.systemLocation()
-                               : info.systemLocation() + QStringLiteral(" \u2014 ") + description;
-}
-
-}  // namespace
 
 void FillPortList(QComboBox& box, const QStringList& extraPaths) {
   const QString wasSelected = SelectedPortPath(box);
   box.clear();
   QStringList paths;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    box.addItem(EntryText(info), info.systemLocation());
-    paths << info.systemLocation();
+  for (const SystemPort& port : SystemPorts()) {
+    box.addItem(port.text, port.path);
+    paths << port.path;
   }
-  for (const QString& path : extraPaths)
+  for (const QString& extra : extraPaths) {
+    const QString path = SystemPortPath(extra);
     if (!path.isEmpty() && !paths.contains(path)) {
       box.addItem(path, path);
       paths << path;
     }
-  const int keep = box.findData(wasSelected);
+  }
+  const int keep = box.findData(SystemPortPath(wasSelected));
   box.setCurrentIndex(keep >= 0 ? keep : (box.count() > 0 ? 0 : -1));
 }
 
@@ -37,7 +31,8 @@ QString SelectedPortPath(const QComboBox& box) {
   return box.currentText().trimmed();
 }
 
-void SelectPortPath(QComboBox& box, const QString& path) {
+void SelectPortPath(QComboBox& box, const QString& typed) {
+  const QString path = SystemPortPath(typed);
   int index = box.findData(path);
   if (index < 0) {
     box.addItem(path, path);

@@ -228,8 +228,18 @@ TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands
 }  // namespace
 }  // namespace ntb::ui::test
 
-// The offscreen platform on one screen of NTB_SCREEN_WIDTH x NTB_SCREEN_HEIGHT pixels at the program's scale.
+// The offscreen platform on one screen of NTB_SCREEN_WIDTH x NTB_SCREEN_HEIGHT
+// pixels at the program's scale. The Windows build runs on the Windows
+// platform instead, on the display it is given (an X screen of that size,
+// under Wine): Qt's offscreen platform has no Windows fonts, and the Windows
+// ones set the sizes there.
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(NTB_SCREEN_SCALE));
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+#else
   const QString screenFile = QDir::temp().filePath(QStringLiteral("ntb-laptop-screen-%1-%2.json")
                                                        .arg(NTB_SCREEN_WIDTH)
                                                        .arg(QCoreApplication::applicationPid()));
@@ -252,4 +262,5 @@ int main(int argc, char** argv) {
   }
   QFile::remove(screenFile);
   return result;
+#endif
 }

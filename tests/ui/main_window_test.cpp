@@ -1,6 +1,5 @@
 // The main window's link operations: connect, its failure endings, EEPROM
-// reset, lock option, on-line/off-line switch, exit query, and a connect to
-// ntbsim on a pseudo-terminal that keeps the window responsive.
+// reset, lock option, on-line/off-line switch, exit query.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,6 @@
 #include <set>
 
 #include "ntb/link/download.h"
-#include "ntb/link/qt_serial_port.h"
-#include "simulator_process.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {

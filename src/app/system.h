@@ -1,0 +1,35 @@
+#pragma once
+// The app's ties to the system it runs on: the serial port of that system
+// (Win32SerialPort on Windows, QtSerialPort elsewhere), how the help names a
+// port, and where --help and --version write.
+
+#include <string_view>
+
+#ifdef _WIN32
+#include "ntb/link/win32_serial_port.h"
+#else
+#include "ntb/link/qt_serial_port.h"
+#endif
+
+namespace ntb::app {
+
+#ifdef _WIN32
+using SystemSerialPort = Win32SerialPort;
+inline constexpr std::string_view kPortArgument = "PORT";
+inline constexpr std::string_view kPortOptionHelp = "serial port to add to the list and preselect (e.g. COM3)";
+inline constexpr std::string_view kPortExample = "COM3";
+#else
+using SystemSerialPort = QtSerialPort;
+inline constexpr std::string_view kPortArgument = "PATH";
+inline constexpr std::string_view kPortOptionHelp =
+    "serial port to add to the list and preselect (any path, a pseudo-terminal too)";
+inline constexpr std::string_view kPortExample = "/dev/ttyUSB0";
+#endif
+
+// Makes the standard output and error reach the console the program was
+// started from. A Windows program of the GUI subsystem gets none of its own:
+// it attaches to its parent's console, unless its outputs already go to a
+// file or a pipe. Elsewhere there is nothing to do.
+void UseParentConsole();
+
+}  // namespace ntb::app
