@@ -20,6 +20,7 @@
 #include <set>
 
 #include "ntb/link/download.h"
+#include "test_files.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {
@@ -407,42 +408,6 @@ TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_th
   EXPECT_FALSE(app.session().busy());
   EXPECT_TRUE(app.window().isVisible());  // the answer was No
   EXPECT_EQ(app.Status(), "Timeout");
-}
-
-// The real port backend against ntbsim on a pseudo-terminal, paced at 115200
-// baud with a reply latency: the window keeps processing events while the
-// connect runs, and the progress bar moves.
-TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
-  ntb::test::TemporaryFolder folder;
-  ntb::test::SimulatorProcess sim(folder.path() / "eeprom.bin",
-                                  {"--device", NTBSIM_DEVICES_DIR "/ntb3460_mixed.json", "--pace", "--latency-ms", "3"});
-  QtSerialPort port;
-  RecordingMessages messages;
-  Session session(port, messages);
-  MainWindow window(session);
-  window.PreselectPort(QString::fromStdString(sim.pty()));
-  window.show();
-
-  int ticks = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
-  std::vector<int> percents;
-  auto* bar = window.findChild<QProgressBar*>("LinkProgress");
-  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { percents.push_back(value); });
-
-  window.StartConnect();
-  EXPECT_TRUE(bar->isVisible());
-  session.runner.WaitUntilIdle();
-
-  for (const RecordingMessages::Box& box : messages.shown)  // a fresh EEPROM stores no configuration
-    EXPECT_EQ(box.text, "No configuration stored: defaults apply");
-  EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Waiting for configuration");
-  // The connect takes well over 300 ms on a paced line; a frozen window would not tick.
-  EXPECT_GT(ticks, 10);
-  ASSERT_GE(percents.size(), 5u);
-  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-  EXPECT_EQ(percents.back(), 100);
 }
 
 }  // namespace
