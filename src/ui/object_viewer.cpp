@@ -62,17 +62,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   }
   baseColumnWidth_ = base;
 
-  // Wide enough for the widest tab; each tab sets the height to its own rows (Fill).
-  int widest = 0;
-  std::size_t mostRows = 0;
-  for (const ObjectGrid& g : grids_) {
-    int width = 0;
-    for (double factor : g.widthFactors) width += ScaledWidth(base, factor);
-    widest = std::max(widest, width);
-    mostRows = std::max(mostRows, g.rows.size());
-  }
-  const int scrollBar = mostRows > kMaximumVisibleRows + 3 ? grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-  grid_->setMinimumWidth(widest + 2 * grid_->frameWidth() + scrollBar);
+  // Each tab sets the grid to its own columns and rows (Fill).
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
@@ -112,6 +102,11 @@ void ObjectViewer::Fill(int tab) {
   for (int r = 0; r < shown; ++r) height += grid_->rowHeight(r);
   grid_->setVerticalScrollBarPolicy(rows > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   grid_->setFixedHeight(height);
+  // As wide as this tab's columns: no blank beside them.
+  int width = 2 * grid_->frameWidth();
+  for (int c = 0; c < grid_->columnCount(); ++c) width += grid_->columnWidth(c);
+  if (rows > shown) width += grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  grid_->setFixedWidth(width);
   // The window follows the tab's size at once, on the screen.
   FitOnScreen(*this);
 }

@@ -58,7 +58,10 @@ QWidget* ScrollingCentralWidget(QMainWindow& window) {
 void FitOnScreen(QWidget& window) {
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  // Sizes from the content as it is now (a viewer's tab has just changed).
+  // Sizes from the content as it is now (a viewer's tab has just changed):
+  // every layout and every widget's cached size hint is recomputed, which Qt
+  // would do only later, level by level, and never past the scroll area.
+  for (QWidget* widget : window.findChildren<QWidget*>()) widget->updateGeometry();
   for (QLayout* layout : window.findChildren<QLayout*>()) layout->invalidate();
   if (QLayout* layout = window.layout()) layout->activate();
   const QRect area = screen->availableGeometry();

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -167,11 +168,17 @@ TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     QApplication::processEvents();
     EXPECT_TRUE(FitsTheScreen(*objects)) << "tab " << tab;
-    // As high as this tab needs (or the screen), no blank under the grid; at
-    // most as wide as the widest tab needs.
-    const QSize room = objects->screen()->availableGeometry().size();
-    EXPECT_EQ(objects->height(), std::min(objects->sizeHint().height(), room.height())) << "tab " << tab;
-    EXPECT_LE(objects->width(), objects->sizeHint().width()) << "tab " << tab;
+    // As high as this tab's grid needs: the grid not cut (unless the window
+    // is as high as the screen, and scrolls), and no more under it than the
+    // frames' margins and a scroll bar.
+    auto* grid = objects->findChild<QTableWidget*>("DeviceObjectRecord");
+    const int below = objects->height() - grid->mapTo(objects, QPoint(0, grid->height())).y();
+    const bool asHighAsTheScreen =
+        objects->frameGeometry().height() >= objects->screen()->availableGeometry().height() - 1;
+    if (!asHighAsTheScreen) {
+      EXPECT_GE(below, 0) << "tab " << tab;
+    }
+    EXPECT_LE(below, 48) << "tab " << tab;
   }
   wizard->close();
   QApplication::processEvents();

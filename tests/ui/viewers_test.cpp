@@ -197,14 +197,18 @@ TEST_F(ObjectViewerTest, opens_on_the_digital_objects) {
   ExpectReadOnlyAndUnclipped(*grid, 1);
 }
 
-TEST_F(ObjectViewerTest, each_tab_sizes_the_grid_to_its_own_rows) {
+TEST_F(ObjectViewerTest, each_tab_sizes_the_grid_to_its_own_rows_and_columns) {
   std::set<int> heights;
   for (int t = 0; t < tabs->count(); ++t) {
     ClickTab(*tabs, t);
     QApplication::processEvents();
-    // The last row ends at the bottom of the grid's view: nothing cut, no blank part.
+    // The last row ends at the bottom of the grid's view, the last column at
+    // its right edge: nothing cut, no blank part.
     const int last = grid->rowCount() - 1;
     EXPECT_EQ(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height()) << "tab " << t;
+    const int lastColumn = grid->columnCount() - 1;
+    EXPECT_EQ(grid->columnViewportPosition(lastColumn) + grid->columnWidth(lastColumn), grid->viewport()->width())
+        << "tab " << t;
     EXPECT_EQ(viewer->height(), viewer->sizeHint().height()) << "tab " << t;
     heights.insert(grid->height());
   }
