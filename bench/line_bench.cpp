@@ -1,7 +1,7 @@
 // line_bench: ntbctl on a production line of 1, 2, 4 and 8 stations. For each
 // size it starts that many `ntbsim --pace --dot-unknown` (characters at
-// 115200 baud), runs one `ntbctl download --port ... --port ...` against all
-// of them and prints: the batch's wall time and its ratio to one station's
+// 115200 baud), runs one `ntbctl download --port ... --port ... --log L
+// --report R.csv` against all of them and prints: the batch's wall time and its ratio to one station's
 // (goal: at most 1.3), the tool's CPU time per station and as a share of one
 // core (getrusage of the child; goal: under 5 %), and its peak memory with
 // the growth per station over one station (goal: under 2 MB).
@@ -68,7 +68,10 @@ struct Run {
 
 // One ntbctl download against the given simulators.
 Run Download(const std::vector<Simulator>& sims, const std::string& config, const std::filesystem::path& outDir) {
-  std::vector<std::string> args = {NTBCTL_PATH, "download", "--config", config, "--out-dir", outDir.string(), "--json"};
+  // As a line runs it: with the run log and the report of the shift.
+  std::vector<std::string> args = {NTBCTL_PATH, "download", "--config", config, "--out-dir", outDir.string(), "--json",
+                                   "--log", (outDir.parent_path() / "line.jsonl").string(), "--report",
+                                   (outDir.parent_path() / "line.csv").string()};
   for (const Simulator& sim : sims) args.insert(args.end(), {"--port", sim.pty});
   const auto start = Clock::now();
   const pid_t pid = ::fork();
