@@ -135,22 +135,9 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"
       "With several stations: 1 when any station failed, else 4 when any device differs, else 0.");
   check->callback([options, &context] {
-    std::vector<Station> stations;
-    if (!options->plan.empty()) {
-      auto read = ReadPlan(options->plan);
-      if (!read) {
-        ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
-        return;
-      }
-      stations = std::move(*read);
-    } else {
-      if (options->ports.empty() || options->config.empty()) {
-        ReportError(context, kExitUsage, kUsageErrorOutcome,
-                    "check needs --port and --config, or --plan (\"ntbctl help check\" shows how)");
-        return;
-      }
-      stations = StationsOf(options->ports, options->config);
-    }
+    auto named = StationsFromOptions(options->plan, options->ports, options->config, "check", context);
+    if (!named) return;
+    const std::vector<Station> stations = std::move(*named);
     if (auto distinct = CheckDistinctPorts(stations); !distinct) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
       return;

@@ -591,14 +591,10 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       "file could not be written after a good download, 130 Ctrl-C stopped them; 2 or 3 when nothing\n"
       "was started (a configuration, the plan, an output file or the log cannot be used).");
   download->callback([options, &context] {
-    std::vector<Station> stations;
+    auto named = StationsFromOptions(options->plan, options->ports, options->config, "download", context);
+    if (!named) return;
+    std::vector<Station> stations = std::move(*named);
     if (!options->plan.empty()) {
-      auto read = ReadPlan(options->plan);
-      if (!read) {
-        ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
-        return;
-      }
-      stations = std::move(*read);
       if (!options->onlyFailed.empty()) {
         auto left = StationsNotDone(stations, options->onlyFailed);
         if (!left) {
@@ -614,13 +610,6 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         }
         stations = std::move(*left);
       }
-    } else {
-      if (options->ports.empty() || options->config.empty()) {
-        ReportError(context, kExitUsage, kUsageErrorOutcome,
-                    "download needs --port and --config, or --plan (\"ntbctl help download\" shows how)");
-        return;
-      }
-      stations = StationsOf(options->ports, options->config);
     }
     DownloadSettings& settings = options->settings;
     settings.timeout = options->timeout;

@@ -131,6 +131,26 @@ std::vector<Station> StationsOf(const std::vector<std::string>& ports, const std
   return stations;
 }
 
+std::optional<std::vector<Station>> StationsFromOptions(const std::string& plan, const std::vector<std::string>& ports,
+                                                        const std::string& config, std::string_view command,
+                                                        Context& context) {
+  if (!plan.empty()) {
+    auto read = ReadPlan(plan);
+    if (!read) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
+      return std::nullopt;
+    }
+    return std::move(*read);
+  }
+  if (ports.empty() || config.empty()) {
+    const std::string name(command);
+    ReportError(context, kExitUsage, kUsageErrorOutcome,
+                name + " needs --port and --config, or --plan (\"ntbctl help " + name + "\" shows how)");
+    return std::nullopt;
+  }
+  return StationsOf(ports, config);
+}
+
 std::expected<void, std::string> CheckDistinctPorts(const std::vector<Station>& stations) {
   for (std::size_t i = 0; i < stations.size(); ++i)
     for (std::size_t k = i + 1; k < stations.size(); ++k) {

@@ -42,6 +42,13 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
 // The stations of --port given once or more with one --config.
 std::vector<Station> StationsOf(const std::vector<std::string>& ports, const std::string& config);
 
+// The stations a command's options name: the plan's, or each --port with the
+// --config. Reports a plan that cannot be read, or neither given, as a usage
+// error ("COMMAND needs --port and --config, or --plan") and returns nothing.
+std::optional<std::vector<Station>> StationsFromOptions(const std::string& plan, const std::vector<std::string>& ports,
+                                                        const std::string& config, std::string_view command,
+                                                        Context& context);
+
 // Refuses a port named twice, or one device under two names (a symbolic link
 // and its target; on Windows "com3" and "\\.\COM3").
 std::expected<void, std::string> CheckDistinctPorts(const std::vector<Station>& stations);

@@ -13,6 +13,7 @@
 
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 #include "ntb/util/replace_file.h"
 
 namespace ntb::ui {
@@ -48,11 +49,7 @@ ConsoleView::ConsoleView(MessageBoxes& messages, QWidget* parent)
   layout->addWidget(text_, 1);
   layout->addWidget(buttons);
   // Room for a typical line (the time and a reply of about 60 characters).
-  const QFontMetrics metrics(text_->font());
-  QSize size(metrics.horizontalAdvance(QString(100, QLatin1Char('x'))), metrics.lineSpacing() * 30);
-  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
-  resize(size);
+  SizeForText(*this, text_->font(), 100, 30);
 }
 
 void ConsoleView::Append(const QString& line) { text_->appendPlainText(line); }

@@ -1,4 +1,5 @@
 #include "ntb/ui/help_window.h"
+#include "ntb/ui/window_placement.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -66,11 +67,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
   layout->addWidget(browser_, 1);
   layout->addWidget(buttons);
   // A page of text: about 80 characters wide, within the screen.
-  const QFontMetrics metrics(browser_->font());
-  QSize size(metrics.horizontalAdvance(QString(84, QLatin1Char('x'))), metrics.lineSpacing() * 40);
-  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
-  resize(size);
+  SizeForText(*this, browser_->font(), 84, 40);
 }
 
 void HelpWindow::ShowSection(const QString& heading) {

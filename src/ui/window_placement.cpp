@@ -1,5 +1,6 @@
 #include "ntb/ui/window_placement.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -83,6 +84,15 @@ void CentreOnScreen(QWidget& window) {
   const QRect area = screen->availableGeometry();
   window.move(area.left() + std::max(0, (area.width() - window.frameGeometry().width()) / 2),
               area.top() + std::max(0, (area.height() - window.frameGeometry().height()) / 2));
+}
+
+void SizeForText(QWidget& window, const QFont& font, int columns, int lines) {
+  const QFontMetrics metrics(font);
+  QSize size(metrics.horizontalAdvance(QString(columns, QLatin1Char('x'))), metrics.lineSpacing() * lines);
+  const QWidget* parent = window.parentWidget();
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  window.resize(size);
 }
 
 }  // namespace ntb::ui

@@ -4,6 +4,7 @@
 // area. Content that cannot shrink to it scrolls: windows put their controls
 // in a scrolling content widget.
 
+class QFont;
 class QMainWindow;
 class QWidget;
 
@@ -20,5 +21,9 @@ QWidget* ScrollingCentralWidget(QMainWindow& window);
 void FitOnScreen(QWidget& window);
 // FitOnScreen, then the window's frame in the middle of its screen.
 void CentreOnScreen(QWidget& window);
+
+// Sizes a window that shows text (a guide, a log) for `columns` characters
+// by `lines` lines of `font`, at most nine tenths of its screen.
+void SizeForText(QWidget& window, const QFont& font, int columns, int lines);
 
 }  // namespace ntb::ui
