@@ -7,7 +7,8 @@
 
 #include "run_process.h"
 
-#ifdef NTBCONFIG_PATH
+// The Windows program is a window program: tests/wine reads its help.
+#if defined(NTBCONFIG_PATH) && !defined(_WIN32)
 namespace ntb::ui::test {
 namespace {
 

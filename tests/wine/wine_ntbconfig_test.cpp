@@ -98,7 +98,7 @@ bool WaitForFile(const fs::path& path) {
 // The road of a user on one app, all by the keyboard: Connect; Enter on the
 // message a fresh device gives; from the port box back over the mode and lock
 // options to slot 0 and open it; the channel mode option, on to CH 0's list,
-// one step down; Set; Build EDS File; Enter (Finish) in the wizard. Empty, or
+// one step down; Set; Build EDS File; Alt+F (Finish: Enter writes nothing) in the wizard. Empty, or
 // what did not appear.
 std::string DriveTheApp() {
   const std::string mainWindow = WaitForWindow("General Setting");
@@ -111,7 +111,7 @@ std::string DriveTheApp() {
                     "Tab", "Down", "alt+s", "alt+e"});
   const std::string wizard = WaitForWindow("EDS File Information");
   if (wizard.empty()) return "no wizard \"EDS File Information\"";
-  Type(wizard, {"Return"});
+  Type(wizard, {"alt+f"});
   return {};
 }
 
@@ -129,6 +129,8 @@ class NtbconfigExe : public ::testing::Test {
     ::setenv("WINEDEBUG", "-all", 1);
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko installer
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    // What the Linux app remembers goes into the test's folder, not the user's.
+    ::setenv("XDG_CONFIG_HOME", (prefix_->path() / "linux-config").c_str(), 1);
     // The prefix with the font of Windows dialogs, as the programs' users have it.
     const auto prepared = RunProcess({NTB_WINE_PREFIX_SCRIPT});
     ASSERT_EQ(prepared.exitCode, 0) << prepared.err;
@@ -170,10 +172,10 @@ TEST_F(NtbconfigExe, version_and_help_reach_the_caller) {
   const auto help = RunProcess({wine_, exe_, "--help"});
   EXPECT_EQ(help.exitCode, 0);
   const std::string text = WithoutCarriageReturns(help.out);
-  EXPECT_TRUE(text.starts_with("Usage: ntbconfig [--port PORT]\n")) << text;
+  EXPECT_TRUE(text.starts_with("Usage: ntbconfig [--port PORT] [FILE.json]\n")) << text;
   EXPECT_NE(text.find("  --port PORT   serial port to add to the list and preselect (e.g. COM3)\n"), std::string::npos)
       << text;
-  EXPECT_TRUE(text.ends_with("Example:\n  ntbconfig --port COM3\n")) << text;
+  EXPECT_TRUE(text.ends_with("Examples:\n  ntbconfig --port COM3\n  ntbconfig line2.json\n")) << text;
 }
 
 TEST_F(NtbconfigExe, keyboard_download_on_com9_stores_and_writes_what_the_linux_app_does) {
