@@ -151,6 +151,8 @@ void MainWindow::BuildMenus() {
   fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction("E&xit");
   exitAction_->setObjectName("ExitProgram");
+  // Ctrl+Q on every system (Windows has no standard Quit key).
+  exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
   QMenu* parameter = menuBar()->addMenu("&Parameter");

@@ -54,5 +54,16 @@ TEST(UserGuide, keyboard_shortcuts_show_the_keyboard_section) {
   EXPECT_GT(guide->browser()->verticalScrollBar()->value(), 0);
 }
 
+TEST(Shortcuts, ctrl_q_asks_the_exit_question) {
+  AppUnderTest app;
+  app.window().show();
+  (void)QTest::qWaitForWindowActive(&app.window());
+  app.messages.answers = {false};
+  QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].title, "Exit Query");
+  EXPECT_TRUE(app.window().isVisible());  // the answer was No
+}
+
 }  // namespace
 }  // namespace ntb::ui::test
