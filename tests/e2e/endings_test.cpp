@@ -33,12 +33,7 @@ const std::string kLongTimeout = "32767";
 constexpr std::string_view kNotChanged = "the device's stored configuration was not changed";
 constexpr std::string_view kInterrupted = "Interrupted: the device's stored configuration was not changed";
 
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
+using test::JsonLines;
 
 // Replaces "{port}", "{config}" and "{folder}" in each argument.
 std::vector<std::string> Filled(const std::vector<std::string>& arguments, const std::string& port,

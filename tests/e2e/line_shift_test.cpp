@@ -29,18 +29,10 @@ using test::TemporaryFolder;
 
 const std::string kMixed = (std::filesystem::path(NTB_TEST_DATA_DIR) / "link" / "mixed-4slot.json").string();
 
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
+using test::JsonLines;
 
 struct LineShift : testing::Test {
-  static test::ProcessResult Ntbctl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), NTBCTL_PATH);
-    return test::RunProcess(arguments);
-  }
+  static test::ProcessResult Ntbctl(std::vector<std::string> arguments) { return test::RunNtbctl(std::move(arguments)); }
   std::filesystem::path Eeprom(std::size_t station) const {
     return folder.path() / ("station" + std::to_string(station) + ".eep");
   }

@@ -46,10 +46,7 @@ constexpr const char* kLocked = R"({"slotCount": 4, "nodeId": 32, "baudRate": 12
   "modules": ["4012H8", "43105RC", "4030", null],
   "channelSettings": {"0": [4, 4, 4, 4, 4, 4, 4, 4], "1": [26]}, "lock": true})";
 
-test::ProcessResult Ntbctl(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), NTBCTL_PATH);
-  return test::RunProcess(arguments);
-}
+test::ProcessResult Ntbctl(std::vector<std::string> arguments) { return test::RunNtbctl(std::move(arguments)); }
 
 std::filesystem::path WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -10,14 +10,33 @@
 #include <unistd.h>
 
 #include <array>
+#include <sstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "run_process.h"
+
 extern char** environ;
 
 namespace ntb::test {
+
+// ntbctl run to its end: its exit code, standard output and error.
+inline ProcessResult RunNtbctl(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), NTBCTL_PATH);
+  return RunProcess(arguments);
+}
+
+// Each line of a JSON-lines text (a run log), parsed.
+inline std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
 
 // ntbctl running in the background: its stderr is read as it comes, so a test
 // can act (send a signal) when a given text has appeared.

@@ -60,18 +60,10 @@ std::string PortCell(const std::string& port, const std::vector<std::string>& po
   return port + std::string(width - port.size(), ' ');
 }
 
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
+using test::JsonLines;
 
 struct Stations : testing::Test {
-  static test::ProcessResult Ntbctl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), NTBCTL_PATH);
-    return test::RunProcess(arguments);
-  }
+  static test::ProcessResult Ntbctl(std::vector<std::string> arguments) { return test::RunNtbctl(std::move(arguments)); }
   std::filesystem::path Eeprom(int station) const { return folder.path() / ("station" + std::to_string(station) + ".eep"); }
   // Starts one simulator per entry, each with its own EEPROM and extra arguments.
   void Start(const std::vector<std::vector<std::string>>& arguments) {
