@@ -1,6 +1,7 @@
 #include "ntb/link/link_outcome.h"
 
 #include <array>
+#include <cctype>
 
 namespace ntb {
 namespace {
@@ -46,7 +47,38 @@ constexpr bool EveryKindOnceInOrder() {
 }
 static_assert(EveryKindOnceInOrder(), "failure texts must list every outcome once, in enum order");
 
+// "writing block 3", "connecting": the step as it goes into a sentence.
+std::string StepText(std::string_view phase) {
+  std::string step(phase);
+  if (step.empty() || step == "Connected" || step == "Downloaded") step = "Starting";
+  step[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(step[0])));
+  return step;
+}
+
+// What the device holds after an operation ended at `phase`.
+std::string_view Holds(std::string_view phase) {
+  if (PhaseWrites(phase)) return "the device may now hold a partial configuration: run the download again";
+  if (phase.starts_with("Clearing")) return "the device may now hold a partly cleared configuration: run the reset again";
+  return "the device's stored configuration was not changed";
+}
+
 }  // namespace
+
+bool PhaseWrites(std::string_view phase) { return phase.starts_with("Writing") || phase.starts_with("Verifying"); }
+
+LinkFailure DescribeFailureAt(LinkFailure failure, std::string_view port, int timeoutMs, std::string_view phase,
+                              bool portClosedItself) {
+  if (failure.kind != LinkOutcome::Timeout) return failure;
+  if (portClosedItself) {
+    failure.message = "the port " + std::string(port) + " closed during " + StepText(phase) + "; " +
+                      std::string(Holds(phase));
+    failure.statusText = "Port closed";
+    return failure;
+  }
+  failure.message = "Timeout: no answer from " + std::string(port) + " within " + std::to_string(timeoutMs) +
+                    " ms while " + StepText(phase) + "; " + std::string(Holds(phase));
+  return failure;
+}
 
 LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName, std::string_view detail) {
   const FailureText& row = kFailureTexts.at(static_cast<std::size_t>(kind));

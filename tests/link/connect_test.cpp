@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure(LinkOutcome::IllegalData, "Received data is illegal", "Received data is illegal")},
         FailureCase{"port_does_not_exist", kNoArrange,
                     [](SimDevice& sim) { sim.link->SelectPort("/dev/ttyNOPE"); },
-                    LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyNOPE!", std::nullopt, true}},
+                    LinkFailure{LinkOutcome::CannotOpen, "Can't open /dev/ttyNOPE! (No such file or directory)", std::nullopt, true}},
         FailureCase{"port_held_by_another_program", kNoArrange,
                     [](SimDevice& sim) { sim.link->SelectPort(test::PieceLine::kOccupiedName); },
                     Failure(LinkOutcome::Occupied, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied")},

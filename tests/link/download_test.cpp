@@ -279,7 +279,7 @@ TEST(DownloadTest, port_failures_are_reported_as_by_the_connect) {
     LinkFailure failure;
   };
   const Case cases[] = {
-      {"/dev/ttyNOPE", {LinkOutcome::CannotOpen, "Can't open /dev/ttyNOPE!", std::nullopt, true}},
+      {"/dev/ttyNOPE", {LinkOutcome::CannotOpen, "Can't open /dev/ttyNOPE! (No such file or directory)", std::nullopt, true}},
       {test::PieceLine::kOccupiedName,
        {LinkOutcome::Occupied, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied", false}},
       {"", {LinkOutcome::NoPortChosen, "No serial port is selected!", "No serial port", true}}};

@@ -7,14 +7,22 @@ namespace ntb::test {
 
 PortOpenResult PieceLine::open() {
   reason_.clear();
-  if (refusal_) return *refusal_;
+  // A missing port is told with the system's reason, as the real backends tell it.
+  constexpr const char* kNoSuchPortReason = "No such file or directory";
+  if (refusal_) {
+    if (*refusal_ == PortOpenResult::NoSuchPort) reason_ = kNoSuchPortReason;
+    return *refusal_;
+  }
   if (name_ == kOccupiedName) return PortOpenResult::Occupied;
   if (name_ == kDeniedName) return PortOpenResult::PermissionDenied;
   if (name_ == kBrokenName) {
     reason_ = "Input/output error";
     return PortOpenResult::Failed;
   }
-  if (name_ != kPortName) return PortOpenResult::NoSuchPort;
+  if (name_ != kPortName) {
+    reason_ = kNoSuchPortReason;
+    return PortOpenResult::NoSuchPort;
+  }
   open_ = true;
   ++opens_;
   return PortOpenResult::Opened;

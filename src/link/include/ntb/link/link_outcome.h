@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ntb {
 
@@ -44,6 +45,19 @@ struct LinkFailure {
 // reason to CannotOpen ("Can't open /dev/ttyUSB0! (No such file or directory)").
 LinkFailure DescribeFailure(LinkOutcome kind, std::string_view portName = {}, std::string_view detail = {});
 
+// The failure of an operation on `port` told with where it ended: a time-out
+// names the port, the time waited for a reply (`timeoutMs`), the step the
+// operation was at (`phase`, "Writing block 3"; empty or "Connected" before
+// its first step) and what the device holds now; a port that closed itself
+// during the operation (`portClosedItself`: the device or its adapter went
+// away) is said as that, with the status "Port closed". Other failures come
+// back as they are. ntbctl and the windows tell a failure with it.
+LinkFailure DescribeFailureAt(LinkFailure failure, std::string_view port, int timeoutMs, std::string_view phase,
+                              bool portClosedItself = false);
+
+// The step `phase` writes the device's EEPROM (a stop there leaves part of a configuration).
+bool PhaseWrites(std::string_view phase);
+
 // The port could not be opened (none chosen, missing, held by another
 // program, no rights): the device was not reached and nothing was sent.
 bool NothingWasSent(const LinkFailure& failure);
@@ -73,5 +87,26 @@ std::string_view OutcomeName(LinkOutcome kind);
 
 // Progress of a long link operation: what it is doing and how far it got (0..100).
 using LinkProgress = std::function<void(std::string_view phase, int percent)>;
+
+// Passes progress on and keeps the step it last told, to say where an
+// operation ended (DescribeFailureAt).
+class StepRecorder {
+ public:
+  explicit StepRecorder(LinkProgress forward = {}) : forward_(std::move(forward)) {}
+  StepRecorder(const StepRecorder&) = delete;
+  StepRecorder& operator=(const StepRecorder&) = delete;
+  // The progress to give the operation; it refers to this recorder.
+  LinkProgress progress() {
+    return [this](std::string_view phase, int percent) {
+      phase_ = phase;
+      if (forward_) forward_(phase, percent);
+    };
+  }
+  const std::string& phase() const { return phase_; }
+
+ private:
+  LinkProgress forward_;
+  std::string phase_;
+};
 
 }  // namespace ntb
