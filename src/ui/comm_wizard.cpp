@@ -32,6 +32,7 @@
 #include "ntb/ui/pdo_viewer.h"
 #include "ntb/ui/session.h"
 #include "ntb/ui/ui_texts.h"
+#include "panel_controls.h"
 
 namespace ntb::ui {
 namespace {
@@ -161,6 +162,9 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   folder_ = new QLineEdit(fileFrame);
   folder_->setObjectName("EdsFolder");
   folder_->setReadOnly(true);
+  // Chosen through "Choose...", not typed: it looks read-only and keeps its
+  // focus and text for the keyboard and screen readers.
+  ShowReadOnly(*folder_);
   chooseFolder_ = new QPushButton("Ch&oose...", fileFrame);
   chooseFolder_->setObjectName("ChooseEdsFolder");
   connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
@@ -320,9 +324,11 @@ void CommWizard::OnFinish() {
   Session* session = &session_;
   session_.runner.Start(
       {session_.connectedPort, session_.responseTimeout},
-      [session, wizard, model = session_.model, image = session_.image](ConsoleLink& link,
-                                                                        const LinkProgress& progress) mutable {
-        auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), progress);
+      [session, wizard, port = session_.connectedPort, timeout = session_.responseTimeout, model = session_.model,
+       image = session_.image](ConsoleLink& link, const LinkProgress& progress) mutable {
+        StepRecorder steps(progress);
+        auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), steps.progress());
+        if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
           if (wizard) wizard->DownloadEnded(result);
@@ -348,8 +354,7 @@ void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
     return;
   }
   const LinkFailure& failure = result.error();
-  session_.messages.Show(this, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
-                         ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), ToQString(failure.message));
+  ShowLinkFailure(session_.messages, this, failure);
   if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
   close();
 }

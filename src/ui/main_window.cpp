@@ -278,10 +278,12 @@ void MainWindow::RunConnectJob(bool reset) {
   Session* session = &session_;
   const bool started = session_.runner.Start(
       {port, session_.responseTimeout},
-      [session, window, reset, port, model = session_.model, image = session_.image](
-          ConsoleLink& link, const LinkProgress& progress) mutable {
-        ConnectResult result =
-            reset ? ResetEeprom(link, model, image, progress) : ConnectDevice(link, model, image, progress);
+      [session, window, reset, port, timeout = session_.responseTimeout, model = session_.model,
+       image = session_.image](ConsoleLink& link, const LinkProgress& progress) mutable {
+        StepRecorder steps(progress);
+        ConnectResult result = reset ? ResetEeprom(link, model, image, steps.progress())
+                                     : ConnectDevice(link, model, image, steps.progress());
+        if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
         return [session, window, port, result = std::move(result), model = std::move(model),
                 image = std::move(image)]() mutable {
           const SessionChange change =
@@ -308,9 +310,7 @@ void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionCh
     TellConnectNotices(*result);
     return;
   }
-  const LinkFailure& failure = result.error();
-  session_.messages.Show(this, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
-                         ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), ToQString(failure.message));
+  ShowLinkFailure(session_.messages, this, result.error());
 }
 
 void MainWindow::TellConnectNotices(const ConnectReport& report) {

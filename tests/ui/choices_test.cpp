@@ -96,9 +96,9 @@ TEST_P(LockChoiceAfterFailedConnect, shows_saves_and_downloads_the_choice) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, LockChoiceAfterFailedConnect,
     testing::Values(LockCase{"lock_chosen_then_port_gone", 0, "EEP_Save_0", true, PortOpenResult::NoSuchPort,
-                             "Can't open /dev/ttySIM0!"},
+                             "Can't open /dev/ttySIM0! (No such file or directory)"},
                     LockCase{"unlock_chosen_then_port_gone", 5, "EEP_Save_1", false, PortOpenResult::NoSuchPort,
-                             "Can't open /dev/ttySIM0!"},
+                             "Can't open /dev/ttySIM0! (No such file or directory)"},
                     LockCase{"lock_chosen_then_port_occupied", 0, "EEP_Save_0", true, PortOpenResult::Occupied,
                              "/dev/ttySIM0 has been occupied"},
                     LockCase{"unlock_chosen_then_port_occupied", 5, "EEP_Save_1", false, PortOpenResult::Occupied,

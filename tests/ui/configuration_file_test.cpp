@@ -195,7 +195,7 @@ TEST(PortChangeTest, another_port_takes_effect_at_the_connect_and_replaces_the_c
   app.ConnectAndWait();  // the connect to it lets the loaded device go
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
-  EXPECT_EQ(app.Status(), "Can't open /dev/ttyOTHER!");
+  EXPECT_EQ(app.Status(), "Can't open /dev/ttyOTHER! (No such file or directory)");
   app.Find<QComboBox>("ComPort")->setEditText(ntb::test::PieceLine::kPortName);
   app.ConnectAndWait();
   EXPECT_TRUE(app.session().model.configurationLoaded);

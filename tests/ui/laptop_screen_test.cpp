@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,10 +24,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/device_view.h"
+#include "ntb/ui/message_boxes.h"
+#include "ntb/ui/ui_texts.h"
 #include "ui_test_support.h"
 
 #if !defined(NTB_SCREEN_SCALE) || !defined(NTB_SCREEN_NAME) || !defined(NTB_SCREEN_WIDTH) || !defined(NTB_SCREEN_HEIGHT)
@@ -230,6 +236,83 @@ TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands
     }
   }
   EXPECT_TRUE(FitsTheScreen(app.window()));
+}
+
+// ---- message boxes ---------------------------------------------------------
+
+struct OpenBox {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  int width = 0;
+  QRect frame;
+  QPixmap pixmap;
+  qreal ratio = 0;
+  bool seen = false;
+};
+
+// Reads the message box that opens next, then closes it with its default button.
+void ReadAndClose(OpenBox& seen) {
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    (void)QTest::qWaitForWindowExposed(box);
+    const auto* label = box->findChild<QLabel*>("qt_msgboxex_icon_label");
+    seen = {box->icon(),
+            box->windowTitle(),
+            box->width(),
+            box->frameGeometry(),
+            label ? label->pixmap() : QPixmap(),
+            box->devicePixelRatio(),
+            true};
+    box->defaultButton()->click();
+  });
+}
+
+// Every kind of box, with the program's title over the shortest text: the
+// box is wide enough for its whole title beside the frame's buttons, its icon
+// is drawn at the screen's pixel ratio (at scale 2: 64 device pixels, not a
+// 32-pixel picture doubled), and it still tells its kind to a screen reader.
+TEST(LAPTOP_SCREEN, message_boxes_show_their_whole_title_and_an_icon_at_the_screen_resolution) {
+  QWidget parent;
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  QtMessageBoxes boxes;
+  const QString title = ToQString(kProgramTitle);
+  const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+  struct Kind {
+    std::function<void()> open;
+    QMessageBox::Icon icon;
+  };
+  const std::vector<Kind> kinds = {
+      {[&] { boxes.Show(&parent, MessageKind::Information, title, "OK"); }, QMessageBox::Information},
+      {[&] { boxes.Show(&parent, MessageKind::Warning, title, "OK"); }, QMessageBox::Warning},
+      {[&] { boxes.Show(&parent, MessageKind::Critical, title, "Timeout"); }, QMessageBox::Critical},
+      {[&] { (void)boxes.Ask(&parent, ToQString(kExitQueryTitle), "Exit?", QuestionButtons::YesNo); },
+       QMessageBox::Question}};
+  for (const Kind& kind : kinds) {
+    OpenBox seen;
+    ReadAndClose(seen);
+    kind.open();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.icon, kind.icon);
+    // The title and the frame's window icon and three buttons, each about as wide as the title bar is high.
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(seen.width, titleFont.horizontalAdvance(seen.title) + 4 * titleBar) << seen.title.toStdString();
+    EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(seen.frame)) << seen.title.toStdString();
+    ASSERT_FALSE(seen.pixmap.isNull());
+    // One device pixel of the picture to each pixel of the screen: at least 32 pixels, not enlarged.
+    EXPECT_EQ(seen.pixmap.devicePixelRatio(), seen.ratio);
+    EXPECT_GE(seen.pixmap.deviceIndependentSize().width(), 32.0);
+    EXPECT_EQ(seen.pixmap.width(), static_cast<int>(std::lround(seen.pixmap.deviceIndependentSize().width() * seen.ratio)));
+  }
+  if (NTB_SCREEN_SCALE == 2) {
+    OpenBox seen;
+    ReadAndClose(seen);
+    boxes.Show(&parent, MessageKind::Warning, title, "OK");
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.pixmap.devicePixelRatio(), 2.0);
+    EXPECT_EQ(seen.pixmap.size(), QSize(64, 64));
+  }
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SlotCountCase{"one", {Parallel(97)}, "T4000_3", {true}, "1"}),
     [](const testing::TestParamInfo<SlotCountCase>& param) { return param.param.name; });
 
+// A connect to a device that never answers, and to a port that is not there:
+// the port, the step, the system's reason and what to check.
+constexpr const char* kConnectTimedOut =
+    "Timeout: no answer from /dev/ttySIM0 within 300 ms while connecting; the device's stored configuration was not changed\n\nCheck that the device is powered and its cable is in this port, or give it more time (Parameter > TimeOut).";
+constexpr const char* kNoPortMessage =
+    "Can't open /dev/ttyNOPE! (No such file or directory)\n\nCheck the port's name, and that its adapter is plugged in.";
+
 struct FailureCase {
   const char* name;
   std::function<void(ntbsim::DeviceDescription&, ntbsim::Options&)> arrange;
@@ -130,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, ConnectFailureTest,
     testing::Values(
         FailureCase{"silent_device", [](auto&, ntbsim::Options& o) { o.faults.stopAfterCommands = 0; }, {},
-                    "NTB-3x60 Configurator", MessageKind::Critical, "Timeout", "Timeout"},
+                    "NTB-3x60 Configurator", MessageKind::Critical, kConnectTimedOut, "Timeout"},
         FailureCase{"eight_slots", {}, [](AppUnderTest& app) { app.eeprom.storeWord(0, 56, 8u << 24); },
                     "NTB-3x60 Configurator", MessageKind::Critical, "Hardware Error", "NodeID or Hardware error"},
         FailureCase{"module_reply_without_data",
@@ -146,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](AppUnderTest& app) { SetPort(app, ntb::test::PieceLine::kOccupiedName); },
                     "NTB-3x60 Configurator", MessageKind::Critical, "/dev/ttyHELD has been occupied", "/dev/ttyHELD has been occupied"},
         FailureCase{"port_does_not_exist", {}, [](AppUnderTest& app) { SetPort(app, "/dev/ttyNOPE"); }, "Warning",
-                    MessageKind::Warning, "Can't open /dev/ttyNOPE!", "Can't open /dev/ttyNOPE!"}),
+                    MessageKind::Warning, kNoPortMessage, "Can't open /dev/ttyNOPE! (No such file or directory)"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(ConnectTest, another_port_that_cannot_be_opened_leaves_no_device_to_download_to) {
@@ -157,7 +164,7 @@ TEST(ConnectTest, another_port_that_cannot_be_opened_leaves_no_device_to_downloa
   EXPECT_TRUE(app.session().model.configurationLoaded);
   app.ConnectAndWait();  // another port: the loaded device is let go
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "Can't open /dev/ttyNOPE!");
+  EXPECT_EQ(app.messages.shown[0].text, kNoPortMessage);
   EXPECT_FALSE(app.session().model.configurationLoaded);
   EXPECT_FALSE(app.Find<QWidget>("T4000_1")->isVisible());
   ExpectIdleControls(app);
@@ -248,7 +255,10 @@ TEST(ResetTest, a_time_out_ends_with_its_message_and_idle_controls) {
   app.Find<QAction>("ResetEEPROMButton")->trigger();
   app.WaitUntilIdle();
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_EQ(app.messages.shown[0].text.toStdString(),
+            "Timeout: no answer from /dev/ttySIM0 within 300 ms while clearing stored configuration; the device "
+            "may now hold a partly cleared configuration: run the reset again\n\nCheck that the device is powered "
+            "and its cable is in this port, or give it more time (Parameter > TimeOut).");
   EXPECT_EQ(app.Status(), "Timeout");
   ExpectIdleControls(app);
 }
@@ -404,7 +414,7 @@ TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_th
   ASSERT_TRUE(arrivedDuringQuestion);
   EXPECT_EQ(shownDuringQuestion, 0u);
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_EQ(app.messages.shown[0].text, kConnectTimedOut);
   EXPECT_FALSE(app.session().busy());
   EXPECT_TRUE(app.window().isVisible());  // the answer was No
   EXPECT_EQ(app.Status(), "Timeout");

@@ -108,12 +108,9 @@ bool SaveContactSheet(const QDir& folder) {
 
 // The message box the window asked for, as the real message interface draws it.
 bool SaveBox(const ntb::ui::test::RecordingMessages::Box& shown, const QDir& folder, const QString& name) {
-  const QMessageBox::Icon icon = shown.kind == ntb::ui::MessageKind::Critical  ? QMessageBox::Critical
-                                 : shown.kind == ntb::ui::MessageKind::Warning ? QMessageBox::Warning
-                                                                               : QMessageBox::Information;
-  QMessageBox box(icon, shown.title, shown.text, QMessageBox::Ok);
-  box.show();
-  return Save(box, folder, name);
+  const std::unique_ptr<QMessageBox> box = ntb::ui::NewMessageBox(nullptr, shown.kind, shown.title, shown.text);
+  box->show();
+  return Save(*box, folder, name);
 }
 
 // A rich four-slot configuration for the viewers: digital in and out, the mixed

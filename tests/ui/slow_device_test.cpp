@@ -52,5 +52,39 @@ TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
   EXPECT_EQ(percents.back(), 100);
 }
 
+// Through the real port backend: a port that is not there is told with the
+// system's reason; a device that stays silent with the port, the step and
+// what to check, as ntbctl tells them.
+TEST(RealPortTest, a_missing_port_and_a_silent_device_say_what_happened_and_what_to_check) {
+  ntb::test::TemporaryFolder folder;
+  ntb::test::SimulatorProcess sim(folder.path() / "eeprom.bin", {"--fault-stop-after", "0"});
+  QtSerialPort port;
+  RecordingMessages messages;
+  Session session(port, messages);
+  MainWindow window(session);
+  window.PreselectPort(QString::fromStdString((folder.path() / "ttyNTB-none").string()));
+  window.show();
+  window.StartConnect();
+  session.runner.WaitUntilIdle();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].title, "Warning");
+  EXPECT_EQ(messages.shown[0].text, QString::fromStdString("Can't open " + (folder.path() / "ttyNTB-none").string() +
+                                                           "! (No such file or directory)\n\nCheck the port's name, "
+                                                           "and that its adapter is plugged in."));
+
+  messages.shown.clear();
+  window.PreselectPort(QString::fromStdString(sim.pty()));
+  window.StartConnect();
+  session.runner.WaitUntilIdle();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].title, "NTB-3x60 Configurator");
+  EXPECT_EQ(messages.shown[0].text,
+            QString::fromStdString("Timeout: no answer from " + sim.pty() +
+                                   " within 300 ms while connecting; the device's stored configuration was not "
+                                   "changed\n\nCheck that the device is powered and its cable is in this port, or "
+                                   "give it more time (Parameter > TimeOut)."));
+  EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Timeout");
+}
+
 }  // namespace
 }  // namespace ntb::ui::test

@@ -118,6 +118,28 @@ TEST_F(WizardRoadTest, the_sync_field_shows_its_longest_value_whole) {
   EXPECT_LE(cursor().right(), sync->contentsRect().right());
 }
 
+// The folder is chosen through "Choose...": its box looks read-only (on the
+// window's colour, as the main window's read-only boxes) and the keyboard
+// still reaches it and reads its text.
+TEST_F(WizardRoadTest, the_folder_box_looks_read_only_and_the_keyboard_reads_it) {
+  app.ConnectAndWait();
+  CommWizard* wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  auto* box = In<QLineEdit>(wizard, "EdsFolder");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isReadOnly());
+  EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window));
+  EXPECT_NE(box->palette().color(QPalette::Base), In<QLineEdit>(wizard, "SYNC_t")->palette().color(QPalette::Base));
+  EXPECT_EQ(box->text(), QString::fromStdString(folder.path().string()));
+  // Reached by its caption's mnemonic, and its text can be selected and copied from there.
+  wizard->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wizard));
+  QTest::keyClick(wizard, Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->selectedText(), box->text());
+}
+
 TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
   app.ConnectAndWait();
   app.messages.shown.clear();
@@ -186,7 +208,9 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   CommWizard* wizard = OpenWizard();
   Finish(wizard);
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_EQ(app.messages.shown[0].text, "Timeout");
+  EXPECT_EQ(app.messages.shown[0].text,
+            "Timeout: no answer from /dev/ttySIM0 within 300 ms while writing block 4; the device may now hold a "
+            "partial configuration: run the download again\n\nCheck that the device is powered and its cable is in this port, or give it more time (Parameter > TimeOut).");
   EXPECT_EQ(app.Status(), "Timeout");
   EXPECT_FALSE(fs::exists(EdsPath(32)));
   EXPECT_FALSE(app.port->isOpen());

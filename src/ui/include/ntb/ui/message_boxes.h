@@ -9,7 +9,11 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 
+#include "ntb/link/link_outcome.h"
+
+class QMessageBox;
 class QWidget;
 
 namespace ntb::ui {
@@ -50,5 +54,17 @@ class QtMessageBoxes final : public MessageBoxes {
   void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
 };
+
+// The box QtMessageBoxes shows for a message, not yet shown: as wide as its
+// whole title needs, its icon drawn at the screen's pixel ratio.
+std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, MessageKind kind, const QString& title,
+                                          const QString& text);
+
+// The box of a failed link operation: the failure's message, under it what
+// to check where the failure says nothing of it (a port that would not open,
+// a device that did not answer), with the failure's title and icon.
+void ShowLinkFailure(MessageBoxes& messages, QWidget* parent, const LinkFailure& failure);
+// The text of that box.
+QString LinkFailureText(const LinkFailure& failure);
 
 }  // namespace ntb::ui
