@@ -22,7 +22,9 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   frame->setObjectName("ModuleInfoFrame");
   auto* grid = NewReadOnlyGrid("ModuleInfoRecord", frame);
   grid->setColumnCount(static_cast<int>(kModuleGridColumns));
-  grid->setRowCount(static_cast<int>(kModuleGridSlotRows));
+  // One row per slot of the device: no empty rows under them.
+  const int slots = static_cast<int>(std::min(model.SlotsInUse().size(), kModuleGridSlotRows));
+  grid->setRowCount(slots);
   QStringList headings;
   for (std::string_view h : kModuleGridHeadings) headings << ToQString(h);
   grid->setHorizontalHeaderLabels(headings);
@@ -33,7 +35,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   // All columns equally wide, as wide as the widest heading or text needs.
   int width = 0;
   for (const QString& h : headings) width = std::max(width, CellWidthFor(*grid, h, true));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  for (std::size_t r = 0; r < static_cast<std::size_t>(slots); ++r) {
     for (std::size_t c = 0; c < kModuleGridColumns; ++c) {
       const QString text = ToQString(rows[r][c]);
       width = std::max(width, CellWidthFor(*grid, text));
@@ -44,7 +46,8 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   grid->setCurrentCell(-1, -1);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setMinimumSize(width * grid->columnCount() + 2 * grid->frameWidth(),
+  // As large as its rows and columns: no blank part beside or under them.
+  grid->setFixedSize(width * grid->columnCount() + 2 * grid->frameWidth(),
                        GridFrameHeight(*grid) + grid->rowCount() * grid->verticalHeader()->defaultSectionSize());
 
   auto* frameLayout = new QVBoxLayout(frame);

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -11,6 +13,7 @@
 
 #include "ntb/util/text.h"
 #include "ntb/ui/ui_texts.h"
+#include "ntb/ui/window_placement.h"
 #include "viewer_grid.h"
 
 namespace ntb::ui {
@@ -21,7 +24,6 @@ constexpr std::array<std::string_view, 13> kColumnHeadings = {
     "Mapping 2", "Mapping 3",    "Mapping 4",         "Mapping 5",    "Mapping 6",   "Mapping 7"};
 constexpr int kFirstMappingColumn = 5;
 constexpr int kReceiveTab = 0;
-constexpr int kMinimumVisibleRows = 4;
 
 // The 13 cell texts of PDO `index` (0-based) of a table.
 std::array<QString, kColumnHeadings.size()> RowTexts(const PdoTables& tables, const PdoDefinition& pdo, int index) {
@@ -64,11 +66,22 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent)
   grid_->horizontalHeader()->setVisible(true);
   grid_->horizontalHeader()->setHighlightSections(false);
 
-  // Each column as wide as its heading or its widest text in either direction
-  // needs; the COB-ID and transmission type columns a tenth wider.
+  // Headings break at their blanks ("Mapping" over "0"): a column is as
+  // wide as the longest word of its heading or its widest text in either
+  // direction needs; the COB-ID and transmission type columns a tenth wider.
+  QHeaderView* header = grid_->horizontalHeader();
+  header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+  header->setTextElideMode(Qt::ElideNone);
+  QStyleOptionHeader twoLines;
+  twoLines.initFrom(header);
+  twoLines.text = QStringLiteral("X\nX");
+  header->setFixedHeight(
+      header->style()->sizeFromContents(QStyle::CT_HeaderSection, &twoLines, QSize(), header).height());
   int tableWidth = 2 * grid_->frameWidth();
   for (int c = 0; c < grid_->columnCount(); ++c) {
-    int width = CellWidthFor(*grid_, headings[c], true);
+    int width = 0;
+    for (const QString& word : headings[c].split(u' ', Qt::SkipEmptyParts))
+      width = std::max(width, CellWidthFor(*grid_, word, true));
     for (PdoDirection d : {PdoDirection::Receive, PdoDirection::Transmit}) {
       for (int i = 0; i < UsedCount(tables_, d); ++i)
         width = std::max(width, CellWidthFor(*grid_, RowTexts(tables_, tables_.pdos(d)[i], i)[c]));
@@ -77,11 +90,10 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent)
     grid_->setColumnWidth(c, width);
     tableWidth += width;
   }
-  // Room for every PDO of the longer direction without scrolling.
-  const int rows = std::max({kMinimumVisibleRows, UsedCount(tables_, PdoDirection::Receive),
-                             UsedCount(tables_, PdoDirection::Transmit)});
-  grid_->setMinimumSize(tableWidth, GridFrameHeight(*grid_) + rows * grid_->verticalHeader()->defaultSectionSize());
+  // As wide as the columns; each tab sets the height to its own rows (Fill).
+  grid_->setFixedWidth(tableWidth);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
 
@@ -103,6 +115,10 @@ void PdoViewer::Fill(int tab) {
       SetCell(*grid_, i, c, texts[c], false, c == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   }
   grid_->setCurrentCell(-1, -1);
+  // As high as this tab's PDOs (at most 16, all shown): no empty rows under
+  // them; the window follows at once, on the screen.
+  grid_->setFixedHeight(GridFrameHeight(*grid_) + std::max(1, count) * grid_->verticalHeader()->defaultSectionSize());
+  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui

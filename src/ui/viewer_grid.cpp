@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -53,7 +54,8 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading) {
 }
 
 int GridFrameHeight(const QTableWidget& grid) {
-  const int header = !grid.horizontalHeader()->isHidden() ? grid.horizontalHeader()->sizeHint().height() : 0;
+  const QHeaderView& h = *grid.horizontalHeader();
+  const int header = !h.isHidden() ? std::max(h.sizeHint().height(), h.minimumHeight()) : 0;
   return header + 2 * grid.frameWidth();
 }
 

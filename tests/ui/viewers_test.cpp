@@ -7,9 +7,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -286,15 +288,122 @@ TEST(ModuleViewer, one_row_per_slot_with_the_channel_counts) {
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(Headings(*grid), (QStringList{"Slot No.", "Name", "DO Ch No.", "AO Ch No.", "DI Ch No.", "AI Ch No.",
                                           "CNT Ch No.", "PWM Ch No."}));
-  ASSERT_EQ(grid->rowCount(), 8);
+  ASSERT_EQ(grid->rowCount(), 4);
   EXPECT_EQ(Row(*grid, 0), (QStringList{"0", "4022", "16", "0", "16", "0", "0", "0"}));
   EXPECT_EQ(Row(*grid, 1), (QStringList{"1", "None", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(Row(*grid, 2), (QStringList{"2", "43104", "2", "1", "2", "2", "0", "0"}));
   EXPECT_EQ(Row(*grid, 3), (QStringList{"3", "4047", "0", "0", "0", "0", "0", "8"}));
-  for (int r = 4; r < 8; ++r) EXPECT_EQ(Row(*grid, r), QStringList(8, "")) << r;
   EXPECT_EQ(grid->item(0, 1)->textAlignment(), Qt::AlignCenter);
   ExpectReadOnlyAndUnclipped(*grid);
   viewer->close();
+}
+
+// ---- sized to their content --------------------------------------------------
+
+// The width of a grid's columns and frame, and the height of its rows, header and frame.
+QSize ContentSize(const QTableWidget& grid) {
+  int width = 2 * grid.frameWidth();
+  for (int c = 0; c < grid.columnCount(); ++c) width += grid.columnWidth(c);
+  if (grid.verticalScrollBar()->isVisible()) width += grid.verticalScrollBar()->width();
+  int height = 2 * grid.frameWidth() + (grid.horizontalHeader()->isHidden() ? 0 : grid.horizontalHeader()->height());
+  for (int r = 0; r < grid.rowCount(); ++r) height += grid.rowHeight(r);
+  return {width, height};
+}
+
+// Room the window's frame and margins take around a grid, at most: the window's
+// and the frame's layout margins and the frame's border (less than 60 pixels).
+constexpr int kAroundTheGrid = 60;
+
+struct ViewerCase {
+  const char* name;
+  std::vector<std::string> modules;
+  std::function<QWidget*(const DeviceModel&)> open;
+  const char* grid;
+  const char* tabBar;  // nullptr: one grid without tabs
+};
+
+class ViewerSizeTest : public testing::TestWithParam<ViewerCase> {};
+
+// On every tab the grid shows all its columns and rows with no blank part
+// beside or under them, and the window is no wider than the grid (or its tab
+// strip) and its margins.
+TEST_P(ViewerSizeTest, the_window_is_as_large_as_its_grid_and_no_larger) {
+  const ViewerCase& c = GetParam();
+  const DeviceModel model = Offline(c.modules);
+  std::unique_ptr<QWidget> viewer(c.open(model));
+  viewer->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+  auto* grid = viewer->findChild<QTableWidget*>(c.grid);
+  ASSERT_NE(grid, nullptr);
+  auto* tabs = c.tabBar ? viewer->findChild<QTabBar*>(c.tabBar) : nullptr;
+  for (int t = 0; t < (tabs ? tabs->count() : 1); ++t) {
+    if (tabs) ClickTab(*tabs, t);
+    QApplication::processEvents();
+    const QSize content = ContentSize(*grid);
+    const int widest = std::max(content.width(), tabs ? tabs->sizeHint().width() : 0);
+    EXPECT_GE(grid->width(), content.width()) << "tab " << t;
+    EXPECT_LE(viewer->width(), widest + kAroundTheGrid) << "tab " << t << ": the grid needs " << content.width();
+    if (grid->verticalScrollBar()->isVisible()) continue;
+    const int last = grid->rowCount() - 1;
+    ASSERT_GE(last, 0);
+    // No blank part under the last row.
+    EXPECT_EQ(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height()) << "tab " << t;
+    EXPECT_EQ(grid->height(), content.height()) << "tab " << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, ViewerSizeTest,
+    testing::Values(
+        ViewerCase{"pdo_viewer_of_four_modules", {"4022", "43104", "4044", "4047"},
+                   [](const DeviceModel& model) -> QWidget* { return new PdoViewer(RebuildPdoTables(model)); },
+                   "PDOParaRecord", "PDOParaTableTag"},
+        ViewerCase{"pdo_viewer_of_one_module", {"4023"},
+                   [](const DeviceModel& model) -> QWidget* { return new PdoViewer(RebuildPdoTables(model)); },
+                   "PDOParaRecord", "PDOParaTableTag"},
+        ViewerCase{"object_viewer_of_four_modules", {"4022", "43104", "4044", "4047"},
+                   [](const DeviceModel& model) -> QWidget* { return new ObjectViewer(model); },
+                   "DeviceObjectRecord", "DeviceObjectTab"},
+        ViewerCase{"object_viewer_of_one_module", {"4023"},
+                   [](const DeviceModel& model) -> QWidget* { return new ObjectViewer(model); },
+                   "DeviceObjectRecord", "DeviceObjectTab"},
+        ViewerCase{"module_viewer_of_four_slots", {"4022", "None", "43104", "4047"},
+                   [](const DeviceModel& model) -> QWidget* { return new ModuleViewer(model); }, "ModuleInfoRecord",
+                   nullptr},
+        ViewerCase{"module_viewer_of_one_slot", {"4023"},
+                   [](const DeviceModel& model) -> QWidget* { return new ModuleViewer(model); }, "ModuleInfoRecord",
+                   nullptr}),
+    [](const testing::TestParamInfo<ViewerCase>& p) { return p.param.name; });
+
+TEST(ModuleViewer, has_a_row_for_each_slot_of_the_device_and_no_other) {
+  for (const std::vector<std::string>& modules :
+       {std::vector<std::string>{"4023"}, {"4023", "4022"}, {"4023", "4022", "None", "4047"}}) {
+    ModuleViewer viewer(Offline(modules));
+    auto* grid = viewer.findChild<QTableWidget*>("ModuleInfoRecord");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), static_cast<int>(modules.size()));
+    EXPECT_EQ(Cell(*grid, grid->rowCount() - 1, 1), QString::fromStdString(modules.back()));
+  }
+}
+
+// The headings break at their blanks to keep the columns narrow, and read in full.
+TEST(PdoViewer, headings_read_in_full_word_by_word) {
+  PdoViewer viewer(RebuildPdoTables(Offline({"4022", "43104", "4044", "4047"})));
+  viewer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+  auto* grid = viewer.findChild<QTableWidget*>("PDOParaRecord");
+  QHeaderView* header = grid->horizontalHeader();
+  QFont bold = header->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const QString heading = grid->horizontalHeaderItem(c)->text();
+    for (const QString& word : heading.split(' '))
+      EXPECT_LT(metrics.horizontalAdvance(word), grid->columnWidth(c)) << qPrintable(heading);
+  }
+  // Two lines of heading fit the header.
+  EXPECT_GE(header->height(), 2 * metrics.height());
+  EXPECT_NE(header->defaultAlignment().toInt() & Qt::TextWordWrap, 0);
 }
 
 // ---- tabs by keyboard ---------------------------------------------------------
