@@ -45,10 +45,13 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   grid_ = NewReadOnlyGrid("DeviceObjectRecord", frame);
   grid_->setWordWrap(true);
 
-  // The base column width: the smallest with which every text of every tab
-  // fits its column on one line, the object names (which wrap) word by word.
-  int base = 1;
-  for (const ObjectGrid& g : grids_) {
+  // Each tab's base column width: the smallest with which every text of the
+  // tab fits its column on one line, the object names (which wrap) word by
+  // word. A tab's columns are then as wide as its own texts need.
+  for (std::size_t t = 0; t < grids_.size(); ++t) {
+    const ObjectGrid& g = grids_[t];
+    int& base = baseColumnWidths_[t];
+    base = 1;
     for (std::size_t r = 0; r < g.rows.size(); ++r) {
       for (std::size_t c = 0; c < g.columnCount(); ++c) {
         const bool heading = r <= kEntryCountRow || c == 0;
@@ -60,7 +63,6 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
       }
     }
   }
-  baseColumnWidth_ = base;
 
   // Each tab sets the grid to its own columns and rows (Fill).
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -79,7 +81,7 @@ void ObjectViewer::Fill(int tab) {
   grid_->clearContents();
   grid_->setColumnCount(static_cast<int>(g.columnCount()));
   for (std::size_t c = 0; c < g.columnCount(); ++c)
-    grid_->setColumnWidth(static_cast<int>(c), ScaledWidth(baseColumnWidth_, g.widthFactors[c]));
+    grid_->setColumnWidth(static_cast<int>(c), ScaledWidth(baseColumnWidths_[static_cast<std::size_t>(tab)], g.widthFactors[c]));
   grid_->setRowCount(static_cast<int>(g.rows.size()));
   for (std::size_t r = 0; r < g.rows.size(); ++r) {
     for (std::size_t c = 0; c < g.columnCount(); ++c) {

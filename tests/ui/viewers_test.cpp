@@ -217,6 +217,33 @@ TEST_F(ObjectViewerTest, each_tab_sizes_the_grid_to_its_own_rows_and_columns) {
   EXPECT_GT(heights.size(), 1u);  // the tabs have different row counts here
 }
 
+// A tab's columns are as narrow as its own texts allow (each column keeps its
+// share of the tab's width): the counter and pulse tabs of a device without
+// counters or pulse outputs are not as wide as its analog names need.
+TEST(ObjectViewerWidths, each_tab_is_as_narrow_as_its_own_texts_allow) {
+  ObjectViewer viewer(Offline({"4012H16", "4013", "43111C", "43109"}));
+  viewer.show();
+  auto* tabs = viewer.findChild<QTabBar*>("DeviceObjectTab");
+  auto* grid = viewer.findChild<QTableWidget*>("DeviceObjectRecord");
+  for (int t = 0; t < tabs->count(); ++t) {
+    ClickTab(*tabs, t);
+    // The column with the least room to spare has no more than its cell margins.
+    int leastRoom = grid->width();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      int widest = 0;
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const QTableWidgetItem* item = grid->item(r, c);
+        if (!item) continue;
+        const QFontMetrics metrics(item->font());
+        for (const QString& piece : r == 1 ? item->text().split(' ') : QStringList{item->text()})
+          widest = std::max(widest, metrics.horizontalAdvance(piece));
+      }
+      leastRoom = std::min(leastRoom, grid->columnWidth(c) - widest);
+    }
+    EXPECT_LE(leastRoom, 3 * grid->fontMetrics().averageCharWidth()) << "tab " << t;
+  }
+}
+
 TEST_F(ObjectViewerTest, analog_tab_shows_error_values_as_physical_values) {
   ClickTab(*tabs, 1);
   ASSERT_EQ(grid->rowCount(), 8);  // 2 inputs, 5 outputs

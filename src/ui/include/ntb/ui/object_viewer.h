@@ -25,7 +25,8 @@ class ObjectViewer : public QDialog {
   void Fill(int tab);
 
   std::array<ObjectGrid, kObjectTabs.size()> grids_;
-  int baseColumnWidth_ = 0;
+  // Per tab: the base column width, which each column's factor scales.
+  std::array<int, kObjectTabs.size()> baseColumnWidths_{};
   QTabBar* tabs_ = nullptr;
   QTableWidget* grid_ = nullptr;
 };
