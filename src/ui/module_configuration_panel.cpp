@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -71,17 +72,21 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
     if (checked) Q_EMIT channelModeChosen(static_cast<std::uint8_t>(id));
   });
 
-  // The lists take the width their longest items need, never more: the
-  // window stays within a laptop screen.
+  // The lists take the width the shown module's longest items need, never
+  // more; the area keeps the width the widest module needs, so the window
+  // stays within a laptop screen and keeps its size whichever module is shown.
   auto* channelArea = new QWidget(this);
   channelArea->setObjectName("ChannelLists");
-  channelGrid_ = new QGridLayout(channelArea);
-  channelGrid_->setContentsMargins(0, 0, 0, 0);
+  auto* channelRow = new QHBoxLayout(channelArea);
+  channelRow->setContentsMargins(0, 0, 0, 0);
+  channelGrid_ = new QGridLayout;
+  channelRow->addLayout(channelGrid_);
+  channelRow->addStretch(1);
   for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
     auto* list = new QComboBox(channelArea);
     list->setObjectName(QStringLiteral("ChannelValue_%1").arg(ch));
     list->setMinimumContentsLength(4);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     list->installEventFilter(this);
     auto* label = new QLabel(ChannelCaption(ch), channelArea);
     label->setObjectName(QStringLiteral("SettingChannel_%1").arg(ch));
@@ -107,14 +112,15 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   }
   // The area is as wide as the wider of the two arrangements, so the window
   // keeps its width whichever module is shown.
-  PlaceChannelLists(static_cast<int>(kPanelChannels));
+  PlaceChannelLists(static_cast<int>(kPanelChannels), true);
   int areaWidth = channelGrid_->minimumSize().width();
   for (std::size_t ch = kOneColumnLists; ch < kPanelChannels; ++ch) {
     channelLabels_[ch]->hide();
     channelLists_[ch]->hide();
   }
-  PlaceChannelLists(kOneColumnLists);
+  PlaceChannelLists(kOneColumnLists, true);
   areaWidth = std::max(areaWidth, channelGrid_->minimumSize().width());
+  PlaceChannelLists(kOneColumnLists);
   channelArea->setMinimumWidth(areaWidth);
 
   auto* top = new QHBoxLayout;
@@ -129,7 +135,7 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   channelModeGroup_->button(0)->setChecked(true);
 }
 
-void ModuleConfigurationPanel::PlaceChannelLists(int shown) {
+void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool widest) {
   if (shown <= 0) return;  // nothing to show: the lists keep their places
   const int columns = shown > kOneColumnLists ? 2 : 1;
   const int rows = std::max(1, (shown + columns - 1) / columns);
@@ -143,14 +149,13 @@ void ModuleConfigurationPanel::PlaceChannelLists(int shown) {
     channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
     channelGrid_->addWidget(channelLists_[static_cast<std::size_t>(ch)], ch % rows, column + 1);
   }
-  // Columns past the used ones hold only hidden lists and take no room.
-  const int listWidth = columns == 1 ? oneColumnListWidth_ : twoColumnListWidth_;
+  // The lists are as wide as their items need (`widest`: as the widest
+  // module's need, to measure the area); columns past the used ones hold
+  // only hidden lists and take no room.
+  const int listWidth = !widest ? 0 : columns == 1 ? oneColumnListWidth_ : twoColumnListWidth_;
   const int columnCount = (static_cast<int>(kPanelChannels) + rows - 1) / rows;
-  for (int c = 0; c < std::max(columnCount, channelGrid_->columnCount() / 2); ++c) {
-    const bool used = c < columns;
-    channelGrid_->setColumnMinimumWidth(c * 2 + 1, used ? listWidth : 0);
-    channelGrid_->setColumnStretch(c * 2 + 1, used ? 1 : 0);
-  }
+  for (int c = 0; c < std::max(columnCount, channelGrid_->columnCount() / 2); ++c)
+    channelGrid_->setColumnMinimumWidth(c * 2 + 1, c < columns ? listWidth : 0);
   channelGrid_->addWidget(setButton_, rows, columns * 2 - 1, Qt::AlignRight);
 }
 
@@ -161,6 +166,10 @@ void ModuleConfigurationPanel::ShowSettingsOf(const SlotRecord& record) {
     const QSignalBlocker block(list);
     list->clear();
     for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
+    // The open list may be wider than the closed one: its items read in full there too.
+    list->view()->setMinimumWidth(list->count() > 0 ? list->view()->sizeHintForColumn(0) +
+                                                          2 * list->view()->frameWidth()
+                                                    : 0);
   }
   PlaceChannelLists(static_cast<int>(
       std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));

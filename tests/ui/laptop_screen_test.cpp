@@ -115,9 +115,20 @@ void ExpectListsReadable(AppUnderTest& app, const std::string& model) {
     const int needed = list->fontMetrics().horizontalAdvance(longest);
     EXPECT_LE(needed, TextAreaWidth(*list))
         << model << " CH" << ch << ": \"" << longest.toStdString() << "\" is cut in the closed list";
+    // And no wider than that: a list of " 0: DO " is not as wide as one of ranges.
+    EXPECT_LE(TextAreaWidth(*list) - needed, 3 * list->fontMetrics().averageCharWidth())
+        << model << " CH" << ch << ": the closed list is wider than \"" << longest.toStdString() << "\" needs";
     list->showPopup();
     EXPECT_GE(list->view()->viewport()->width(), list->view()->sizeHintForColumn(0))
         << model << " CH" << ch << ": the open list cuts its items";
+    // The open list is as tall as its items (all of them where the style opens
+    // lists over the closed one, else as many as it shows at once), not more.
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const bool overTheList = list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list);
+    const int rows = overTheList ? list->count() : std::min(list->count(), list->maxVisibleItems());
+    EXPECT_LE(list->view()->window()->height(), (rows + 1) * list->view()->sizeHintForRow(0))
+        << model << " CH" << ch << ": the open list is taller than its " << rows << " items";
     list->hidePopup();
   }
   ASSERT_GT(shown, 0) << model << " shows no channel list";

@@ -59,7 +59,7 @@ class ModuleConfigurationPanel : public QGroupBox {
   void ShowModuleKinds(const SlotRecord& record);
   // Lays the lists out for `shown` visible ones: in one column, or in two
   // when there are more than a column holds; "Set" goes under the last one.
-  void PlaceChannelLists(int shown);
+  void PlaceChannelLists(int shown, bool widest = false);
   void SyncLists();
 
   ChannelPanel panel_;
