@@ -299,7 +299,7 @@ void CommWizard::OnFinish() {
     return;
   }
   choices_.texts = {entries.description, entries.createdBy};
-  session_.edsChoices = choices_;
+  session_.ChooseEdsChoices(choices_);
   if (!online_) {
     // A file that cannot be written keeps the wizard open with what was typed.
     if (!WriteEds()) return;
@@ -325,6 +325,7 @@ void CommWizard::OnFinish() {
         auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), progress);
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
+          if (result) session->ConfigurationDownloaded();
           if (wizard) wizard->DownloadEnded(result);
         };
       },

@@ -1,6 +1,8 @@
 #include "ntb/ui/message_boxes.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <utility>
 
 namespace ntb::ui {
@@ -18,6 +20,13 @@ void MessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& title,
 bool MessageBoxes::Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {
   ++openBoxes_;
   const bool answer = AskBox(parent, title, text, buttons);
+  Closed();
+  return answer;
+}
+
+PendingEditsAnswer MessageBoxes::AskAboutPendingEdits(QWidget* parent, const QString& title, const QString& text) {
+  ++openBoxes_;
+  const PendingEditsAnswer answer = AskPendingEditsBox(parent, title, text);
   Closed();
   return answer;
 }
@@ -60,6 +69,23 @@ bool QtMessageBoxes::AskBox(QWidget* parent, const QString& title, const QString
            QMessageBox::Yes;
   return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
          QMessageBox::Ok;
+}
+
+}  // namespace ntb::ui
+
+namespace ntb::ui {
+
+PendingEditsAnswer QtMessageBoxes::AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  QPushButton* set = box.addButton(QCoreApplication::translate("ntb::ui::MessageBoxes", "&Set"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QMessageBox::Discard);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(set);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == set) return PendingEditsAnswer::Set;
+  if (box.clickedButton() == discard) return PendingEditsAnswer::Discard;
+  return PendingEditsAnswer::Cancel;
 }
 
 }  // namespace ntb::ui
