@@ -252,6 +252,10 @@ int main(int argc, char** argv) {
     auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
     QTest::mouseClick(singleEnded, Qt::LeftButton, {}, QPoint(6, singleEnded->height() / 2));
     ok &= Save(app.window(), folder, "main-connected-4012H-single-ended");
+    // A Set not downloaded: the slot's mark and the status bar's line.
+    app.Choose(2, app.Find<QComboBox>("ChannelValue_2")->currentIndex() == 0 ? 1 : 0);
+    QTest::mouseClick(app.Find<QPushButton>("SettingParameter"), Qt::LeftButton);
+    ok &= Save(app.window(), folder, "main-connected-changes-not-downloaded");
   }
   {
     AppUnderTest app;
