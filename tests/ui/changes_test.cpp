@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -124,6 +125,21 @@ TEST_F(ChangesTest, a_channel_mode_switch_by_keyboard_marks_the_slot) {
   EXPECT_TRUE(Marked(0));
 }
 
+TEST_F(ChangesTest, a_lock_choice_by_accessibility_action_is_a_change_of_no_slot) {
+  app.ConnectAndWait();
+  auto* lock = app.Find<QRadioButton>("EEP_Save_0");  // a fresh EEPROM is unlocked
+  QAccessible::queryAccessibleInterface(lock)->actionInterface()->doAction(
+      QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(lock->isChecked());
+  EXPECT_TRUE(app.window().isWindowModified());
+  EXPECT_EQ(ChangesLine(), "Changes not downloaded");
+  for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(Marked(slot)) << slot;
+  // Chosen back by mouse: a change still, until a download or a save.
+  QTest::mouseClick(app.Find<QRadioButton>("EEP_Save_1"), Qt::LeftButton);
+  ASSERT_TRUE(app.Find<QRadioButton>("EEP_Save_1")->isChecked());
+  EXPECT_TRUE(app.window().isWindowModified());
+}
+
 TEST_F(ChangesTest, save_names_the_file_in_the_title_and_ends_the_mark) {
   ConnectAndSelectSlot0();
   SetAChange();
@@ -216,7 +232,7 @@ class DropChangesTest : public ChangesTest, public testing::WithParamInterface<D
   fs::path Opened() { return WriteConfiguration("press4.json"); }
 };
 
-TEST_P(DropChangesTest, asks_once_and_no_keeps_everything) {
+TEST_P(DropChangesTest, asks_once_no_keeps_everything_and_yes_drops_it) {
   const DropCase& c = GetParam();
   ConnectAndSelectSlot0();
   SetAChange();

@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
     const int longest = app.Find<QComboBox>("ChannelValue_9")->findText("19:", Qt::MatchStartsWith);
     if (longest >= 0) app.Choose(9, longest);
     ok &= Save(app.window(), folder, "main-connected-43106Z");
-    // Sixteen lists in two columns.
+    // Sixteen lists in two columns (the choice above not Set is discarded).
+    app.messages.pendingEditsAnswers = {ntb::ui::PendingEditsAnswer::Discard};
     app.PressSlot(3);
     app.PressSlot(0);
     auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
