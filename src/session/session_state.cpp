@@ -96,8 +96,12 @@ SessionChange SessionState::SwitchMode(SessionMode mode) {
   return change;
 }
 
+bool SessionState::PortChoiceDrops(const std::string& path) const {
+  return online() && model.configurationLoaded && path != connectedPort;
+}
+
 SessionChange SessionState::ChoosePort(const std::string& path) {
-  if (!online() || !model.configurationLoaded || path == connectedPort) return {};
+  if (!PortChoiceDrops(path)) return {};
   SessionChange change = SwitchMode(SessionMode::Online);
   change.status = "Another port is chosen: connect again";
   return change;

@@ -257,7 +257,16 @@ void MainWindow::RescanPorts() {
 
 void MainWindow::OnPortChosen() {
   if (session_.busy()) return;
-  ApplySessionChange(session_.ChoosePort(SelectedPortPath(*communication_->portBox()).toStdString()));
+  QComboBox* ports = communication_->portBox();
+  const QString path = SelectedPortPath(*ports);
+  if (session_.PortChoiceDrops(path.toStdString()) &&
+      !MayDropChanges(ToQString(kProgramTitle), tr("Choose %1 and drop them?").arg(path))) {
+    // The list shows the port of the device that stays.
+    const QSignalBlocker block(ports);
+    SelectPortPath(*ports, QString::fromStdString(session_.connectedPort));
+    return;
+  }
+  ApplySessionChange(session_.ChoosePort(path.toStdString()));
 }
 
 void MainWindow::StartConnect() {

@@ -103,12 +103,15 @@ TEST(SessionConnect, a_failure_after_the_device_answered_drops_the_configuration
 
 TEST(SessionPort, only_another_chosen_port_drops_a_loaded_configuration) {
   SessionState state = Connected(true);
+  EXPECT_FALSE(state.PortChoiceDrops("/dev/ttyA"));
+  EXPECT_TRUE(state.PortChoiceDrops("/dev/ttyB"));
   EXPECT_EQ(state.ChoosePort("/dev/ttyA"), SessionChange{});
   EXPECT_TRUE(state.configurationLoaded());
   EXPECT_EQ(state.ChoosePort("/dev/ttyB"),
             (SessionChange{true, false, "Another port is chosen: connect again"}));
   EXPECT_FALSE(state.configurationLoaded());
   // Nothing loaded: nothing to drop.
+  EXPECT_FALSE(state.PortChoiceDrops("/dev/ttyC"));
   EXPECT_EQ(state.ChoosePort("/dev/ttyC"), SessionChange{});
 }
 

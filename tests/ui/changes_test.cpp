@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/port_list.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -249,6 +250,7 @@ TEST_P(DropChangesTest, asks_once_no_keeps_everything_and_yes_drops_it) {
   EXPECT_EQ(Stored(0, 2), stored);
   EXPECT_TRUE(Marked(0));
   EXPECT_EQ(ShownTitle(app.window()), kConnectedTitle + "*");
+  EXPECT_EQ(SelectedPortPath(*app.Find<QComboBox>("ComPort")), ntb::test::PieceLine::kPortName);
 
   app.messages.answers = {true};
   c.road(*this, app);
@@ -275,6 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](AppUnderTest& app) {
                    return app.session().configurationFile().has_value() && !app.session().unsavedChanges();
                  }},
+        DropCase{"choose_another_port", "NTB-3x60 Configurator", "Choose /dev/ttyOTHER and drop them?",
+                 [](ChangesTest&, AppUnderTest& app) {
+                   auto* ports = app.Find<QComboBox>("ComPort");
+                   if (ports->findData(QStringLiteral("/dev/ttyOTHER")) < 0)
+                     ports->addItem(QStringLiteral("/dev/ttyOTHER"), QStringLiteral("/dev/ttyOTHER"));
+                   const int other = ports->findData(QStringLiteral("/dev/ttyOTHER"));
+                   ports->setCurrentIndex(other);
+                   Q_EMIT ports->activated(other);
+                 },
+                 [](AppUnderTest& app) { return !app.session().configurationLoaded(); }},
         DropCase{"connect_again", "NTB-3x60 Configurator", "Connect again and drop them?",
                  [](ChangesTest&, AppUnderTest& app) { app.ConnectAndWait(); },
                  [](AppUnderTest& app) {

@@ -111,6 +111,8 @@ class SessionState {
   // be written into this one, so the configuration is dropped. Editing the
   // port's text alone is no choice; a typed port takes effect at the connect.
   SessionChange ChoosePort(const std::string& path);
+  // Whether choosing `path` would drop the loaded configuration.
+  bool PortChoiceDrops(const std::string& path) const;
 
   // A connect (or EEPROM reset) ended: `model` and `image` are the job's
   // copies after it, `port` the port it used. A failure's status is its
