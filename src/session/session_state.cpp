@@ -1,5 +1,9 @@
 #include "ntb/session/session_state.h"
 
+#include <utility>
+
+#include "ntb/model/catalogue.h"
+
 namespace ntb {
 
 std::string UnexpectedErrorText(std::string_view description) {
@@ -14,7 +18,69 @@ bool SessionState::BeginJob() {
 
 void SessionState::EndJob() { busy_ = false; }
 
-void SessionState::ChooseLock(bool lock) { SetLockOption(image, lock); }
+void SessionState::ChooseLock(bool lock) {
+  if (lock == lockChosen()) return;
+  SetLockOption(image, lock);
+  if (configurationLoaded()) configurationChanged_ = true;
+}
+
+bool SessionState::slotChanged(int slot) const {
+  return slot >= 0 && static_cast<std::size_t>(slot) < changedSlots_.size() &&
+         changedSlots_.test(static_cast<std::size_t>(slot));
+}
+
+void SessionState::StartClean() {
+  changedSlots_.reset();
+  configurationChanged_ = false;
+  configurationFile_.reset();
+}
+
+const SlotRecord* SessionState::SelectedRecord() const {
+  const int slot = selection.selected();
+  if (!SlotSelectable(model, slot)) return nullptr;
+  return &model.slots[static_cast<std::size_t>(slot)];
+}
+
+SlotRecord* SessionState::SelectedRecord() {
+  return const_cast<SlotRecord*>(std::as_const(*this).SelectedRecord());
+}
+
+bool SessionState::PanelHasEdits(const ChannelPanel& panel) const {
+  const SlotRecord* rec = SelectedRecord();
+  if (!rec || !rec->hasChannelPanel() || panel.modelName != rec->modelName) return false;
+  // What the panel shows of the record, chosen as it was built: the lists
+  // the user changed differ from it.
+  const ChannelPanel stored = ShowChannelSettings(rec->family, rec->modelName, *rec);
+  for (std::size_t ch = 0; ch < panel.lists.size(); ++ch)
+    if (panel.lists[ch].selected != stored.lists[ch].selected) return true;
+  return false;
+}
+
+bool SessionState::StoreChannelPanel(const ChannelPanel& panel) {
+  SlotRecord* rec = SelectedRecord();
+  if (!rec || !rec->hasChannelPanel()) return false;
+  const auto before = rec->channelSetting;
+  StoreChannelSettings(*rec, panel);
+  if (rec->channelSetting != before) changedSlots_.set(static_cast<std::size_t>(selection.selected()));
+  return true;
+}
+
+bool SessionState::ChooseChannelMode(std::uint8_t mode) {
+  SlotRecord* rec = SelectedRecord();
+  if (!rec || !IsSwitchableModel(*rec)) return false;
+  if (rec->channelMode == mode) return true;
+  rec->channelMode = mode;
+  const auto slot = static_cast<std::uint8_t>(selection.selected());
+  ApplyChannelMode(model, slot);
+  changedSlots_.set(slot);
+  return true;
+}
+
+void SessionState::ChooseEdsChoices(const EdsChoices& choices) {
+  if (choices == edsChoices) return;
+  edsChoices = choices;
+  if (configurationLoaded()) configurationChanged_ = true;
+}
 
 SessionChange SessionState::SwitchMode(SessionMode mode) {
   mode_ = mode;
@@ -25,12 +91,17 @@ SessionChange SessionState::SwitchMode(SessionMode mode) {
   selection.Clear();
   // The choices belonged to the configuration that is gone.
   edsChoices = {};
-  ChooseLock(false);
+  SetLockOption(image, false);
+  StartClean();
   return change;
 }
 
+bool SessionState::PortChoiceDrops(const std::string& path) const {
+  return online() && model.configurationLoaded && path != connectedPort;
+}
+
 SessionChange SessionState::ChoosePort(const std::string& path) {
-  if (!online() || !model.configurationLoaded || path == connectedPort) return {};
+  if (!PortChoiceDrops(path)) return {};
   SessionChange change = SwitchMode(SessionMode::Online);
   change.status = "Another port is chosen: connect again";
   return change;
@@ -47,6 +118,7 @@ SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, Link
     shownReport_ = *result;
     // The device keeps no texts or protocol choices: the wizard starts from the defaults.
     edsChoices = {};
+    StartClean();
     change.deviceShown = true;
     change.status = std::string(kConnectedStatus);
     return change;
@@ -65,6 +137,7 @@ SessionChange SessionState::ConnectEnded(const std::expected<ConnectReport, Link
   image = std::move(jobImage);
   model.configurationLoaded = false;
   shownReport_.reset();
+  StartClean();
   change.status = failure.statusText.value_or(failure.message);
   return change;
 }
@@ -75,6 +148,7 @@ SessionChange SessionState::JobFailedUnexpectedly() {
   model.configurationLoaded = false;
   shownReport_.reset();
   selection.Clear();
+  StartClean();
   change.status = std::string();
   return change;
 }
@@ -83,9 +157,34 @@ SessionChange SessionState::LoadOfflineConfiguration(DeviceModel offlineModel) {
   model = std::move(offlineModel);
   shownReport_.reset();
   selection.Clear();
+  StartClean();
+  configurationChanged_ = true;
+  for (int slot = 0; slot < model.slotCount; ++slot)
+    if (SlotSelectable(model, slot)) changedSlots_.set(static_cast<std::size_t>(slot));
   SessionChange change;
   change.deviceShown = true;
   return change;
+}
+
+SessionChange SessionState::OpenConfiguration(const ConfiguredDevice& configured, const std::filesystem::path& file) {
+  SessionChange change = SwitchMode(SessionMode::Offline);
+  edsChoices = ChoicesOf(configured.config);
+  SetLockOption(image, configured.lock);
+  model = configured.model;
+  selection.Clear();
+  configurationFile_ = file;
+  change.deviceShown = true;
+  return change;
+}
+
+void SessionState::ConfigurationSaved(const std::filesystem::path& file) {
+  StartClean();
+  configurationFile_ = file;
+}
+
+void SessionState::ConfigurationDownloaded() {
+  changedSlots_.reset();
+  configurationChanged_ = false;
 }
 
 Configuration SessionState::ConfigurationToSave() const {

@@ -303,7 +303,7 @@ void CommWizard::OnFinish() {
     return;
   }
   choices_.texts = {entries.description, entries.createdBy};
-  session_.edsChoices = choices_;
+  session_.ChooseEdsChoices(choices_);
   if (!online_) {
     // A file that cannot be written keeps the wizard open with what was typed.
     if (!WriteEds()) return;
@@ -331,6 +331,7 @@ void CommWizard::OnFinish() {
         if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
+          if (result) session->ConfigurationDownloaded();
           if (wizard) wizard->DownloadEnded(result);
         };
       },

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "change_mark.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/model/device_model.h"
 
@@ -282,6 +283,8 @@ DeviceView::DeviceView(QWidget* parent) : QWidget(parent) {
     label->setPalette(labelPalette);
     label->hide();
     labels_[static_cast<std::size_t>(slot)] = label;
+    changeMarks_[static_cast<std::size_t>(slot)] = new ChangeMark(this);
+    changeMarks_[static_cast<std::size_t>(slot)]->setObjectName(QStringLiteral("ChangeMark_%1").arg(slot));
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -306,6 +309,10 @@ void DeviceView::SetHighlighted(int slot, bool highlighted) {
   slotButton(slot)->setStyleSheet(FaceStyle(highlighted));
 }
 
+void DeviceView::SetChangeMarked(int slot, bool marked) { changeMarks_.at(static_cast<std::size_t>(slot))->setVisible(marked); }
+
+QWidget* DeviceView::changeMark(int slot) const { return changeMarks_.at(static_cast<std::size_t>(slot)); }
+
 void DeviceView::MoveMarkerTo(int slot) {
   markerSlot_ = slot;
   PlaceSlotControls();
@@ -324,6 +331,7 @@ void DeviceView::PlaceSlotControls() {
     QLabel* label = modelLabel(slot);
     label->setFont(layout.nameFont);
     label->setGeometry(layout.names[place(slot)].toRect());
+    changeMarks_[static_cast<std::size_t>(slot)]->PlaceOn(layout.faces[place(slot)], layout.unit);
   }
   // The marker lies on the drawing, under the slot's face.
   marker_->setGeometry(layout.markers[place(markerSlot_)].toRect());

@@ -100,6 +100,7 @@ void HardwarePanel::RenderSlots(const SessionState& session) {
     view_->slotButton(slot)->setChecked(selectable && slot == selection.selected());
     view_->SetHighlighted(slot, selectable && slot == selection.lit());
     view_->modelLabel(slot)->setVisible(selectable && slot == selection.lit());
+    view_->SetChangeMarked(slot, selectable && session.slotChanged(slot));
   }
   view_->MoveMarkerTo(selection.markerSlot());
   view_->marker()->setVisible(shown && selection.markerShown());

@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/link/eeprom_reset.h"
 #include "ntb/model/catalogue.h"
+#include "ntb/model/device_model.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/console_view.h"
 #include "ntb/ui/help_window.h"
@@ -47,7 +49,6 @@ namespace ntb::ui {
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
   setObjectName("Main_F");
-  setWindowTitle("General Setting");
   // The console view collects from the start, shown or not.
   console_ = new ConsoleView(session_.messages, this);
   connect(&session_.runner, &LinkRunner::exchanged, console_, &ConsoleView::Append);
@@ -74,6 +75,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   columns->addWidget(module_, 2);
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
+  // What the drawing marks on its slots, in words; messages do not cover it.
+  changesState_ = new QLabel(statusBar());
+  changesState_->setObjectName("ChangesState");
+  statusBar()->addPermanentWidget(changesState_);
   hoverClearingAreas_ = hardware_->HoverClearingAreas();
   for (QWidget* area : {static_cast<QWidget*>(situation), static_cast<QWidget*>(communication_),
                         static_cast<QWidget*>(module_), central})
@@ -252,17 +257,29 @@ void MainWindow::RescanPorts() {
 
 void MainWindow::OnPortChosen() {
   if (session_.busy()) return;
-  ApplySessionChange(session_.ChoosePort(SelectedPortPath(*communication_->portBox()).toStdString()));
+  QComboBox* ports = communication_->portBox();
+  const QString path = SelectedPortPath(*ports);
+  if (session_.PortChoiceDrops(path.toStdString()) &&
+      !MayDropChanges(ToQString(kProgramTitle), tr("Choose %1 and drop them?").arg(path))) {
+    // The list shows the port of the device that stays.
+    const QSignalBlocker block(ports);
+    SelectPortPath(*ports, QString::fromStdString(session_.connectedPort));
+    return;
+  }
+  ApplySessionChange(session_.ChoosePort(path.toStdString()));
 }
 
 void MainWindow::StartConnect() {
   if (session_.busy() || !onlineMode()) return;
+  if (!MayDropChanges(ToQString(kProgramTitle), tr("Connect again and drop them?"))) return;
   RunConnectJob(false);
 }
 
 void MainWindow::StartEepromReset() {
   if (session_.busy() || !onlineMode()) return;
-  if (!session_.messages.Ask(this, ToQString(kProgramTitle), ToQString(kResetQuestion), QuestionButtons::OkCancel))
+  // One question: the reset and, with it, what it drops.
+  if (!session_.messages.Ask(this, ToQString(kProgramTitle), WithLosses(ToQString(kResetQuestion)),
+                             QuestionButtons::OkCancel))
     return;
   RunConnectJob(true);
 }
@@ -344,7 +361,35 @@ void MainWindow::Render() {
   RenderControls();
   hardware_->RenderDevice(session_);
   module_->RenderDevice(session_);
+  RenderChanges();
+}
+
+void MainWindow::RenderChanges() {
   RenderSlots();
+  // "line2.json — NTB-3x60 Configurator" for a file, "NTB-3460 node 32 on
+  // /dev/ttyUSB0" for a connected device; the mark while a change is
+  // neither downloaded nor saved.
+  QString subject;
+  const bool loaded = session_.configurationLoaded();
+  const auto& file = session_.configurationFile();
+  const auto& report = session_.shownReport();
+  const auto product = ProductName(session_.model.slotCount);
+  if (loaded && file) {
+    subject = tr("%1[*] — %2").arg(ShownPath(file->filename()), ToQString(kProgramTitle));
+  } else if (loaded && report && session_.online() && product) {
+    subject = tr("%1 node %2 on %3[*]")
+                  .arg(ToQString(*product))
+                  .arg(report->nodeId)
+                  .arg(QString::fromStdString(session_.connectedPort));
+  } else {
+    subject = tr("General Setting[*]");
+  }
+  setWindowTitle(subject);
+  const bool changed = loaded && session_.unsavedChanges();
+  setWindowModified(changed);
+  changesState_->setText(!changed ? QString()
+                         : session_.online() ? tr("Changes not downloaded")
+                                             : tr("Changes not saved"));
 }
 
 void MainWindow::RenderControls() {
@@ -363,6 +408,27 @@ void MainWindow::RenderControls() {
 void MainWindow::RenderSlots() {
   hardware_->RenderSlots(session_);
   module_->RenderSlots(session_);
+}
+
+bool MainWindow::PanelHasEdits() const { return session_.PanelHasEdits(module_->choices()); }
+
+QString MainWindow::WhatWouldBeLost() const {
+  QStringList lines;
+  if (session_.configurationLoaded() && session_.unsavedChanges())
+    lines << (session_.online() ? tr("The configuration has changes not downloaded into the device.")
+                                : tr("The configuration has changes not saved."));
+  if (PanelHasEdits()) lines << tr("The channel panel has choices not Set.");
+  return lines.join('\n');
+}
+
+QString MainWindow::WithLosses(const QString& question) const {
+  const QString losses = WhatWouldBeLost();
+  return losses.isEmpty() ? question : losses + QStringLiteral("\n\n") + question;
+}
+
+bool MainWindow::MayDropChanges(const QString& title, const QString& question) {
+  if (WhatWouldBeLost().isEmpty()) return true;
+  return session_.messages.Ask(this, title, WithLosses(question), QuestionButtons::YesNo);
 }
 
 SlotRecord* MainWindow::SelectedRecord() {
@@ -385,8 +451,29 @@ void MainWindow::ClearHover() {
 
 void MainWindow::OnSlotPressed(int slot, int button, PressKind kind) {
   if (session_.busy()) return;
-  ApplySlotEffects(
-      session_.selection.Press(session_.model, slot, button == 1 ? SlotButton::Left : SlotButton::Other, kind));
+  const SlotButton which = button == 1 ? SlotButton::Left : SlotButton::Other;
+  if (PanelHasEdits()) {
+    // Would the press leave the panel? Tried on a copy: the selection stays
+    // as it is until the user has answered.
+    SlotSelection next = session_.selection;
+    const SlotEffects effects = next.Press(session_.model, slot, which, kind);
+    if (effects.panelRebuilt || effects.panelHidden) {
+      const QString slotName = QString::number(session_.selection.selected());
+      switch (session_.messages.AskAboutPendingEdits(
+          this, ToQString(kProgramTitle),
+          tr("The channel settings of slot %1 are not Set. Set them before leaving the slot?").arg(slotName))) {
+        case PendingEditsAnswer::Cancel:
+          RenderSlots();
+          return;
+        case PendingEditsAnswer::Set:
+          OnSetClicked();
+          break;
+        case PendingEditsAnswer::Discard:
+          break;
+      }
+    }
+  }
+  ApplySlotEffects(session_.selection.Press(session_.model, slot, which, kind));
 }
 
 void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
@@ -416,25 +503,28 @@ void MainWindow::OnChannelChosen(int channel, int position) {
 }
 
 void MainWindow::OnChannelModeChosen(std::uint8_t mode) {
-  SlotRecord* rec = SelectedRecord();
-  if (session_.busy() || !rec || !IsSwitchableModel(*rec)) return;
-  rec->channelMode = mode;
-  ApplyChannelMode(session_.model, static_cast<std::uint8_t>(session_.selection.selected()));
+  if (session_.busy() || !session_.ChooseChannelMode(mode)) return;
   ShowPanel();
-  RenderSlots();
+  RenderChanges();
 }
 
 void MainWindow::OnSetClicked() {
-  SlotRecord* rec = SelectedRecord();
-  if (session_.busy() || !rec) return;
-  StoreChannelSettings(*rec, module_->choices());
+  if (session_.busy() || !session_.StoreChannelPanel(module_->choices())) return;
   SetStatus(ToQString(kSettingOkStatus));
+  RenderChanges();
 }
 
 // ---- other controls ------------------------------------------------------
 
 void MainWindow::OnModeChosen(SessionMode mode) {
   if (session_.busy()) return;
+  if (!MayDropChanges(ToQString(kProgramTitle), mode == SessionMode::Offline
+                                                    ? tr("Switch to off-line setting and drop them?")
+                                                    : tr("Switch to on-line setting and drop them?"))) {
+    // The switch shows the mode that stays.
+    RenderControls();
+    return;
+  }
   ApplySessionChange(session_.SwitchMode(mode));
   if (mode == SessionMode::Online) {
     if (offlineWindow_) offlineWindow_->CloseWithoutAsking();
@@ -453,12 +543,11 @@ bool MainWindow::OpenConfiguration(const QString& path) {
                            QString::fromStdString(configured.error()));
     return false;
   }
+  if (!MayDropChanges(ToQString(kProgramTitle), tr("Open %1 and drop them?").arg(QFileInfo(path).fileName())))
+    return false;
   // The file is an off-line configuration: off-line mode without the off-line
   // window, with every value the file holds (texts, choices, lock).
-  session_.SwitchMode(SessionMode::Offline);
-  session_.edsChoices = SessionState::ChoicesOf(configured->config);
-  session_.ChooseLock(configured->lock);
-  ShowOfflineConfiguration(configured->model);
+  ApplySessionChange(session_.OpenConfiguration(*configured, FilePath(path)));
   RememberConfiguration(path);
   statusBar()->showMessage(QStringLiteral("Configuration opened: ") + QDir::toNativeSeparators(path));
   return true;
@@ -475,6 +564,8 @@ bool MainWindow::SaveConfiguration(const QString& path) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(saved.error()));
     return false;
   }
+  session_.ConfigurationSaved(FilePath(path));
+  RenderChanges();
   RememberConfiguration(path);
   statusBar()->showMessage(QStringLiteral("Configuration saved: ") + QDir::toNativeSeparators(path));
   return true;
@@ -515,6 +606,7 @@ void MainWindow::ShowOfflineConfiguration(const DeviceModel& model) {
 void MainWindow::OnLockChosen(bool lock) {
   if (session_.busy()) return;
   session_.ChooseLock(lock);
+  RenderChanges();
 }
 
 void MainWindow::OnBuildEds() {
@@ -531,6 +623,7 @@ void MainWindow::OnBuildEds() {
           [this](const QString& path) { statusBar()->showMessage(QStringLiteral("EDS file written: ") + path); });
   // The main window comes back when the wizard closes, by whatever road.
   connect(wizard, &QObject::destroyed, this, [this] {
+    RenderChanges();
     show();
     communication_->TakeFocus();
   });
@@ -632,7 +725,9 @@ void MainWindow::SetStatus(const QString& text) { communication_->SetStatus(text
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!exitConfirmed_) {
-    if (!session_.messages.Ask(this, ToQString(kExitQueryTitle), ToQString(kExitQuestion), QuestionButtons::YesNo)) {
+    // One question: the exit and, with it, what it drops.
+    if (!session_.messages.Ask(this, ToQString(kExitQueryTitle), WithLosses(ToQString(kExitQuestion)),
+                               QuestionButtons::YesNo)) {
       event->ignore();
       return;
     }

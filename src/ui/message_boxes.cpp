@@ -1,6 +1,7 @@
 #include "ntb/ui/message_boxes.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
@@ -35,6 +37,13 @@ void MessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& title,
 bool MessageBoxes::Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) {
   ++openBoxes_;
   const bool answer = AskBox(parent, title, text, buttons);
+  Closed();
+  return answer;
+}
+
+PendingEditsAnswer MessageBoxes::AskAboutPendingEdits(QWidget* parent, const QString& title, const QString& text) {
+  ++openBoxes_;
+  const PendingEditsAnswer answer = AskPendingEditsBox(parent, title, text);
   Closed();
   return answer;
 }
@@ -243,6 +252,23 @@ QString LinkFailureText(const LinkFailure& failure) {
 void ShowLinkFailure(MessageBoxes& messages, QWidget* parent, const LinkFailure& failure) {
   messages.Show(parent, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
                 ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), LinkFailureText(failure));
+}
+
+}  // namespace ntb::ui
+
+namespace ntb::ui {
+
+PendingEditsAnswer QtMessageBoxes::AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) {
+  MessageBox box(parent, QMessageBox::Question, title, text, QMessageBox::NoButton);
+  QPushButton* set = box.addButton(QCoreApplication::translate("ntb::ui::MessageBoxes", "&Set"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QMessageBox::Discard);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(set);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == set) return PendingEditsAnswer::Set;
+  if (box.clickedButton() == discard) return PendingEditsAnswer::Discard;
+  return PendingEditsAnswer::Cancel;
 }
 
 }  // namespace ntb::ui

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "ntb/ui/message_boxes.h"
 
@@ -95,6 +98,64 @@ INSTANTIATE_TEST_SUITE_P(
                     QuestionCase{"cancel", QuestionButtons::OkCancel, QMessageBox::Cancel,
                                  QMessageBox::Ok | QMessageBox::Cancel, false}),
     [](const testing::TestParamInfo<QuestionCase>& p) { return p.param.name; });
+
+
+// The question about the channel panel's choices not Set: its three buttons,
+// Set the default, and what each answer (and Escape) gives.
+struct PendingEditsCase {
+  const char* name;
+  std::function<void(QMessageBox&)> press;
+  PendingEditsAnswer answer;
+};
+
+void PrintTo(const PendingEditsCase& c, std::ostream* out) { *out << c.name; }
+
+class QtPendingEditsTest : public testing::TestWithParam<PendingEditsCase> {};
+
+TEST_P(QtPendingEditsTest, offers_set_discard_and_cancel_with_set_the_default) {
+  QWidget parent;
+  parent.show();
+  QtMessageBoxes boxes;
+  QStringList captions;
+  QString defaultCaption;
+  QString title;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    title = box->windowTitle();
+    for (QAbstractButton* button : box->buttons()) captions << button->text();
+    defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+    GetParam().press(*box);
+  });
+  const PendingEditsAnswer answer = boxes.AskAboutPendingEdits(&parent, "NTB-3x60 Configurator", "Set them?");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(title, "NTB-3x60 Configurator");
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"&Set", "Cancel", "Discard"}));
+  EXPECT_EQ(defaultCaption, "&Set");
+  EXPECT_EQ(answer, GetParam().answer);
+  EXPECT_FALSE(boxes.anyOpen());
+}
+
+QAbstractButton* Captioned(QMessageBox& box, const QString& caption) {
+  for (QAbstractButton* button : box.buttons())
+    if (button->text() == caption) return button;
+  return nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QtPendingEditsTest,
+    testing::Values(
+        PendingEditsCase{"set", [](QMessageBox& box) { Captioned(box, "&Set")->click(); }, PendingEditsAnswer::Set},
+        PendingEditsCase{"discard", [](QMessageBox& box) { box.button(QMessageBox::Discard)->click(); },
+                         PendingEditsAnswer::Discard},
+        PendingEditsCase{"cancel", [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); },
+                         PendingEditsAnswer::Cancel},
+        PendingEditsCase{"escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+                         PendingEditsAnswer::Cancel}),
+    [](const testing::TestParamInfo<PendingEditsCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace ntb::ui::test

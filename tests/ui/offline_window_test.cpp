@@ -12,8 +12,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <array>
+#include <filesystem>
+
 #include "case_name.h"
 #include "ntb/ui/offline_window.h"
+#include "test_files.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {
@@ -124,6 +128,33 @@ TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_w
   EXPECT_EQ(app.Find<QLineEdit>("FirmwareVer")->text(), "Unknow");
   EXPECT_TRUE(app.Find<QGroupBox>("ModuleInfo")->isVisible());
   EXPECT_FALSE(app.Find<QComboBox>("ComPort")->isEnabled());
+}
+
+TEST_F(OfflineWindowTest, a_saved_setting_is_marked_not_saved_until_it_is_saved_to_a_file) {
+  SlotCount(2);  // four slots
+  Apply(0, "4022");
+  Apply(2, "43105RC");
+  Save("5", 3);
+  const std::array<bool, 4> marked = {true, false, true, false};
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(app.window().deviceView()->changeMark(slot)->isVisible(), marked[static_cast<std::size_t>(slot)])
+        << "slot " << slot;
+  EXPECT_TRUE(app.window().isWindowModified());
+  EXPECT_EQ(app.Find<QLabel>("ChangesState")->text(), "Changes not saved");
+  // Exit asks once, and says what would go.
+  app.messages.answers = {false};
+  app.window().close();
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].text,
+            "The configuration has changes not saved.\n\nAre you sure to exit this program?");
+
+  ntb::test::TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "offline.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(path.string())));
+  EXPECT_FALSE(app.window().isWindowModified());
+  EXPECT_EQ(app.window().windowTitle(), QString::fromUtf8("offline.json[*] — NTB-3x60 Configurator"));
+  EXPECT_TRUE(app.Find<QLabel>("ChangesState")->text().isEmpty());
+  for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(app.window().deviceView()->changeMark(slot)->isVisible());
 }
 
 TEST_F(OfflineWindowTest, channel_panel_works_on_an_offline_configuration) {

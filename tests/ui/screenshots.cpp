@@ -243,12 +243,17 @@ int main(int argc, char** argv) {
     const int longest = app.Find<QComboBox>("ChannelValue_9")->findText("19:", Qt::MatchStartsWith);
     if (longest >= 0) app.Choose(9, longest);
     ok &= Save(app.window(), folder, "main-connected-43106Z");
-    // Sixteen lists in two columns.
+    // Sixteen lists in two columns (the choice above not Set is discarded).
+    app.messages.pendingEditsAnswers = {ntb::ui::PendingEditsAnswer::Discard};
     app.PressSlot(3);
     app.PressSlot(0);
     auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
     QTest::mouseClick(singleEnded, Qt::LeftButton, {}, QPoint(6, singleEnded->height() / 2));
     ok &= Save(app.window(), folder, "main-connected-4012H-single-ended");
+    // A Set not downloaded: the slot's mark and the status bar's line.
+    app.Choose(2, app.Find<QComboBox>("ChannelValue_2")->currentIndex() == 0 ? 1 : 0);
+    QTest::mouseClick(app.Find<QPushButton>("SettingParameter"), Qt::LeftButton);
+    ok &= Save(app.window(), folder, "main-connected-changes-not-downloaded");
   }
   {
     AppUnderTest app;

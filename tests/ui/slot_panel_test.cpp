@@ -154,10 +154,12 @@ TEST_F(SlotPanelTest, set_stores_the_choices_and_reselecting_shows_them) {
   EXPECT_EQ(app.Status(), "Waiting for configuration");
 }
 
-TEST_F(SlotPanelTest, choices_not_stored_are_lost_when_another_slot_is_selected) {
+TEST_F(SlotPanelTest, choices_not_stored_are_lost_when_another_slot_is_selected_and_they_are_discarded) {
   app.PressSlot(3);
   app.Choose(6, 4);
+  app.messages.pendingEditsAnswers = {PendingEditsAnswer::Discard};
   app.PressSlot(0);
+  EXPECT_EQ(app.messages.asked.size(), 1u);
   app.PressSlot(3);
   EXPECT_NE(List(6)->currentIndex(), 4);
   EXPECT_NE(app.session().model.slots[3].channelSetting[6], 4);

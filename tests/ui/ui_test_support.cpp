@@ -25,6 +25,15 @@ bool RecordingMessages::AskBox(QWidget*, const QString& title, const QString& te
   return answer;
 }
 
+PendingEditsAnswer RecordingMessages::AskPendingEditsBox(QWidget*, const QString& title, const QString& text) {
+  asked.push_back({title, text});
+  if (whileAsking) whileAsking();
+  if (pendingEditsAnswers.empty()) return PendingEditsAnswer::Cancel;
+  const PendingEditsAnswer answer = pendingEditsAnswers.front();
+  pendingEditsAnswers.pop_front();
+  return answer;
+}
+
 ntbsim::DeviceDescription FourSlotMixed() {
   ntbsim::DeviceDescription description = ntbsim::DefaultDescription();
   description.nodeId = 32;

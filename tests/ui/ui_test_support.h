@@ -37,12 +37,16 @@ class RecordingMessages final : public MessageBoxes {
   // Answers to the next questions, in order; when none is left, `defaultAnswer`.
   std::deque<bool> answers;
   bool defaultAnswer = true;
+  // Answers to the next questions about the channel panel's choices not Set
+  // (recorded in `asked` too); when none is left, Cancel.
+  std::deque<PendingEditsAnswer> pendingEditsAnswers;
   // Runs while a question is open, before it is answered: the user taking their time.
   std::function<void()> whileAsking;
 
  protected:
   void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
+  PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // 4012H, 43105RC, 4030, empty, node ID 32.

@@ -3,9 +3,11 @@
 // model and its EEPROM image, the port of the last good connect, the on-line /
 // off-line switch, the lock choice (bit 0 of the image's lock word, which the
 // download writes and Save Configuration saves), the wizard's choices of its
-// last Finish, the slot selection and the one busy flag of the link jobs.
+// last Finish, the slot selection and the one busy flag of the link jobs,
+// and what of the configuration is neither downloaded nor saved yet.
 // Transitions return what changed; the windows render the state after them.
 
+#include <bitset>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include <string>
 
 #include "ntb/canopen/eds_writer.h"
+#include "ntb/config/channel_panel.h"
 #include "ntb/config/configuration.h"
+#include "ntb/config/configured_device.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/device_image.h"
 #include "ntb/link/link_outcome.h"
@@ -71,9 +75,32 @@ class SessionState {
 
   // "Lock the module setting" (true) or "Unlock": what the next download
   // writes and what Save Configuration saves (off-line: what the opened file
-  // holds; a connect takes the device's).
+  // holds; a connect takes the device's). The user's choice: another one than
+  // the loaded configuration's is a change.
   bool lockChosen() const { return LockOptionSelected(image); }
   void ChooseLock(bool lock);
+
+  // Changes neither downloaded nor saved: a Set, a channel mode, a lock
+  // choice, the wizard's choices, or a configuration built off-line. A
+  // connect, an opened file, a download or a save starts clean again.
+  bool unsavedChanges() const { return changedSlots_.any() || configurationChanged_; }
+  // The slot's record holds such a change.
+  bool slotChanged(int slot) const;
+  // The file the configuration was opened from or last saved to; none after
+  // a connect or an off-line setting not saved yet.
+  const std::optional<std::filesystem::path>& configurationFile() const { return configurationFile_; }
+
+  // The channel panel `panel` shows other choices than the selected slot's
+  // record holds: "Set" has something to store, leaving would drop it.
+  bool PanelHasEdits(const ChannelPanel& panel) const;
+  // "Set": stores `panel` into the selected slot's record. False (nothing
+  // stored) when no slot with a channel panel is selected.
+  bool StoreChannelPanel(const ChannelPanel& panel);
+  // The channel mode (0 differential, 1 single-ended) of the selected slot's
+  // switchable module. False when there is none.
+  bool ChooseChannelMode(std::uint8_t mode);
+  // The wizard's choices at its Finish.
+  void ChooseEdsChoices(const EdsChoices& choices);
 
   // The on-line / off-line switch: the configuration is dropped, with its
   // wizard choices and lock choice.
@@ -84,6 +111,8 @@ class SessionState {
   // be written into this one, so the configuration is dropped. Editing the
   // port's text alone is no choice; a typed port takes effect at the connect.
   SessionChange ChoosePort(const std::string& path);
+  // Whether choosing `path` would drop the loaded configuration.
+  bool PortChoiceDrops(const std::string& path) const;
 
   // A connect (or EEPROM reset) ended: `model` and `image` are the job's
   // copies after it, `port` the port it used. A failure's status is its
@@ -94,8 +123,16 @@ class SessionState {
   // A job ended with an exception: nothing it touched is trusted.
   SessionChange JobFailedUnexpectedly();
 
-  // A configuration made off-line (the off-line window or a file).
+  // A configuration made in the off-line window: every slot of it is new,
+  // and none of it is saved.
   SessionChange LoadOfflineConfiguration(DeviceModel offlineModel);
+  // A configuration file read: off-line mode with every value the file holds
+  // (model, texts and choices, lock), nothing changed since.
+  SessionChange OpenConfiguration(const ConfiguredDevice& configured, const std::filesystem::path& file);
+  // The configuration was saved to `file` / downloaded into the device: it
+  // holds no change any more.
+  void ConfigurationSaved(const std::filesystem::path& file);
+  void ConfigurationDownloaded();
 
   // The configuration to save: the model with the wizard's choices and the
   // lock choice (a file's own, off-line).
@@ -107,6 +144,14 @@ class SessionState {
   SessionMode mode_ = SessionMode::Online;
   bool busy_ = false;
   std::optional<ConnectReport> shownReport_;
+  std::bitset<8> changedSlots_;
+  bool configurationChanged_ = false;  // a change of no one slot (lock, choices, a new configuration)
+  std::optional<std::filesystem::path> configurationFile_;
+
+  // A configuration loaded or dropped: no change, no file.
+  void StartClean();
+  SlotRecord* SelectedRecord();
+  const SlotRecord* SelectedRecord() const;
 };
 
 // The status text after an unexpected failure of a job.

@@ -15,6 +15,8 @@ class QFrame;
 
 namespace ntb::ui {
 
+class ChangeMark;
+
 inline constexpr int kSlotButtons = 4;
 
 // The font one point smaller than `font`: the drawing's texts are never smaller.
@@ -82,6 +84,9 @@ class DeviceView : public QWidget {
 
   // A light grey face, or the highlighted one of the slot in use.
   void SetHighlighted(int slot, bool highlighted);
+  // The mark of a change not downloaded or saved on slot `slot`'s face.
+  void SetChangeMarked(int slot, bool marked);
+  QWidget* changeMark(int slot) const;
   // Moves the marker under `slot` (it keeps its visibility).
   void MoveMarkerTo(int slot);
 
@@ -112,6 +117,7 @@ class DeviceView : public QWidget {
   std::array<DevicePicture*, 3> pictures_{};  // for 4, 2 and 1 slots
   std::array<QToolButton*, kSlotButtons> buttons_{};
   std::array<QLabel*, kSlotButtons> labels_{};
+  std::array<ChangeMark*, kSlotButtons> changeMarks_{};
   QFrame* marker_ = nullptr;
   int markerSlot_ = 0;
   int shownSlots_ = 0;

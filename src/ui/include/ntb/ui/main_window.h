@@ -22,6 +22,7 @@
 #include "ntb/ui/session.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace ntb::ui {
@@ -103,6 +104,9 @@ class MainWindow : public QMainWindow {
   void Render();
   void RenderControls();
   void RenderSlots();
+  // The title, its modified mark, the slot marks and the status bar's line
+  // of the changes neither downloaded nor saved.
+  void RenderChanges();
   void ApplySessionChange(const SessionChange& change);
 
   // Slot selection.
@@ -112,6 +116,15 @@ class MainWindow : public QMainWindow {
   void ClearHover();
 
   // Channel panel.
+  // The panel shows choices the selected slot's record does not hold.
+  bool PanelHasEdits() const;
+  // What dropping the configuration now would lose, in words; empty when nothing.
+  QString WhatWouldBeLost() const;
+  // `question` after what it would lose.
+  QString WithLosses(const QString& question) const;
+  // Asks `question` (Yes/No, No the default) when something would be lost;
+  // true when it may go.
+  bool MayDropChanges(const QString& title, const QString& question);
   void ShowPanel();
   void OnChannelChosen(int channel, int position);
   void OnChannelModeChosen(std::uint8_t mode);
@@ -161,6 +174,7 @@ class MainWindow : public QMainWindow {
   CommunicationPanel* communication_ = nullptr;
   ModuleConfigurationPanel* module_ = nullptr;
   std::vector<QWidget*> hoverClearingAreas_;
+  QLabel* changesState_ = nullptr;
 };
 
 }  // namespace ntb::ui

@@ -20,6 +20,10 @@ namespace ntb::ui {
 
 enum class QuestionButtons { OkCancel, YesNo };
 
+// The answers to choices in the channel panel not Set yet: "Set" them,
+// "Discard" them, or "Cancel" and stay with them.
+enum class PendingEditsAnswer { Set, Discard, Cancel };
+
 // What a message tells, shown by its icon: a notice, a warning (an entry
 // refused, a "Warning" from the device) or a failure.
 enum class MessageKind { Information, Warning, Critical };
@@ -31,6 +35,9 @@ class MessageBoxes {
   void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text);
   // A question; true when the user chose OK or Yes.
   bool Ask(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons);
+  // The question about the channel panel's choices not Set: "Set" (the
+  // default), "Discard" or "Cancel" (also Escape and the close box).
+  PendingEditsAnswer AskAboutPendingEdits(QWidget* parent, const QString& title, const QString& text);
   // Runs `step` now when no box is open, otherwise right after the last open
   // box has been answered (steps in the order they came).
   void WhenNoneOpen(std::function<void()> step);
@@ -40,6 +47,7 @@ class MessageBoxes {
   // The box itself; it is open until the call returns.
   virtual void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
   virtual bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) = 0;
+  virtual PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) = 0;
 
  private:
   void Closed();
@@ -53,6 +61,7 @@ class QtMessageBoxes final : public MessageBoxes {
  protected:
   void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
+  PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // The box QtMessageBoxes shows for a message, not yet shown: as wide as its
