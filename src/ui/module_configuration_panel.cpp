@@ -91,8 +91,18 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
     connect(list, &QComboBox::activated, this, [this, ch](int position) { Q_EMIT channelChosen(ch, position); });
   }
 
+  // A counter pair reads as one: a bracket with its channels beside the two lists.
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    auto* label = new QLabel(tr("Channels %1/%2").arg(2 * pair).arg(2 * pair + 1), channelArea);
+    label->setObjectName(QStringLiteral("CounterPair_%1").arg(pair));
+    label->setStyleSheet(QStringLiteral("QLabel { border-left: 2px solid palette(mid); padding-left: 6px; }"));
+    label->hide();
+    pairLabels_[pair] = label;
+  }
+
   setButton_ = new QPushButton("&Set", channelArea);
   setButton_->setObjectName("SettingParameter");
+  Describe(*setButton_, tr("Keep the channel settings shown for this slot; the next download and EDS file use them"));
   connect(setButton_, &QPushButton::clicked, this, &ModuleConfigurationPanel::setRequested);
 
   // The width each module's longest item needs, as a list of this style draws it.
@@ -129,7 +139,7 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   channelModeGroup_->button(0)->setChecked(true);
 }
 
-void ModuleConfigurationPanel::PlaceChannelLists(int shown) {
+void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool pairs) {
   if (shown <= 0) return;  // nothing to show: the lists keep their places
   const int columns = shown > kOneColumnLists ? 2 : 1;
   const int rows = std::max(1, (shown + columns - 1) / columns);
@@ -137,7 +147,13 @@ void ModuleConfigurationPanel::PlaceChannelLists(int shown) {
     channelGrid_->removeWidget(channelLabels_[ch]);
     channelGrid_->removeWidget(channelLists_[ch]);
   }
+  for (QLabel* label : pairLabels_) channelGrid_->removeWidget(label);
   channelGrid_->removeWidget(setButton_);
+  // Pairs stand in one column (the counter modules have 8 channels): each
+  // caption spans its two rows, right of the lists.
+  if (pairs && columns == 1)
+    for (int pair = 0; pair < static_cast<int>(pairLabels_.size()) && 2 * pair < shown; ++pair)
+      channelGrid_->addWidget(pairLabels_[static_cast<std::size_t>(pair)], 2 * pair, 2, 2, 1);
   for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
     const int column = ch / rows * 2;
     channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
@@ -162,8 +178,9 @@ void ModuleConfigurationPanel::ShowSettingsOf(const SlotRecord& record) {
     list->clear();
     for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
   }
-  PlaceChannelLists(static_cast<int>(
-      std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));
+  PlaceChannelLists(static_cast<int>(std::count_if(panel_.lists.begin(), panel_.lists.end(),
+                                                   [](const ChannelList& l) { return l.visible(); })),
+                    HasCounterPairs(panel_.modelName));
   SyncLists();
 }
 
@@ -217,6 +234,9 @@ void ModuleConfigurationPanel::RenderSlots(const SessionState& session) {
     channelLabels_[ch]->setVisible(visible);
   }
   setButton_->setVisible(panelShown && panel_.setButtonShown);
+  const bool pairsShown = panelShown && HasCounterPairs(panel_.modelName);
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair)
+    pairLabels_[pair]->setVisible(pairsShown && panel_.lists[2 * pair + 1].visible());
 }
 
 void ModuleConfigurationPanel::ShowModuleKinds(const SlotRecord& record) {

@@ -6,13 +6,14 @@
 
 namespace ntb::ui {
 
-void FillPortList(QComboBox& box, const QStringList& extraPaths) {
+void FillPortList(QComboBox& box, const QStringList& extraPaths, const QString& lastUsedPath) {
   const QString wasSelected = SelectedPortPath(box);
   box.clear();
   QStringList paths;
-  for (const SystemPort& port : SystemPorts()) {
-    box.addItem(port.text, port.path);
-    paths << port.path;
+  for (const PortEntry& port : OrderPortEntries(SystemPorts(), SystemPortPath(lastUsedPath).toStdString())) {
+    const QString path = QString::fromStdString(port.path);
+    box.addItem(QString::fromStdString(PortEntryText(port)), path);
+    paths << path;
   }
   for (const QString& extra : extraPaths) {
     const QString path = SystemPortPath(extra);

@@ -59,7 +59,9 @@ class ModuleConfigurationPanel : public QGroupBox {
   void ShowModuleKinds(const SlotRecord& record);
   // Lays the lists out for `shown` visible ones: in one column, or in two
   // when there are more than a column holds; "Set" goes under the last one.
-  void PlaceChannelLists(int shown);
+  // Places `shown` lists in one column or two; `pairs`: with the caption of
+  // each counter pair beside its two lists.
+  void PlaceChannelLists(int shown, bool pairs = false);
   void SyncLists();
 
   ChannelPanel panel_;
@@ -69,6 +71,7 @@ class ModuleConfigurationPanel : public QGroupBox {
   QGroupBox* channelModeFrame_ = nullptr;
   QButtonGroup* channelModeGroup_ = nullptr;
   std::array<QLabel*, kPanelChannels> channelLabels_{};
+  std::array<QLabel*, kPanelChannels / 2> pairLabels_{};  // "Channels 0/1" beside a counter pair
   std::array<QComboBox*, kPanelChannels> channelLists_{};
   QPushButton* setButton_ = nullptr;
   QGridLayout* channelGrid_ = nullptr;
