@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +94,14 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
 
   // A counter pair reads as one: a bracket with its channels beside the two lists.
   for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    auto* bracket = new QFrame(channelArea);
+    bracket->setObjectName(QStringLiteral("CounterPairBracket_%1").arg(pair));
+    bracket->setFrameStyle(QFrame::VLine | QFrame::Plain);
+    bracket->setLineWidth(2);
+    bracket->hide();
+    pairBrackets_[pair] = bracket;
     auto* label = new QLabel(tr("Channels %1/%2").arg(2 * pair).arg(2 * pair + 1), channelArea);
     label->setObjectName(QStringLiteral("CounterPair_%1").arg(pair));
-    label->setStyleSheet(QStringLiteral("QLabel { border-left: 2px solid palette(mid); padding-left: 6px; }"));
     label->hide();
     pairLabels_[pair] = label;
   }
@@ -147,13 +153,19 @@ void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool pairs) {
     channelGrid_->removeWidget(channelLabels_[ch]);
     channelGrid_->removeWidget(channelLists_[ch]);
   }
-  for (QLabel* label : pairLabels_) channelGrid_->removeWidget(label);
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    channelGrid_->removeWidget(pairBrackets_[pair]);
+    channelGrid_->removeWidget(pairLabels_[pair]);
+  }
   channelGrid_->removeWidget(setButton_);
   // Pairs stand in one column (the counter modules have 8 channels): each
   // caption spans its two rows, right of the lists.
-  if (pairs && columns == 1)
-    for (int pair = 0; pair < static_cast<int>(pairLabels_.size()) && 2 * pair < shown; ++pair)
-      channelGrid_->addWidget(pairLabels_[static_cast<std::size_t>(pair)], 2 * pair, 2, 2, 1);
+  if (pairs && columns == 1) {
+    for (int pair = 0; pair < static_cast<int>(pairLabels_.size()) && 2 * pair < shown; ++pair) {
+      channelGrid_->addWidget(pairBrackets_[static_cast<std::size_t>(pair)], 2 * pair, 2, 2, 1);
+      channelGrid_->addWidget(pairLabels_[static_cast<std::size_t>(pair)], 2 * pair, 3, 2, 1);
+    }
+  }
   for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
     const int column = ch / rows * 2;
     channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
@@ -235,8 +247,11 @@ void ModuleConfigurationPanel::RenderSlots(const SessionState& session) {
   }
   setButton_->setVisible(panelShown && panel_.setButtonShown);
   const bool pairsShown = panelShown && HasCounterPairs(panel_.modelName);
-  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair)
-    pairLabels_[pair]->setVisible(pairsShown && panel_.lists[2 * pair + 1].visible());
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    const bool pairShown = pairsShown && panel_.lists[2 * pair + 1].visible();
+    pairBrackets_[pair]->setVisible(pairShown);
+    pairLabels_[pair]->setVisible(pairShown);
+  }
 }
 
 void ModuleConfigurationPanel::ShowModuleKinds(const SlotRecord& record) {

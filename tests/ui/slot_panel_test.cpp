@@ -79,10 +79,13 @@ TEST_F(SlotPanelTest, counter_channels_are_shown_in_their_pairs) {
     const QLabel* caption = app.Find<QLabel>(QStringLiteral("CounterPair_%1").arg(pair));
     ASSERT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->text(), QStringLiteral("Channels %1/%2").arg(2 * pair).arg(2 * pair + 1));
-    // Beside both lists of its pair, and no other.
+    // A line along both lists of its pair, and no other, with the caption beside it.
     const QRect first = List(2 * pair)->geometry();
     const QRect second = List(2 * pair + 1)->geometry();
-    const QRect beside = caption->geometry();
+    const QWidget* bracket = app.Find<QWidget>(QStringLiteral("CounterPairBracket_%1").arg(pair));
+    ASSERT_TRUE(bracket->isVisible());
+    EXPECT_GE(caption->geometry().left(), bracket->geometry().right());
+    const QRect beside = bracket->geometry();
     EXPECT_GE(beside.left(), first.right());
     EXPECT_LE(beside.top(), first.top() + 1);
     EXPECT_GE(beside.bottom(), second.bottom() - 1);
@@ -96,8 +99,10 @@ TEST_F(SlotPanelTest, counter_channels_are_shown_in_their_pairs) {
   // A module without counters shows no pairs.
   app.PressSlot(1);  // 43105RC
   ASSERT_EQ(VisibleLists(), 8);
-  for (int pair = 0; pair < 8; ++pair)
+  for (int pair = 0; pair < 8; ++pair) {
     EXPECT_FALSE(app.Find<QLabel>(QStringLiteral("CounterPair_%1").arg(pair))->isVisible()) << pair;
+    EXPECT_FALSE(app.Find<QWidget>(QStringLiteral("CounterPairBracket_%1").arg(pair))->isVisible()) << pair;
+  }
 }
 
 TEST_F(SlotPanelTest, with_a_slot_selected_pointing_elsewhere_changes_nothing) {

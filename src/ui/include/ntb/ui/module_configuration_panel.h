@@ -15,6 +15,7 @@
 class QButtonGroup;
 class QComboBox;
 class QGridLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -71,7 +72,8 @@ class ModuleConfigurationPanel : public QGroupBox {
   QGroupBox* channelModeFrame_ = nullptr;
   QButtonGroup* channelModeGroup_ = nullptr;
   std::array<QLabel*, kPanelChannels> channelLabels_{};
-  std::array<QLabel*, kPanelChannels / 2> pairLabels_{};  // "Channels 0/1" beside a counter pair
+  std::array<QFrame*, kPanelChannels / 2> pairBrackets_{};  // a line along a counter pair's two lists
+  std::array<QLabel*, kPanelChannels / 2> pairLabels_{};    // "Channels 0/1" beside it
   std::array<QComboBox*, kPanelChannels> channelLists_{};
   QPushButton* setButton_ = nullptr;
   QGridLayout* channelGrid_ = nullptr;
