@@ -251,14 +251,26 @@ QColor MostContrasting(const QImage& image, const QColor& background, int edge) 
   return most;
 }
 
+// The application's palette for the time of a test, as a dark desktop theme sets it.
+class ApplicationPalette {
+ public:
+  explicit ApplicationPalette(const QPalette& palette) : was_(QApplication::palette()) {
+    QApplication::setPalette(palette);
+  }
+  ~ApplicationPalette() { QApplication::setPalette(was_); }
+
+ private:
+  QPalette was_;
+};
+
 TEST(SlotMarks, a_module_name_on_a_face_reads_in_a_dark_palette_lit_or_not) {
-  DeviceView view;
-  QPalette dark = view.palette();
+  QPalette dark = QApplication::palette();
   for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
     dark.setColor(role, QColor(0x2D, 0x2D, 0x30));
   for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
     dark.setColor(role, QColor(0xE8, 0xE8, 0xE8));
-  view.setPalette(dark);
+  const ApplicationPalette darkTheme(dark);
+  DeviceView view;
   view.ShowPicture(4);
   view.resize(view.minimumSizeHint() * 1.5);
   view.slotButton(1)->show();
