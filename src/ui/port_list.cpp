@@ -1,6 +1,8 @@
 #include "ntb/ui/port_list.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 
 #include "system_ports.h"
 
@@ -22,6 +24,9 @@ void FillPortList(QComboBox& box, const QStringList& extraPaths, const QString& 
       paths << path;
     }
   }
+  // The open list shows each entry whole, wider than the box where it must.
+  box.view()->setMinimumWidth(box.view()->sizeHintForColumn(0) + 2 * box.view()->frameWidth() +
+                              box.view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   const int keep = box.findData(SystemPortPath(wasSelected));
   box.setCurrentIndex(keep >= 0 ? keep : (box.count() > 0 ? 0 : -1));
 }
