@@ -120,6 +120,8 @@ int Preselect(const ModelOptions& options, const ChannelList& list, const SlotRe
 
 std::span<const ModelOptions> AllModelOptions() { return kOptions; }
 
+bool HasCounterPairs(std::string_view modelName) { return modelName == "4044" || modelName == "4045"; }
+
 const ModelOptions* FindModelOptions(ModuleFamily family, std::string_view modelName) {
   const auto it = std::ranges::find_if(
       kOptions, [&](const ModelOptions& o) { return o.family == family && o.modelName == modelName; });
@@ -154,7 +156,7 @@ void ChannelPanel::Choose(std::size_t index, int position) {
     }
     return;
   }
-  if (modelName == "4044" || modelName == "4045") {
+  if (HasCounterPairs(modelName)) {
     const std::size_t partner = index % 2 == 0 ? index + 1 : index - 1;
     if (partner >= kPanelChannels || !lists[partner].visible()) return;
     if (IsTwoInputMode(position) || IsTwoInputMode(lists[partner].selected)) Choose(partner, position);

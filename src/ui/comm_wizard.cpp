@@ -167,18 +167,30 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   ShowReadOnly(*folder_);
   chooseFolder_ = new QPushButton("Ch&oose...", fileFrame);
   chooseFolder_->setObjectName("ChooseEdsFolder");
+  Describe(*chooseFolder_, tr("Choose the folder the EDS file is written to"));
   connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
   strict_ = new QCheckBox("Strict CiA &306", fileFrame);
   strict_->setObjectName("StrictCiA306");
   strict_->setToolTip("The flavour generic CANopen libraries accept: no ProductNumber line, "
                       "object counts in decimal");
-  auto* fileLayout = new QVBoxLayout(fileFrame);
-  auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(Caption("EdsFolderLabel", "Fold&er:", folder_, fileFrame));
-  fileRow->addWidget(folder_, 1);
-  fileRow->addWidget(chooseFolder_);
-  fileLayout->addLayout(fileRow);
-  fileLayout->addWidget(strict_);
+  // The whole path Finish writes, and a word when a file is there already.
+  edsFile_ = ReadOnlyBox("EdsFile", fileFrame);
+  replaces_ = new QLabel(tr("Replaces the existing file"), fileFrame);
+  replaces_->setObjectName("EdsFileReplaces");
+  KeepPlaceWhenHidden(replaces_);
+  replaces_->hide();
+  auto* fileLayout = new QGridLayout(fileFrame);
+  fileLayout->addWidget(Caption("EdsFolderLabel", "Fold&er:", folder_, fileFrame), 0, 0);
+  fileLayout->addWidget(folder_, 0, 1);
+  fileLayout->addWidget(chooseFolder_, 0, 2);
+  auto* fileCaption = new QLabel(tr("File:"), fileFrame);
+  fileCaption->setObjectName("EdsFileLabel");
+  fileCaption->setBuddy(edsFile_);
+  fileLayout->addWidget(fileCaption, 1, 0);
+  fileLayout->addWidget(edsFile_, 1, 1, 1, 2);
+  fileLayout->addWidget(replaces_, 2, 1, 1, 2);
+  fileLayout->addWidget(strict_, 3, 0, 1, 3);
+  fileLayout->setColumnStretch(1, 1);
 
   auto* pdoButton = new QPushButton("&PDO Information", this);
   pdoButton->setObjectName("ShowSettingResult");
@@ -192,9 +204,12 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
 
   back_ = new QPushButton("Bac&k", this);
   back_->setObjectName("BackButton");
+  Describe(*back_, tr("Close the wizard without downloading or writing anything"));
   connect(back_, &QPushButton::clicked, this, &QWidget::close);
   finish_ = new QPushButton("&Finish", this);
   finish_->setObjectName("FinishButton");
+  Describe(*finish_, online_ ? tr("Download the configuration into the device, then write the EDS file")
+                             : tr("Write the EDS file"));
   connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
 
   progress_ = new QProgressBar(this);
@@ -263,6 +278,20 @@ void CommWizard::SetEdsFolder(const std::filesystem::path& folder) {
   session_.edsFolder = folder;
   folder_->setText(ShownPath(folder));
   folder_->setToolTip(ShownPath(folder / EdsFileName(session_.model.nodeId)));
+  ShowEdsFile();
+}
+
+void CommWizard::ShowEdsFile() {
+  const std::filesystem::path file = session_.edsFolder / EdsFileName(session_.model.nodeId);
+  edsFile_->setText(ShownPath(file));
+  edsFile_->setCursorPosition(0);
+  std::error_code error;
+  replaces_->setVisible(std::filesystem::exists(file, error));
+}
+
+void CommWizard::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowEdsFile();
+  QDialog::changeEvent(event);
 }
 
 void CommWizard::ChooseFolder() {
@@ -386,6 +415,7 @@ bool CommWizard::WriteEds() {
     return false;
   }
   Q_EMIT edsWritten(ShownPath(*written));
+  ShowEdsFile();
   return true;
 }
 

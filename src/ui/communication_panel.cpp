@@ -21,16 +21,18 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
   comPort_->setInsertPolicy(QComboBox::NoInsert);
   comPort_->setMinimumContentsLength(18);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  comPort_->setToolTip("Choose a serial port or type the path of one");
+  Describe(*comPort_, tr("Choose a serial port or type the path of one"));
   auto* portLabel = new QLabel("P&ort:", this);
   portLabel->setObjectName("PortLabel");
   portLabel->setBuddy(comPort_);
   rescan_ = new QToolButton(this);
   rescan_->setObjectName("RescanPorts");
   rescan_->setText("&Rescan");
-  rescan_->setToolTip("Look for serial ports again");
+  Describe(*rescan_, tr("Look for serial ports again, e.g. after plugging in a USB adapter"));
   connect_ = new QPushButton("&Connect", this);
   connect_->setObjectName("Connect");
+  Describe(*connect_, tr("Open the chosen port and read the device: node ID, baud rate, firmware, "
+                         "the modules in its slots and its stored configuration"));
 
   auto* stateLabel = new QLabel("S&tatus:", this);
   stateLabel->setObjectName("State");
@@ -48,6 +50,8 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
 
   writeEds_ = new QPushButton("Build &EDS File", this);
   writeEds_->setObjectName("WriteEDS");
+  Describe(*writeEds_, tr("Open the wizard for the CANopen communication choices; its Finish downloads "
+                          "the configuration (on-line) and writes the EDS file"));
   exitButton_ = new QPushButton("E&xit Program", this);
   exitButton_->setObjectName("EixtProgram");
 

@@ -73,14 +73,36 @@ QRectF TextBox(const QFont& font, const QString& text, const QRectF& area) {
 constexpr const char* kKeyboardFocus = "keyboardFocus";
 
 // The selected slot carries a mark the pointer's preview does not draw: a
-// deeper face with a double frame.
+// deeper face with a double frame. The module name on a face takes the
+// drawing's text colour, in any theme.
 QString FaceStyle(bool highlighted) {
-  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb; }"
+  return highlighted ? QStringLiteral("QToolButton { background-color: #fff6c8; border: 2px solid #2a6ebb;"
+                                      " color: #202830; }"
                                       "QToolButton:checked { background-color: #ffe38a; border: 4px double #17457a; }"
                                       "QToolButton[keyboardFocus=\"true\"] { border: 3px dashed #1d4f8a; }")
-                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e; }"
+                     : QStringLiteral("QToolButton { background-color: #c0c0c0; border: 1px solid #6e6e6e;"
+                                      " color: #202830; }"
                                       "QToolButton:checked { background-color: #ffe38a; border: 4px double #17457a; }"
                                       "QToolButton[keyboardFocus=\"true\"] { border: 2px dashed #1b1b1b; }");
+}
+
+// The widest border a face draws (the selected slot's double frame), on each
+// side, and the room a name leaves on its face.
+constexpr int kFaceBorder = 4;
+constexpr int kFaceNameMargin = 2 * kFaceBorder + 2;
+
+// `name` as it fits a face `width` pixels wide: in `font` when it fits, else
+// in the smallest size down to three quarters of it that fits, else elided at
+// that size. A name never runs over its face into the neighbour slot.
+std::pair<QFont, QString> FittedName(const QFont& font, const QString& name, int width) {
+  const int pixels = QFontInfo(font).pixelSize();
+  const int smallest = std::max(1, pixels * 3 / 4);
+  QFont fitted = font;
+  for (int size = pixels; size >= smallest; --size) {
+    fitted.setPixelSize(size);
+    if (QFontMetrics(fitted).horizontalAdvance(name) <= width) return {fitted, name};
+  }
+  return {fitted, QFontMetrics(fitted).elidedText(name, Qt::ElideRight, width)};
 }
 
 void ShowKeyboardFocus(QWidget& button, bool shown) {
@@ -121,11 +143,18 @@ double DevicePicture::MinimumUnit() const {
   for (const int count : {1, 2, 4}) productWidth = std::max(productWidth, bold.horizontalAdvance(ProductText(count)));
   double nameWidth = 0;
   for (const QString& name : ModuleNames()) nameWidth = std::max(nameWidth, bold.horizontalAdvance(name));
+  // A face shows its module's name whole, shrunk at most to three quarters.
+  QFont smallestName = Bold(small);
+  smallestName.setPixelSize(std::max(1, QFontInfo(smallestName).pixelSize() * 3 / 4));
+  double faceNameWidth = 0;
+  for (const QString& name : ModuleNames())
+    faceNameWidth = std::max(faceNameWidth, QFontMetricsF(smallestName).horizontalAdvance(name));
   const double needs[] = {
       productWidth / (kSideWidth - 0.3),
       plain.horizontalAdvance(QStringLiteral("CAN")) / (kSideWidth - 0.5),
       plain.horizontalAdvance(QStringLiteral("Slot 0")) / kBayWidth,
       nameWidth / (kPitch - 0.04),
+      (faceNameWidth + kFaceNameMargin) / kBayWidth,
       plain.height() / kSlotTextHeight,
       bold.height() / 0.36,
       (bold.height() + 2) / kNameBandHeight,
@@ -327,6 +356,7 @@ void DeviceView::PlaceSlotControls() {
   const auto place = [&](int slot) { return static_cast<std::size_t>(std::clamp(slot, 0, picture->slotCount() - 1)); };
   for (int slot = 0; slot < kSlotButtons; ++slot) {
     slotButton(slot)->setGeometry(layout.faces[place(slot)].toRect());
+    FitModuleName(slot, layout.nameFont);
     // The module name in the band above its slot.
     QLabel* label = modelLabel(slot);
     label->setFont(layout.nameFont);
@@ -335,6 +365,21 @@ void DeviceView::PlaceSlotControls() {
   }
   // The marker lies on the drawing, under the slot's face.
   marker_->setGeometry(layout.markers[place(markerSlot_)].toRect());
+}
+
+void DeviceView::SetModuleName(int slot, const QString& name) {
+  QString& shown = moduleNames_.at(static_cast<std::size_t>(slot));
+  if (shown == name) return;
+  shown = name;
+  FitModuleName(slot, ShownPicture()->ComputeLayout().nameFont);
+}
+
+void DeviceView::FitModuleName(int slot, const QFont& font) {
+  QToolButton* button = slotButton(slot);
+  const QString& name = moduleNames_.at(static_cast<std::size_t>(slot));
+  const auto [fitted, text] = FittedName(font, name, button->width() - kFaceNameMargin);
+  button->setFont(fitted);
+  button->setText(text);
 }
 
 bool DeviceView::eventFilter(QObject* watched, QEvent* event) {

@@ -41,6 +41,9 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox("Hardware Information"
   }
 
   view_ = new DeviceView(this);
+  for (int slot = 0; slot < kSlotButtons; ++slot)
+    Describe(*view_->slotButton(slot), tr("Show this slot's module and its channel settings; "
+                                          "click again to leave the slot"));
 
   eepStatus_ = new QGroupBox("EEPROM Status", this);
   eepStatus_->setObjectName("EEPStatus");
@@ -51,6 +54,8 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox("Hardware Information"
   for (int i = 0; i < 2; ++i) {
     auto* option = new QRadioButton(lockCaptions[static_cast<std::size_t>(i)], eepStatus_);
     option->setObjectName(QStringLiteral("EEP_Save_%1").arg(i));
+    Describe(*option, i == kLock ? tr("The next download stores the module setting in the device as locked")
+                                 : tr("The next download stores the module setting in the device as unlocked"));
     lockGroup_->addButton(option, i);
     eepLayout->addWidget(option);
   }
@@ -94,8 +99,9 @@ void HardwarePanel::RenderSlots(const SessionState& session) {
   const bool shown = !session.busy() && session.configurationLoaded();
   for (int slot = 0; slot < kSlotButtons; ++slot) {
     const bool selectable = shown && SlotSelectable(model, slot);
-    if (selectable)
-      view_->modelLabel(slot)->setText(QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].label));
+    const QString name = selectable ? QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].label) : QString();
+    if (selectable) view_->modelLabel(slot)->setText(name);
+    view_->SetModuleName(slot, name);
     view_->slotButton(slot)->setVisible(selectable);
     view_->slotButton(slot)->setChecked(selectable && slot == selection.selected());
     view_->SetHighlighted(slot, selectable && slot == selection.lit());

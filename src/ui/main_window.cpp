@@ -249,7 +249,7 @@ void MainWindow::RescanPorts() {
   {
     // Refilling is no choice of the user's: only the final selection counts.
     const QSignalBlocker block(ports);
-    FillPortList(*ports, kept);
+    FillPortList(*ports, kept, session_.memory ? session_.memory->lastPort() : QString());
     if (!typed.isEmpty()) SelectPortPath(*ports, typed);
   }
   OnPortChosen();
@@ -658,7 +658,15 @@ void MainWindow::RestoreMemory() {
   if (!memory) return;
   if (const auto timeout = memory->responseTimeout()) session_.responseTimeout = *timeout;
   if (const QString folder = memory->edsFolder(); QFileInfo(folder).isDir()) session_.edsFolder = folder.toStdString();
-  if (const QString port = memory->lastPort(); !port.isEmpty()) PreselectPort(port);
+  if (const QString port = memory->lastPort(); !port.isEmpty()) {
+    // The port used last comes first in the list, and is chosen.
+    QComboBox* ports = communication_->portBox();
+    {
+      const QSignalBlocker block(ports);
+      FillPortList(*ports, {}, port);
+    }
+    PreselectPort(port);
+  }
   RenderRecentConfigurations();
   // Back where it was, when that is on a screen of this machine; else centred.
   if (restoreGeometry(memory->mainWindowGeometry())) {

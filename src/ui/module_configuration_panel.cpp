@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,8 +97,23 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
     connect(list, &QComboBox::activated, this, [this, ch](int position) { Q_EMIT channelChosen(ch, position); });
   }
 
+  // A counter pair reads as one: a bracket with its channels beside the two lists.
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    auto* bracket = new QFrame(channelArea);
+    bracket->setObjectName(QStringLiteral("CounterPairBracket_%1").arg(pair));
+    bracket->setFrameStyle(QFrame::VLine | QFrame::Plain);
+    bracket->setLineWidth(2);
+    bracket->hide();
+    pairBrackets_[pair] = bracket;
+    auto* label = new QLabel(tr("Channels %1/%2").arg(2 * pair).arg(2 * pair + 1), channelArea);
+    label->setObjectName(QStringLiteral("CounterPair_%1").arg(pair));
+    label->hide();
+    pairLabels_[pair] = label;
+  }
+
   setButton_ = new QPushButton("&Set", channelArea);
   setButton_->setObjectName("SettingParameter");
+  Describe(*setButton_, tr("Keep the channel settings shown for this slot; the next download and EDS file use them"));
   connect(setButton_, &QPushButton::clicked, this, &ModuleConfigurationPanel::setRequested);
 
   // The width each module's longest item needs, as a list of this style draws it.
@@ -112,13 +128,13 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   }
   // The area is as wide as the wider of the two arrangements, so the window
   // keeps its width whichever module is shown.
-  PlaceChannelLists(static_cast<int>(kPanelChannels), true);
+  PlaceChannelLists(static_cast<int>(kPanelChannels), false, true);
   int areaWidth = channelGrid_->minimumSize().width();
   for (std::size_t ch = kOneColumnLists; ch < kPanelChannels; ++ch) {
     channelLabels_[ch]->hide();
     channelLists_[ch]->hide();
   }
-  PlaceChannelLists(kOneColumnLists, true);
+  PlaceChannelLists(kOneColumnLists, false, true);
   areaWidth = std::max(areaWidth, channelGrid_->minimumSize().width());
   PlaceChannelLists(kOneColumnLists);
   channelArea->setMinimumWidth(areaWidth);
@@ -135,7 +151,7 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   channelModeGroup_->button(0)->setChecked(true);
 }
 
-void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool widest) {
+void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool pairs, bool widest) {
   if (shown <= 0) return;  // nothing to show: the lists keep their places
   const int columns = shown > kOneColumnLists ? 2 : 1;
   const int rows = std::max(1, (shown + columns - 1) / columns);
@@ -143,7 +159,19 @@ void ModuleConfigurationPanel::PlaceChannelLists(int shown, bool widest) {
     channelGrid_->removeWidget(channelLabels_[ch]);
     channelGrid_->removeWidget(channelLists_[ch]);
   }
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    channelGrid_->removeWidget(pairBrackets_[pair]);
+    channelGrid_->removeWidget(pairLabels_[pair]);
+  }
   channelGrid_->removeWidget(setButton_);
+  // Pairs stand in one column (the counter modules have 8 channels): each
+  // caption spans its two rows, right of the lists.
+  if (pairs && columns == 1) {
+    for (int pair = 0; pair < static_cast<int>(pairLabels_.size()) && 2 * pair < shown; ++pair) {
+      channelGrid_->addWidget(pairBrackets_[static_cast<std::size_t>(pair)], 2 * pair, 2, 2, 1);
+      channelGrid_->addWidget(pairLabels_[static_cast<std::size_t>(pair)], 2 * pair, 3, 2, 1);
+    }
+  }
   for (int ch = 0; ch < static_cast<int>(kPanelChannels); ++ch) {
     const int column = ch / rows * 2;
     channelGrid_->addWidget(channelLabels_[static_cast<std::size_t>(ch)], ch % rows, column);
@@ -171,8 +199,9 @@ void ModuleConfigurationPanel::ShowSettingsOf(const SlotRecord& record) {
                                                           2 * list->view()->frameWidth()
                                                     : 0);
   }
-  PlaceChannelLists(static_cast<int>(
-      std::count_if(panel_.lists.begin(), panel_.lists.end(), [](const ChannelList& l) { return l.visible(); })));
+  PlaceChannelLists(static_cast<int>(std::count_if(panel_.lists.begin(), panel_.lists.end(),
+                                                   [](const ChannelList& l) { return l.visible(); })),
+                    HasCounterPairs(panel_.modelName));
   SyncLists();
 }
 
@@ -226,6 +255,12 @@ void ModuleConfigurationPanel::RenderSlots(const SessionState& session) {
     channelLabels_[ch]->setVisible(visible);
   }
   setButton_->setVisible(panelShown && panel_.setButtonShown);
+  const bool pairsShown = panelShown && HasCounterPairs(panel_.modelName);
+  for (std::size_t pair = 0; pair < pairLabels_.size(); ++pair) {
+    const bool pairShown = pairsShown && panel_.lists[2 * pair + 1].visible();
+    pairBrackets_[pair]->setVisible(pairShown);
+    pairLabels_[pair]->setVisible(pairShown);
+  }
 }
 
 void ModuleConfigurationPanel::ShowModuleKinds(const SlotRecord& record) {

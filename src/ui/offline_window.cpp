@@ -83,6 +83,8 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   situation_->setMouseTracking(true);
   situation_->installEventFilter(this);
   view_ = new DeviceView(situation_);
+  for (int slot = 0; slot < kSlotButtons; ++slot)
+    Describe(*view_->slotButton(slot), tr("Choose the module for this slot; it shows the module chosen"));
   connect(view_, &DeviceView::slotPressed, this, &OfflineWindow::OnSlotPressed);
   connect(view_, &DeviceView::slotHovered, this, &OfflineWindow::OnSlotHovered);
   connect(view_, &DeviceView::backgroundHovered, this, &OfflineWindow::OnBackgroundHovered);
@@ -151,10 +153,19 @@ void OfflineWindow::ChooseSlotCount(int index) {
   view_->marker()->hide();
   view_->ShowPicture(count);
   draft_.ResetSlots(static_cast<std::uint8_t>(count));
+  RenderModuleNames();
   // A new slot count ends the editing of a slot.
   editing_ = false;
   editSlot_ = 8;
   hoverSlot_ = 8;
+}
+
+void OfflineWindow::RenderModuleNames() {
+  // A filled slot shows its module on its face; an empty one shows nothing.
+  for (int slot = 0; slot < kSlotButtons; ++slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    view_->SetModuleName(slot, i < draft_.slots.size() ? QString::fromStdString(draft_.slots[i].modelName) : QString());
+  }
 }
 
 void OfflineWindow::ShowModuleChoice(bool shown) {
@@ -245,6 +256,7 @@ void OfflineWindow::OnApplyModule() {
   slotNames_[static_cast<std::size_t>(editSlot_)] = text.toStdString();
   ShowModuleChoice(false);
   SetUpRecordFromModelName(draft_.slots[static_cast<std::size_t>(editSlot_)], text.toStdString());
+  RenderModuleNames();
   ShowSlotName(editSlot_);
   editing_ = false;
 }

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QSizePolicy>
+#include <QString>
+#include <QWidget>
 
 namespace ntb::ui {
 
@@ -23,6 +25,11 @@ void ShowReadOnly(QLineEdit& box) {
   QPalette palette = box.palette();
   palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
   box.setPalette(palette);
+}
+
+void Describe(QWidget& control, const QString& text) {
+  control.setToolTip(text);
+  control.setAccessibleDescription(text);
 }
 
 }  // namespace ntb::ui

@@ -2,6 +2,7 @@
 // Small helpers the main window's panels share for building their controls.
 
 class QLineEdit;
+class QString;
 class QWidget;
 
 namespace ntb::ui {
@@ -16,5 +17,9 @@ QLineEdit* ReadOnlyBox(const char* objectName, QWidget* parent);
 // A read-only box on the window's colour instead of the editable boxes' base
 // colour; it keeps its focus and its text for the keyboard and screen readers.
 void ShowReadOnly(QLineEdit& box);
+
+// Says what a control does where its caption does not: the same text as its
+// tooltip for the pointer and as its accessible description for screen readers.
+void Describe(QWidget& control, const QString& text);
 
 }  // namespace ntb::ui

@@ -1,18 +1,21 @@
 #include "ntb/ui/port_list.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 
 #include "system_ports.h"
 
 namespace ntb::ui {
 
-void FillPortList(QComboBox& box, const QStringList& extraPaths) {
+void FillPortList(QComboBox& box, const QStringList& extraPaths, const QString& lastUsedPath) {
   const QString wasSelected = SelectedPortPath(box);
   box.clear();
   QStringList paths;
-  for (const SystemPort& port : SystemPorts()) {
-    box.addItem(port.text, port.path);
-    paths << port.path;
+  for (const PortEntry& port : OrderPortEntries(SystemPorts(), SystemPortPath(lastUsedPath).toStdString())) {
+    const QString path = QString::fromStdString(port.path);
+    box.addItem(QString::fromStdString(PortEntryText(port)), path);
+    paths << path;
   }
   for (const QString& extra : extraPaths) {
     const QString path = SystemPortPath(extra);
@@ -21,6 +24,9 @@ void FillPortList(QComboBox& box, const QStringList& extraPaths) {
       paths << path;
     }
   }
+  // The open list shows each entry whole, wider than the box where it must.
+  box.view()->setMinimumWidth(box.view()->sizeHintForColumn(0) + 2 * box.view()->frameWidth() +
+                              box.view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   const int keep = box.findData(SystemPortPath(wasSelected));
   box.setCurrentIndex(keep >= 0 ? keep : (box.count() > 0 ? 0 : -1));
 }

@@ -4,14 +4,11 @@
 
 namespace ntb::ui {
 
-QList<SystemPort> SystemPorts() {
-  QList<SystemPort> ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    const QString description = info.description().trimmed();
-    ports.append({info.systemLocation(), description.isEmpty() ? info.systemLocation()
-                                                               : info.systemLocation() + QStringLiteral(" \u2014 ") +
-                                                                     description});
-  }
+std::vector<PortEntry> SystemPorts() {
+  std::vector<PortEntry> ports;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    ports.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
+                     info.manufacturer().toStdString(), info.serialNumber().toStdString()});
   return ports;
 }
 

@@ -31,6 +31,9 @@ QString WidestModuleName(const QFont& font) {
 
 QRect InParent(const QWidget& widget) { return widget.geometry(); }
 
+// The selected face's double frame.
+constexpr int kWidestFaceBorder = 4;
+
 struct DrawingCase {
   const char* name;
   int slots;
@@ -95,6 +98,20 @@ TEST_P(DrawingTest, texts_fit_their_places_in_at_least_the_small_font_and_nothin
         << widest.toStdString() << " is cut";
     EXPECT_TRUE(layout.body.toAlignedRect().contains(InParent(*view.marker())));
     EXPECT_FALSE(InParent(*view.marker()).intersects(InParent(*view.slotButton(slot))));
+    // Every module name on the face: whole, in the name font or at least three
+    // quarters of it, inside the face's borders.
+    const QToolButton* face = view.slotButton(slot);
+    for (const QString& name : DevicePicture::ModuleNames()) {
+      view.SetModuleName(slot, name);
+      EXPECT_EQ(face->text(), name);
+      EXPECT_GE(QFontInfo(face->font()).pixelSize(), QFontInfo(layout.nameFont).pixelSize() * 3 / 4)
+          << name.toStdString();
+      EXPECT_LE(face->fontMetrics().horizontalAdvance(name), face->width() - 2 * kWidestFaceBorder)
+          << name.toStdString() << " runs over its face";
+    }
+    if (slot > 0) {
+      EXPECT_FALSE(InParent(*face).intersects(InParent(*view.slotButton(slot - 1))));
+    }
   }
 }
 
@@ -205,6 +222,69 @@ TEST(SlotMarks, a_module_name_reads_on_the_drawing_in_a_dark_palette) {
   const QRect label = view.modelLabel(1)->geometry();
   const QColor housing = drawing.pixelColor(label.left() + 1, label.top() + 1);
   EXPECT_GE(Contrast(view.modelLabel(1)->palette().color(QPalette::WindowText), housing), 4.5);
+}
+
+TEST(SlotMarks, a_name_too_long_for_a_narrow_face_is_elided_within_it) {
+  DeviceView view;
+  view.ShowPicture(4);
+  view.resize(view.minimumSizeHint() * 0.7);
+  view.show();
+  QApplication::processEvents();
+  const QString name = QStringLiteral("43105RC-EXTENDED-RANGE");
+  view.SetModuleName(2, name);
+  const QToolButton* face = view.slotButton(2);
+  EXPECT_NE(face->text(), name);
+  EXPECT_TRUE(face->text().endsWith(QChar(0x2026))) << face->text().toStdString();
+  EXPECT_LE(face->fontMetrics().horizontalAdvance(face->text()), face->width() - 2 * kWidestFaceBorder);
+  EXPECT_TRUE(name.startsWith(face->text().chopped(1))) << face->text().toStdString();
+  // The view keeps the whole name: a resize fits it anew.
+  EXPECT_EQ(view.moduleName(2), name);
+}
+
+// The colour that stands out most from `background` inside `image`, away from
+// its edges (where a face draws its frame).
+QColor MostContrasting(const QImage& image, const QColor& background, int edge) {
+  QColor most = background;
+  for (int y = edge; y < image.height() - edge; ++y)
+    for (int x = edge; x < image.width() - edge; ++x)
+      if (Contrast(image.pixelColor(x, y), background) > Contrast(most, background)) most = image.pixelColor(x, y);
+  return most;
+}
+
+// The application's palette for the time of a test, as a dark desktop theme sets it.
+class ApplicationPalette {
+ public:
+  explicit ApplicationPalette(const QPalette& palette) : was_(QApplication::palette()) {
+    QApplication::setPalette(palette);
+  }
+  ~ApplicationPalette() { QApplication::setPalette(was_); }
+
+ private:
+  QPalette was_;
+};
+
+TEST(SlotMarks, a_module_name_on_a_face_reads_in_a_dark_palette_lit_or_not) {
+  QPalette dark = QApplication::palette();
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+    dark.setColor(role, QColor(0x2D, 0x2D, 0x30));
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    dark.setColor(role, QColor(0xE8, 0xE8, 0xE8));
+  const ApplicationPalette darkTheme(dark);
+  DeviceView view;
+  view.ShowPicture(4);
+  view.resize(view.minimumSizeHint() * 1.5);
+  view.slotButton(1)->show();
+  view.SetModuleName(1, "43105RC");
+  view.show();
+  QApplication::processEvents();
+  for (const bool lit : {false, true}) {
+    SCOPED_TRACE(lit ? "lit" : "not lit");
+    view.SetHighlighted(1, lit);
+    QApplication::processEvents();
+    const QImage face = view.slotButton(1)->grab().toImage();
+    const QColor background = face.pixelColor(face.width() / 2, kWidestFaceBorder + 2);
+    EXPECT_GE(Contrast(MostContrasting(face, background, kWidestFaceBorder + 2), background), 4.5);
+  }
 }
 
 }  // namespace

@@ -189,6 +189,24 @@ TEST_F(OfflineWindowTest, opening_a_filled_slot_shows_its_module_and_apply_at_on
   EXPECT_EQ(Get<QComboBox>("ModuleSelect")->currentText(), "None");
 }
 
+TEST_F(OfflineWindowTest, each_filled_slot_names_its_module_on_its_face) {
+  SlotCount(2);  // four slots
+  Apply(0, "4030");
+  Apply(2, "43105RC");
+  const DeviceView* view = window->deviceView();
+  const std::array<QString, 4> named = {"4030", "", "43105RC", ""};
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(view->slotButton(slot)->text(), named[static_cast<std::size_t>(slot)]) << slot;
+    EXPECT_TRUE(view->slotButton(slot)->isVisible());
+  }
+  // Emptied, a slot shows nothing; another slot count starts with empty slots.
+  Apply(0, "None");
+  EXPECT_TRUE(view->slotButton(0)->text().isEmpty());
+  EXPECT_EQ(view->slotButton(2)->text(), "43105RC");
+  SlotCount(1);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(view->moduleName(slot).isEmpty()) << slot;
+}
+
 TEST_F(OfflineWindowTest, the_module_caption_shows_only_with_its_list) {
   EXPECT_FALSE(Get<QComboBox>("ModuleSelect")->isVisible());
   EXPECT_FALSE(Get<QLabel>("ModuleLabel")->isVisible());

@@ -60,6 +60,51 @@ TEST_F(SlotPanelTest, hover_previews_a_slot_and_moving_on_greys_the_last) {
   EXPECT_TRUE(Text("ChannelNumberText").isEmpty());
 }
 
+TEST_F(SlotPanelTest, each_slot_names_its_module_on_its_face) {
+  const std::array<QString, 4> names = {"4012H", "43105RC", "4030", "4045"};
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(app.window().deviceView()->slotButton(slot)->text(), names[static_cast<std::size_t>(slot)]) << slot;
+  // A selected or pointed-at slot keeps its name.
+  app.PressSlot(1);
+  app.HoverSlot(2);
+  EXPECT_EQ(app.window().deviceView()->slotButton(1)->text(), "43105RC");
+  EXPECT_EQ(app.window().deviceView()->slotButton(2)->text(), "4030");
+}
+
+TEST_F(SlotPanelTest, counter_channels_are_shown_in_their_pairs) {
+  app.PressSlot(3);  // 4045
+  ASSERT_EQ(VisibleLists(), 8);
+  for (int pair = 0; pair < 4; ++pair) {
+    SCOPED_TRACE(testing::Message() << "pair " << pair);
+    const QLabel* caption = app.Find<QLabel>(QStringLiteral("CounterPair_%1").arg(pair));
+    ASSERT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), QStringLiteral("Channels %1/%2").arg(2 * pair).arg(2 * pair + 1));
+    // A line along both lists of its pair, and no other, with the caption beside it.
+    const QRect first = List(2 * pair)->geometry();
+    const QRect second = List(2 * pair + 1)->geometry();
+    const QWidget* bracket = app.Find<QWidget>(QStringLiteral("CounterPairBracket_%1").arg(pair));
+    ASSERT_TRUE(bracket->isVisible());
+    EXPECT_GE(caption->geometry().left(), bracket->geometry().right());
+    const QRect beside = bracket->geometry();
+    EXPECT_GE(beside.left(), first.right());
+    EXPECT_LE(beside.top(), first.top() + 1);
+    EXPECT_GE(beside.bottom(), second.bottom() - 1);
+    if (pair > 0) {
+      EXPECT_GT(beside.top(), List(2 * pair - 1)->geometry().center().y());
+    }
+    if (pair < 3) {
+      EXPECT_LT(beside.bottom(), List(2 * pair + 2)->geometry().center().y());
+    }
+  }
+  // A module without counters shows no pairs.
+  app.PressSlot(1);  // 43105RC
+  ASSERT_EQ(VisibleLists(), 8);
+  for (int pair = 0; pair < 8; ++pair) {
+    EXPECT_FALSE(app.Find<QLabel>(QStringLiteral("CounterPair_%1").arg(pair))->isVisible()) << pair;
+    EXPECT_FALSE(app.Find<QWidget>(QStringLiteral("CounterPairBracket_%1").arg(pair))->isVisible()) << pair;
+  }
+}
+
 TEST_F(SlotPanelTest, with_a_slot_selected_pointing_elsewhere_changes_nothing) {
   app.PressSlot(1);
   app.HoverSlot(0);

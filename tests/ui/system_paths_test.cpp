@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +93,16 @@ INSTANTIATE_TEST_SUITE_P(Linux, PortSpellingTest,
                          testing::Values(PortSpellingCase{"same_path", "/dev/ttyS9", "/dev/ttyS9"}),
                          ntb::test::ByName());
 #endif
+
+TEST(PortListTest, the_open_list_shows_a_long_entry_whole) {
+  QComboBox box;
+  box.setEditable(true);
+  box.setMinimumContentsLength(18);
+  const QString path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0");
+  FillPortList(box, {path});
+  ASSERT_GE(box.findData(path), 0);
+  EXPECT_GE(box.view()->minimumWidth(), box.view()->fontMetrics().horizontalAdvance(path));
+}
 
 }  // namespace
 }  // namespace ntb::ui::test

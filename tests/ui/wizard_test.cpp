@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +100,41 @@ TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
   EXPECT_FALSE(viewer);
   EXPECT_TRUE(app.window().isVisible());
   EXPECT_FALSE(fs::exists(EdsPath(32)));
+}
+
+TEST_F(WizardRoadTest, shows_the_whole_path_of_the_eds_file_and_says_when_it_replaces_one) {
+  app.ConnectAndWait();  // node ID 32
+  QPointer<CommWizard> wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  const QLineEdit* file = In<QLineEdit>(wizard, "EdsFile");
+  const QLabel* replaces = In<QLabel>(wizard, "EdsFileReplaces");
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(replaces, nullptr);
+  EXPECT_EQ(file->text(), QDir::toNativeSeparators(QString::fromStdString(EdsPath(32).string())));
+  EXPECT_TRUE(file->isVisible());
+  EXPECT_FALSE(replaces->isVisible()) << "no file is there yet";
+  // A file of that name is there: the wizard says Finish replaces it.
+  std::ofstream(EdsPath(32)) << "[FileInfo]\n";
+  wizard->SetEdsFolder(folder.path());
+  EXPECT_TRUE(replaces->isVisible());
+  EXPECT_EQ(replaces->text(), "Replaces the existing file");
+  // Another folder without the file.
+  const fs::path other = folder.path() / "other";
+  fs::create_directory(other);
+  wizard->SetEdsFolder(other);
+  EXPECT_EQ(file->text(), QDir::toNativeSeparators(QString::fromStdString((other / "COPn32.eds").string())));
+  EXPECT_FALSE(replaces->isVisible());
+}
+
+TEST_F(WizardRoadTest, after_finish_the_file_it_wrote_is_one_a_next_finish_replaces) {
+  app.ConnectAndWait();
+  QPointer<CommWizard> wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  Finish(wizard);
+  ASSERT_TRUE(fs::exists(EdsPath(32)));
+  wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  EXPECT_TRUE(In<QLabel>(wizard, "EdsFileReplaces")->isVisible());
 }
 
 TEST_F(WizardRoadTest, the_sync_field_shows_its_longest_value_whole) {

@@ -70,6 +70,10 @@ struct ChannelPanel {
   std::uint8_t StoredValue(std::size_t index) const;
 };
 
+// The counter channels of "4044" and "4045" come in pairs (0,1), (2,3), (4,5),
+// (6,7): a two-input counting mode takes both channels of its pair.
+bool HasCounterPairs(std::string_view modelName);
+
 // Builds the panel for a slot's module, preselecting from rec.channelSetting.
 ChannelPanel ShowChannelSettings(ModuleFamily family, std::string_view modelName, const SlotRecord& rec);
 

@@ -72,8 +72,14 @@ class CommWizard : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Coming back to the wizard looks at the EDS file again: it may have been
+  // written or removed meanwhile.
+  void changeEvent(QEvent* event) override;
 
  private:
+  // Shows the full path of the EDS file Finish writes, and whether it
+  // replaces a file that is there.
+  void ShowEdsFile();
   void OnFinish();
   void OnErrorControl(int index);
   void WriteAfterDownload();
@@ -102,6 +108,8 @@ class CommWizard : public QDialog {
   QLineEdit* heartbeat_ = nullptr;
   QCheckBox* strict_ = nullptr;
   QLineEdit* folder_ = nullptr;
+  QLineEdit* edsFile_ = nullptr;
+  QLabel* replaces_ = nullptr;
   QPushButton* chooseFolder_ = nullptr;
   QPushButton* finish_ = nullptr;
   QPushButton* back_ = nullptr;

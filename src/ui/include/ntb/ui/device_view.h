@@ -1,6 +1,7 @@
 #pragma once
-// The device drawn as a picture with one button per slot over it, the module
-// name label of each slot above its button and the marker (Shape1) under the
+// The device drawn as a picture with one button per slot over it, each filled
+// slot's face showing its module name, the name label of the slot pointed at
+// above its button and the marker (Shape1) under the
 // slot being pointed at or clicked. The main window and the off-line window
 // both use it. Pictures T4000_1, T4000_2 and T4000_3 show the devices with 4,
 // 2 and 1 slots; at most one is visible. The view only draws and reports the
@@ -82,6 +83,11 @@ class DeviceView : public QWidget {
   // The picture shown, or the 4-slot one the controls stand on while none is.
   DevicePicture* shownPicture() const { return ShownPicture(); }
 
+  // The module name slot `slot`'s face shows (empty: none), in the name font
+  // of the drawing, smaller or elided where the face is narrow.
+  void SetModuleName(int slot, const QString& name);
+  QString moduleName(int slot) const { return moduleNames_.at(static_cast<std::size_t>(slot)); }
+
   // A light grey face, or the highlighted one of the slot in use.
   void SetHighlighted(int slot, bool highlighted);
   // The mark of a change not downloaded or saved on slot `slot`'s face.
@@ -113,11 +119,14 @@ class DeviceView : public QWidget {
  private:
   void PlaceSlotControls();
   DevicePicture* ShownPicture() const;
+  // Writes slot `slot`'s module name on its face as it fits there.
+  void FitModuleName(int slot, const QFont& font);
 
   std::array<DevicePicture*, 3> pictures_{};  // for 4, 2 and 1 slots
   std::array<QToolButton*, kSlotButtons> buttons_{};
   std::array<QLabel*, kSlotButtons> labels_{};
   std::array<ChangeMark*, kSlotButtons> changeMarks_{};
+  std::array<QString, kSlotButtons> moduleNames_{};  // as the window rendered them
   QFrame* marker_ = nullptr;
   int markerSlot_ = 0;
   int shownSlots_ = 0;

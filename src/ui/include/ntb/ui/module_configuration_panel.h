@@ -15,6 +15,7 @@
 class QButtonGroup;
 class QComboBox;
 class QGridLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,7 +60,10 @@ class ModuleConfigurationPanel : public QGroupBox {
   void ShowModuleKinds(const SlotRecord& record);
   // Lays the lists out for `shown` visible ones: in one column, or in two
   // when there are more than a column holds; "Set" goes under the last one.
-  void PlaceChannelLists(int shown, bool widest = false);
+  // Places `shown` lists in one column or two; `pairs`: with the caption of
+  // each counter pair beside its two lists; `widest`: the lists as wide as the
+  // widest module's need (to measure the area), else as their items need.
+  void PlaceChannelLists(int shown, bool pairs = false, bool widest = false);
   void SyncLists();
 
   ChannelPanel panel_;
@@ -69,6 +73,8 @@ class ModuleConfigurationPanel : public QGroupBox {
   QGroupBox* channelModeFrame_ = nullptr;
   QButtonGroup* channelModeGroup_ = nullptr;
   std::array<QLabel*, kPanelChannels> channelLabels_{};
+  std::array<QFrame*, kPanelChannels / 2> pairBrackets_{};  // a line along a counter pair's two lists
+  std::array<QLabel*, kPanelChannels / 2> pairLabels_{};    // "Channels 0/1" beside it
   std::array<QComboBox*, kPanelChannels> channelLists_{};
   QPushButton* setButton_ = nullptr;
   QGridLayout* channelGrid_ = nullptr;

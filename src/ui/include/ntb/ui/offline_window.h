@@ -64,6 +64,8 @@ class OfflineWindow : public QDialog {
   void ShowSlotName(int slot);
   // Shows or hides the module list with its caption.
   void ShowModuleChoice(bool shown);
+  // Each slot's face shows the module the draft holds there.
+  void RenderModuleNames();
 
   MessageBoxes& messages_;
   DeviceModel draft_;

@@ -1,8 +1,9 @@
 #pragma once
 // The serial port list of the main window: the ports the system reports,
-// each shown with its description ("/dev/ttyUSB0 — USB serial") and holding
-// its path, plus any path the user typed or passed with --port (pseudo-
-// terminals are not enumerated but open like any port).
+// each shown with what the system says about it ("/dev/ttyUSB0 — FT232R USB
+// UART (FTDI, A12345)") and holding its path, plus any path the user typed or
+// passed with --port (pseudo-terminals are not enumerated but open like any
+// port).
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,11 @@ class QComboBox;
 
 namespace ntb::ui {
 
-// Refills `box`: the system's ports, then `extraPaths` not among them. The
-// entry that was selected stays selected when it is still there; otherwise
-// the first entry is, or none when there is none.
-void FillPortList(QComboBox& box, const QStringList& extraPaths = {});
+// Refills `box`: the system's ports (the last used one first), then
+// `extraPaths` not among them. Each entry shows what the system says about the
+// port and holds its path. The entry that was selected stays selected when it
+// is still there; otherwise the first entry is, or none when there is none.
+void FillPortList(QComboBox& box, const QStringList& extraPaths = {}, const QString& lastUsedPath = {});
 
 // The path of the chosen port: the selected entry's path, or the text typed
 // into the box; empty when there is none.
