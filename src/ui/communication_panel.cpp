@@ -13,7 +13,7 @@
 
 namespace ntb::ui {
 
-CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communication", parent) {
+CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communication"), parent) {
   setObjectName("CommunicationRegion");
   comPort_ = new QComboBox(this);
   comPort_->setObjectName("ComPort");
@@ -21,18 +21,18 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
   comPort_->setInsertPolicy(QComboBox::NoInsert);
   comPort_->setMinimumContentsLength(18);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  comPort_->setToolTip("Choose a serial port or type the path of one");
-  auto* portLabel = new QLabel("P&ort:", this);
+  comPort_->setToolTip(tr("Choose a serial port or type the path of one"));
+  auto* portLabel = new QLabel(tr("P&ort:"), this);
   portLabel->setObjectName("PortLabel");
   portLabel->setBuddy(comPort_);
   rescan_ = new QToolButton(this);
   rescan_->setObjectName("RescanPorts");
-  rescan_->setText("&Rescan");
-  rescan_->setToolTip("Look for serial ports again");
-  connect_ = new QPushButton("&Connect", this);
+  rescan_->setText(tr("&Rescan"));
+  rescan_->setToolTip(tr("Look for serial ports again"));
+  connect_ = new QPushButton(tr("&Connect"), this);
   connect_->setObjectName("Connect");
 
-  auto* stateLabel = new QLabel("S&tatus:", this);
+  auto* stateLabel = new QLabel(tr("S&tatus:"), this);
   stateLabel->setObjectName("State");
   status_ = ReadOnlyBox("CommunicationState", this);
   stateLabel->setBuddy(status_);
@@ -44,11 +44,11 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
   phase_ = new QLabel(this);
   phase_->setObjectName("LinkPhase");
   KeepPlaceWhenHidden(phase_);
-  progress_->setAccessibleName("Progress");
+  progress_->setAccessibleName(tr("Progress"));
 
-  writeEds_ = new QPushButton("Build &EDS File", this);
+  writeEds_ = new QPushButton(tr("Build &EDS File"), this);
   writeEds_->setObjectName("WriteEDS");
-  exitButton_ = new QPushButton("E&xit Program", this);
+  exitButton_ = new QPushButton(tr("E&xit Program"), this);
   exitButton_->setObjectName("EixtProgram");
 
   // A port takes effect when chosen from the list or at the connect; typing
