@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "application.h"
+#include "ntb/ui/translations.h"
 #include "ntb/version.h"
 #include "system.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication qt(argc, argv);
+  // The windows speak the system's language when the app has its catalogue, English otherwise.
+  const ntb::ui::Translations translations(QLocale::system());
   QApplication::setApplicationName("ntbconfig");
   QApplication::setApplicationDisplayName("NTB-3x60 Configurator");
   QApplication::setApplicationVersion(

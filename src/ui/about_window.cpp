@@ -40,17 +40,17 @@ QVBoxLayout* LayOutPictureAndTexts(QWidget& window, std::initializer_list<std::p
 
 }  // namespace
 
-QString ProgramVersionText() { return QStringLiteral("Version ") + ToQString(kVersion); }
+QString ProgramVersionText() { return AboutWindow::tr("Version %1").arg(ToQString(kVersion)); }
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutForm");
-  setWindowTitle("About");
+  setWindowTitle(tr("About"));
   setAttribute(Qt::WA_DeleteOnClose);
   QVBoxLayout* layout = LayOutPictureAndTexts(*ScrollingContent(*this), {{ToQString(kProgramTitle), "ProgramTitle"},
                                                                          {ToQString(kFamilyName), "FamilyName"},
                                                                          {ProgramVersionText(), "VersionText"}});
   // Enter presses OK, Escape closes: the dialog's own keys.
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QWidget::close);

@@ -58,7 +58,7 @@ void FitText(QLineEdit& box, const QString& longest) {
 }
 
 // A caption label made the buddy of its field, with the object name the window gives it.
-QLabel* Caption(const char* objectName, const char* text, QWidget* field, QWidget* parent) {
+QLabel* Caption(const char* objectName, const QString& text, QWidget* field, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(objectName);
   label->setBuddy(field);
@@ -89,33 +89,33 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
     : QDialog(parent), session_(session), online_(online) {
   setObjectName("COPEDS_F");
   setWindowModality(Qt::WindowModal);
-  setWindowTitle("EDS File Information");
+  setWindowTitle(tr("EDS File Information"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* edsRegion = new QGroupBox("EDS File Information", this);
+  auto* edsRegion = new QGroupBox(tr("EDS File Information"), this);
   edsRegion->setObjectName("EDSRegion");
   auto* edsForm = new QFormLayout(edsRegion);
   for (int i = 0; i < 2; ++i) {
     edsInfo_[static_cast<std::size_t>(i)] = new QLineEdit(edsRegion);
     edsInfo_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("EDSInfo_%1").arg(i));
   }
-  edsForm->addRow(Caption("Label6", "&Description:", edsInfo_[0], edsRegion), edsInfo_[0]);
-  edsForm->addRow(Caption("Label5", "Created &By:", edsInfo_[1], edsRegion), edsInfo_[1]);
+  edsForm->addRow(Caption("Label6", tr("&Description:"), edsInfo_[0], edsRegion), edsInfo_[0]);
+  edsForm->addRow(Caption("Label5", tr("Created &By:"), edsInfo_[1], edsRegion), edsInfo_[1]);
 
-  auto* syncFrame = new QGroupBox("SYNC Protocol", this);
+  auto* syncFrame = new QGroupBox(tr("SYNC Protocol"), this);
   syncFrame->setObjectName("Frame2");
   sync_ = NumberBox("SYNC_t", syncFrame);
   FitText(*sync_, QStringLiteral("4294967295"));  // the longest SYNC window, 32 bits
   auto* syncForm = new QFormLayout(syncFrame);
-  syncForm->addRow(Caption("Label3", "&Synchronous Window Length (1us)", sync_, syncFrame), sync_);
+  syncForm->addRow(Caption("Label3", tr("&Synchronous Window Length (1us)"), sync_, syncFrame), sync_);
 
-  auto* timeFrame = new QGroupBox("Time Protocol", this);
+  auto* timeFrame = new QGroupBox(tr("Time Protocol"), this);
   timeFrame->setObjectName("Frame3");
   timeStamp_ = new QButtonGroup(this);
   auto* timeLayout = new QVBoxLayout(timeFrame);
-  const std::array<const char*, 2> timeCaptions = {"&None (default)", "&Time Stamp Protocol"};
+  const std::array<const char*, 2> timeCaptions = {QT_TR_NOOP("&None (default)"), QT_TR_NOOP("&Time Stamp Protocol")};
   for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(timeCaptions[static_cast<std::size_t>(i)], timeFrame);
+    auto* option = new QRadioButton(tr(timeCaptions[static_cast<std::size_t>(i)]), timeFrame);
     option->setObjectName(QStringLiteral("TimeStamp_%1").arg(i));
     timeStamp_->addButton(option, i);
     timeLayout->addWidget(option);
@@ -124,14 +124,14 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
     if (checked) choices_.timeStamp = index == 1;
   });
 
-  auto* errorFrame = new QGroupBox("Error Control Protocol", this);
+  auto* errorFrame = new QGroupBox(tr("Error Control Protocol"), this);
   errorFrame->setObjectName("Frame1");
   errorControl_ = new QButtonGroup(this);
   auto* errorLayout = new QVBoxLayout(errorFrame);
   auto* optionRow = new QHBoxLayout;
-  const std::array<const char*, 2> errorCaptions = {"Node &Guarding Protocol", "&Heartbeat Protocol"};
+  const std::array<const char*, 2> errorCaptions = {QT_TR_NOOP("Node &Guarding Protocol"), QT_TR_NOOP("&Heartbeat Protocol")};
   for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(errorCaptions[static_cast<std::size_t>(i)], errorFrame);
+    auto* option = new QRadioButton(tr(errorCaptions[static_cast<std::size_t>(i)]), errorFrame);
     option->setObjectName(QStringLiteral("ErrControl_%1").arg(i));
     errorControl_->addButton(option, i);
     optionRow->addWidget(option);
@@ -139,7 +139,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   optionRow->addStretch();
   errorLayout->addLayout(optionRow);
   for (int i = 0; i < 2; ++i) {
-    auto* frame = new QGroupBox("Parameter Setting", errorFrame);
+    auto* frame = new QGroupBox(tr("Parameter Setting"), errorFrame);
     frame->setObjectName(QStringLiteral("ParameterSetting_frame_%1").arg(i));
     parameterFrames_[static_cast<std::size_t>(i)] = frame;
     errorLayout->addWidget(frame);
@@ -147,17 +147,17 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   guardTime_[0] = NumberBox("GuardTime_T_0", parameterFrames_[0]);
   guardTime_[1] = NumberBox("GuardTime_T_1", parameterFrames_[0]);
   auto* guardForm = new QFormLayout(parameterFrames_[0]);
-  guardForm->addRow(Caption("Label1", "G&uard Time (1ms)", guardTime_[0], parameterFrames_[0]), guardTime_[0]);
-  guardForm->addRow(Caption("Label2", "&Life factor", guardTime_[1], parameterFrames_[0]), guardTime_[1]);
+  guardForm->addRow(Caption("Label1", tr("G&uard Time (1ms)"), guardTime_[0], parameterFrames_[0]), guardTime_[0]);
+  guardForm->addRow(Caption("Label2", tr("&Life factor"), guardTime_[1], parameterFrames_[0]), guardTime_[1]);
   heartbeat_ = NumberBox("Heartbeat_T", parameterFrames_[1]);
   auto* heartbeatForm = new QFormLayout(parameterFrames_[1]);
   heartbeatForm->addRow(
-      Caption("Label4", "&Consumer Heartbeat Time (1ms)", heartbeat_, parameterFrames_[1]), heartbeat_);
+      Caption("Label4", tr("&Consumer Heartbeat Time (1ms)"), heartbeat_, parameterFrames_[1]), heartbeat_);
   connect(errorControl_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
     if (checked) OnErrorControl(index);
   });
 
-  auto* fileFrame = new QGroupBox("EDS File", this);
+  auto* fileFrame = new QGroupBox(tr("EDS File"), this);
   fileFrame->setObjectName("EdsFileRegion");
   folder_ = new QLineEdit(fileFrame);
   folder_->setObjectName("EdsFolder");
@@ -165,14 +165,14 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   // Chosen through "Choose...", not typed: it looks read-only and keeps its
   // focus and text for the keyboard and screen readers.
   ShowReadOnly(*folder_);
-  chooseFolder_ = new QPushButton("Ch&oose...", fileFrame);
+  chooseFolder_ = new QPushButton(tr("Ch&oose..."), fileFrame);
   chooseFolder_->setObjectName("ChooseEdsFolder");
   Describe(*chooseFolder_, tr("Choose the folder the EDS file is written to"));
   connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
-  strict_ = new QCheckBox("Strict CiA &306", fileFrame);
+  strict_ = new QCheckBox(tr("Strict CiA &306"), fileFrame);
   strict_->setObjectName("StrictCiA306");
-  strict_->setToolTip("The flavour generic CANopen libraries accept: no ProductNumber line, "
-                      "object counts in decimal");
+  strict_->setToolTip(tr("The flavour generic CANopen libraries accept: no ProductNumber line, "
+                         "object counts in decimal"));
   // The whole path Finish writes, and a word when a file is there already.
   edsFile_ = ReadOnlyBox("EdsFile", fileFrame);
   replaces_ = new QLabel(tr("Replaces the existing file"), fileFrame);
@@ -180,7 +180,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   KeepPlaceWhenHidden(replaces_);
   replaces_->hide();
   auto* fileLayout = new QGridLayout(fileFrame);
-  fileLayout->addWidget(Caption("EdsFolderLabel", "Fold&er:", folder_, fileFrame), 0, 0);
+  fileLayout->addWidget(Caption("EdsFolderLabel", tr("Fold&er:"), folder_, fileFrame), 0, 0);
   fileLayout->addWidget(folder_, 0, 1);
   fileLayout->addWidget(chooseFolder_, 0, 2);
   auto* fileCaption = new QLabel(tr("File:"), fileFrame);
@@ -192,21 +192,21 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   fileLayout->addWidget(strict_, 3, 0, 1, 3);
   fileLayout->setColumnStretch(1, 1);
 
-  auto* pdoButton = new QPushButton("&PDO Information", this);
+  auto* pdoButton = new QPushButton(tr("&PDO Information"), this);
   pdoButton->setObjectName("ShowSettingResult");
   connect(pdoButton, &QPushButton::clicked, this, [this] { Reopen<PdoViewer>(pdoViewer_, pdos_, this); });
-  auto* objectButton = new QPushButton("Device &Information", this);
+  auto* objectButton = new QPushButton(tr("Device &Information"), this);
   objectButton->setObjectName("ShowObjDictionary");
   connect(objectButton, &QPushButton::clicked, this, [this] { Reopen<ObjectViewer>(objectViewer_, session_.model, this); });
-  auto* moduleButton = new QPushButton("Slot &module Information", this);
+  auto* moduleButton = new QPushButton(tr("Slot &module Information"), this);
   moduleButton->setObjectName("ShowVsio");
   connect(moduleButton, &QPushButton::clicked, this, [this] { Reopen<ModuleViewer>(moduleViewer_, session_.model, this); });
 
-  back_ = new QPushButton("Bac&k", this);
+  back_ = new QPushButton(tr("Bac&k"), this);
   back_->setObjectName("BackButton");
   Describe(*back_, tr("Close the wizard without downloading or writing anything"));
   connect(back_, &QPushButton::clicked, this, &QWidget::close);
-  finish_ = new QPushButton("&Finish", this);
+  finish_ = new QPushButton(tr("&Finish"), this);
   finish_->setObjectName("FinishButton");
   Describe(*finish_, online_ ? tr("Download the configuration into the device, then write the EDS file")
                              : tr("Write the EDS file"));
@@ -215,7 +215,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   progress_ = new QProgressBar(this);
   progress_->setObjectName("LinkProgress");
   progress_->setRange(0, 100);
-  progress_->setAccessibleName("Progress");
+  progress_->setAccessibleName(tr("Progress"));
   phase_ = new QLabel(this);
   phase_->setObjectName("LinkPhase");
   for (QWidget* widget : std::initializer_list<QWidget*>{progress_, phase_}) {
@@ -295,7 +295,7 @@ void CommWizard::changeEvent(QEvent* event) {
 }
 
 void CommWizard::ChooseFolder() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, "Folder for the EDS file", folder_->text());
+  const QString chosen = QFileDialog::getExistingDirectory(this, tr("Folder for the EDS file"), folder_->text());
   if (chosen.isEmpty()) return;
   SetEdsFolder(FilePath(chosen));
   if (session_.memory) session_.memory->RememberEdsFolder(chosen);
@@ -398,7 +398,7 @@ void CommWizard::WriteAfterDownload() {
   }
   // Offer to write the file elsewhere; the download is not repeated.
   finishing_ = false;
-  session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kWriteEdsAgainMessage));
+  session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kWriteEdsAgainMessage));
   for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
@@ -411,7 +411,7 @@ bool CommWizard::WriteEds() {
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(written.error()));
-    Q_EMIT statusChanged(ToQString(kEdsNotWrittenStatus));
+    Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
     return false;
   }
   Q_EMIT edsWritten(ShownPath(*written));

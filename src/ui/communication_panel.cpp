@@ -13,7 +13,7 @@
 
 namespace ntb::ui {
 
-CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communication", parent) {
+CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communication"), parent) {
   setObjectName("CommunicationRegion");
   comPort_ = new QComboBox(this);
   comPort_->setObjectName("ComPort");
@@ -22,19 +22,19 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
   comPort_->setMinimumContentsLength(18);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   Describe(*comPort_, tr("Choose a serial port or type the path of one"));
-  auto* portLabel = new QLabel("P&ort:", this);
+  auto* portLabel = new QLabel(tr("P&ort:"), this);
   portLabel->setObjectName("PortLabel");
   portLabel->setBuddy(comPort_);
   rescan_ = new QToolButton(this);
   rescan_->setObjectName("RescanPorts");
-  rescan_->setText("&Rescan");
+  rescan_->setText(tr("&Rescan"));
   Describe(*rescan_, tr("Look for serial ports again, e.g. after plugging in a USB adapter"));
-  connect_ = new QPushButton("&Connect", this);
+  connect_ = new QPushButton(tr("&Connect"), this);
   connect_->setObjectName("Connect");
   Describe(*connect_, tr("Open the chosen port and read the device: node ID, baud rate, firmware, "
                          "the modules in its slots and its stored configuration"));
 
-  auto* stateLabel = new QLabel("S&tatus:", this);
+  auto* stateLabel = new QLabel(tr("S&tatus:"), this);
   stateLabel->setObjectName("State");
   status_ = ReadOnlyBox("CommunicationState", this);
   stateLabel->setBuddy(status_);
@@ -46,13 +46,13 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox("Communicati
   phase_ = new QLabel(this);
   phase_->setObjectName("LinkPhase");
   KeepPlaceWhenHidden(phase_);
-  progress_->setAccessibleName("Progress");
+  progress_->setAccessibleName(tr("Progress"));
 
-  writeEds_ = new QPushButton("Build &EDS File", this);
+  writeEds_ = new QPushButton(tr("Build &EDS File"), this);
   writeEds_->setObjectName("WriteEDS");
   Describe(*writeEds_, tr("Open the wizard for the CANopen communication choices; its Finish downloads "
                           "the configuration (on-line) and writes the EDS file"));
-  exitButton_ = new QPushButton("E&xit Program", this);
+  exitButton_ = new QPushButton(tr("E&xit Program"), this);
   exitButton_->setObjectName("EixtProgram");
 
   // A port takes effect when chosen from the list or at the connect; typing

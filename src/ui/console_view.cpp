@@ -21,9 +21,9 @@ namespace ntb::ui {
 ConsoleView::ConsoleView(MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), messages_(messages), text_(new QPlainTextEdit(this)) {
   setObjectName("ConsoleView");
-  setWindowTitle("Console");
+  setWindowTitle(tr("Console"));
   setModal(false);
-  auto* caption = new QLabel("Console &exchanges of this session (sent ->, received <-, ms since the port opened):", this);
+  auto* caption = new QLabel(tr("Console &exchanges of this session (sent ->, received <-, ms since the port opened):"), this);
   caption->setBuddy(text_);
   text_->setObjectName("ConsoleText");
   text_->setReadOnly(true);
@@ -31,10 +31,10 @@ ConsoleView::ConsoleView(MessageBoxes& messages, QWidget* parent)
   text_->setMaximumBlockCount(kMaxLines);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* save = buttons->addButton("&Save...", QDialogButtonBox::ActionRole);
+  QPushButton* save = buttons->addButton(tr("&Save..."), QDialogButtonBox::ActionRole);
   save->setObjectName("SaveConsole");
-  save->setToolTip("Writes these lines to a text file, e.g. for a support request");
-  QPushButton* clear = buttons->addButton("C&lear", QDialogButtonBox::ResetRole);
+  save->setToolTip(tr("Writes these lines to a text file, e.g. for a support request"));
+  QPushButton* clear = buttons->addButton(tr("C&lear"), QDialogButtonBox::ResetRole);
   clear->setObjectName("ClearConsole");
   buttons->addButton(QDialogButtonBox::Close);
   // Enter presses nothing here by accident: Clear and Save take an explicit press.
@@ -57,13 +57,13 @@ void ConsoleView::Append(const QString& line) { text_->appendPlainText(line); }
 std::optional<QString> ConsoleView::SaveTo(const QString& path) const {
   const QByteArray text = (text_->toPlainText() + QLatin1Char('\n')).toUtf8();
   if (auto written = ReplaceFile(path.toStdString(), std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); !written)
-    return QString::fromStdString("Cannot write " + path.toStdString() + ": " + written.error());
+    return tr("Cannot write %1: %2").arg(path, QString::fromStdString(written.error()));
   return std::nullopt;
 }
 
 void ConsoleView::Save() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save Console", "ntbconfig-console.txt",
-                                                    "Text files (*.txt);;All files (*)");
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save Console"), "ntbconfig-console.txt",
+                                                    tr("Text files (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
   if (const auto problem = SaveTo(path))
     messages_.Show(this, MessageKind::Critical, ToQString(kProgramTitle), *problem);

@@ -294,7 +294,7 @@ DeviceView::DeviceView(QWidget* parent) : QWidget(parent) {
   for (int slot = 0; slot < kSlotButtons; ++slot) {
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("Slot_%1").arg(slot));
-    button->setAccessibleName(QStringLiteral("Slot %1").arg(slot));
+    button->setAccessibleName(tr("Slot %1").arg(slot));
     button->setCheckable(true);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setStyleSheet(FaceStyle(false));

@@ -23,19 +23,19 @@ constexpr int kUnlock = 1;
 
 }  // namespace
 
-HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox("Hardware Information", parent) {
+HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Information"), parent) {
   setObjectName("Frame1");
 
-  state_ = new QGroupBox("Hardware State", this);
+  state_ = new QGroupBox(tr("Hardware State"), this);
   state_->setObjectName("CANParameterRegion");
   canBaud_ = ReadOnlyBox("CANBaud", state_);
   firmwareVer_ = ReadOnlyBox("FirmwareVer", state_);
   canNodeId_ = ReadOnlyBox("CANNodeId", state_);
   auto* stateLayout = new QFormLayout(state_);
   const std::array<std::pair<const char*, QLineEdit*>, 3> rows = {
-      {{"CAN Baud rate", canBaud_}, {"Firmware Ver.", firmwareVer_}, {"NODE ID ", canNodeId_}}};
+      {{QT_TR_NOOP("CAN Baud rate"), canBaud_}, {QT_TR_NOOP("Firmware Ver."), firmwareVer_}, {QT_TR_NOOP("NODE ID "), canNodeId_}}};
   for (const auto& [caption, box] : rows) {
-    auto* label = new QLabel(caption, state_);
+    auto* label = new QLabel(tr(caption), state_);
     label->setBuddy(box);
     stateLayout->addRow(label, box);
   }
@@ -45,14 +45,14 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox("Hardware Information"
     Describe(*view_->slotButton(slot), tr("Show this slot's module and its channel settings; "
                                           "click again to leave the slot"));
 
-  eepStatus_ = new QGroupBox("EEPROM Status", this);
+  eepStatus_ = new QGroupBox(tr("EEPROM Status"), this);
   eepStatus_->setObjectName("EEPStatus");
   KeepPlaceWhenHidden(eepStatus_);
   lockGroup_ = new QButtonGroup(this);
   auto* eepLayout = new QHBoxLayout(eepStatus_);
-  const std::array<const char*, 2> lockCaptions = {"&Lock the module setting", "&Unlock"};
+  const std::array<const char*, 2> lockCaptions = {QT_TR_NOOP("&Lock the module setting"), QT_TR_NOOP("&Unlock")};
   for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(lockCaptions[static_cast<std::size_t>(i)], eepStatus_);
+    auto* option = new QRadioButton(tr(lockCaptions[static_cast<std::size_t>(i)]), eepStatus_);
     option->setObjectName(QStringLiteral("EEP_Save_%1").arg(i));
     Describe(*option, i == kLock ? tr("The next download stores the module setting in the device as locked")
                                  : tr("The next download stores the module setting in the device as unlocked"));

@@ -56,7 +56,7 @@ void FitPictures(QTextBrowser& browser) {
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
   RegisterGuide();
   setObjectName("HelpWindow");
-  setWindowTitle("User Guide");
+  setWindowTitle(tr("User Guide"));
   setModal(false);
   browser_->setObjectName("GuideText");
   browser_->setOpenExternalLinks(true);

@@ -58,7 +58,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   QWidget* central = ScrollingCentralWidget(*this);
   central->setObjectName("MainBackground");
   hardware_ = new HardwarePanel(central);
-  auto* situation = new QGroupBox("CANopen Device Situation", central);
+  auto* situation = new QGroupBox(tr("CANopen Device Situation"), central);
   situation->setObjectName("Frame2");
   settingStates_ = new SettingStatesPanel(situation);
   communication_ = new CommunicationPanel(situation);
@@ -119,9 +119,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildMenus() {
-  fileMenu_ = menuBar()->addMenu("&File");
+  fileMenu_ = menuBar()->addMenu(tr("&File"));
   fileMenu_->setObjectName("File");
-  QAction* open = fileMenu_->addAction("&Open Configuration...");
+  QAction* open = fileMenu_->addAction(tr("&Open Configuration..."));
   openAction_ = open;
   open->setObjectName("OpenConfiguration");
   open->setShortcut(QKeySequence::Open);
@@ -129,75 +129,75 @@ void MainWindow::BuildMenus() {
     if (session_.busy()) return;
     const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
     const QString path =
-        QFileDialog::getOpenFileName(this, "Open Configuration", folder, "Configuration files (*.json);;All files (*)");
+        QFileDialog::getOpenFileName(this, tr("Open Configuration"), folder, tr("Configuration files (*.json);;All files (*)"));
     if (!path.isEmpty()) OpenConfiguration(path);
   });
-  QAction* save = fileMenu_->addAction("&Save Configuration...");
+  QAction* save = fileMenu_->addAction(tr("&Save Configuration..."));
   saveAction_ = save;
   save->setObjectName("SaveConfiguration");
   save->setShortcut(QKeySequence::Save);
   connect(save, &QAction::triggered, this, [this] {
     if (session_.busy()) return;
     if (!session_.configurationLoaded()) {
-      session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+      session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kNothingToSaveMessage));
       return;
     }
     const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
-    QString path = QFileDialog::getSaveFileName(this, "Save Configuration",
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Configuration"),
                                                 folder.isEmpty() ? "configuration.json" : folder + "/configuration.json",
-                                                "Configuration files (*.json);;All files (*)");
+                                                tr("Configuration files (*.json);;All files (*)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(".json", Qt::CaseInsensitive) && !QFileInfo(path).fileName().contains('.')) path += ".json";
     SaveConfiguration(path);
   });
-  recentMenu_ = fileMenu_->addMenu("Recent Configurations");
+  recentMenu_ = fileMenu_->addMenu(tr("Recent Configurations"));
   recentMenu_->setObjectName("RecentConfigurations");
   RenderRecentConfigurations();
   fileMenu_->addSeparator();
-  exitAction_ = fileMenu_->addAction("E&xit");
+  exitAction_ = fileMenu_->addAction(tr("E&xit"));
   exitAction_->setObjectName("ExitProgram");
   // Ctrl+Q on every system (Windows has no standard Quit key).
   exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
-  QMenu* parameter = menuBar()->addMenu("&Parameter");
+  QMenu* parameter = menuBar()->addMenu(tr("&Parameter"));
   parameter->setObjectName("ParameterSetting");
-  timeOutAction_ = parameter->addAction("&TimeOut");
+  timeOutAction_ = parameter->addAction(tr("&TimeOut"));
   timeOutAction_->setObjectName("TimeOutSetting");
   connect(timeOutAction_, &QAction::triggered, this, &MainWindow::OpenTimeOutDialog);
 
-  QMenu* hardware = menuBar()->addMenu("&Hardware");
+  QMenu* hardware = menuBar()->addMenu(tr("&Hardware"));
   hardware->setObjectName("Hardware");
-  connectAction_ = hardware->addAction("&Connect");
+  connectAction_ = hardware->addAction(tr("&Connect"));
   connectAction_->setObjectName("ConnectButton");
   connect(connectAction_, &QAction::triggered, this, &MainWindow::StartConnect);
-  resetAction_ = hardware->addAction("&Reset EEPROM");
+  resetAction_ = hardware->addAction(tr("&Reset EEPROM"));
   resetAction_->setObjectName("ResetEEPROMButton");
   connect(resetAction_, &QAction::triggered, this, &MainWindow::StartEepromReset);
 
-  QMenu* view = menuBar()->addMenu("&View");
+  QMenu* view = menuBar()->addMenu(tr("&View"));
   view->setObjectName("ViewMenu");
-  QAction* console = view->addAction("&Console");
+  QAction* console = view->addAction(tr("&Console"));
   console->setObjectName("ConsoleViewAction");
-  console->setToolTip("The serial exchanges of this session, as sent and received");
+  console->setToolTip(tr("The serial exchanges of this session, as sent and received"));
   connect(console, &QAction::triggered, this, &MainWindow::OpenConsole);
 
   // Alt+H is Hardware's and every letter of "Help" is taken: F1 opens the guide.
-  QMenu* help = menuBar()->addMenu("Help");
+  QMenu* help = menuBar()->addMenu(tr("Help"));
   help->setObjectName("HelpMenu");
-  QAction* guide = help->addAction("User Guide");
+  QAction* guide = help->addAction(tr("User Guide"));
   guide->setObjectName("UserGuide");
   guide->setShortcut(QKeySequence::HelpContents);
   guide->setShortcutContext(Qt::ApplicationShortcut);
   connect(guide, &QAction::triggered, this, [this] { OpenGuide(); });
-  QAction* keys = help->addAction("Keyboard Shortcuts");
+  QAction* keys = help->addAction(tr("Keyboard Shortcuts"));
   keys->setObjectName("KeyboardShortcuts");
   connect(keys, &QAction::triggered, this, [this] { OpenGuide(kKeyboardSection); });
-  QAction* aboutItem = help->addAction("About");
+  QAction* aboutItem = help->addAction(tr("About"));
   aboutItem->setObjectName("HelpAbout");
   connect(aboutItem, &QAction::triggered, this, &MainWindow::OpenAbout);
 
-  QAction* about = menuBar()->addAction("&About");
+  QAction* about = menuBar()->addAction(tr("&About"));
   about->setObjectName("About");
   connect(about, &QAction::triggered, this, &MainWindow::OpenAbout);
 }
@@ -488,7 +488,7 @@ void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
   }
   RenderSlots();
   if (effects.notSupported)
-    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNotSupportedMessage));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kNotSupportedMessage));
 }
 
 // ---- channel panel -------------------------------------------------------
@@ -510,7 +510,7 @@ void MainWindow::OnChannelModeChosen(std::uint8_t mode) {
 
 void MainWindow::OnSetClicked() {
   if (session_.busy() || !session_.StoreChannelPanel(module_->choices())) return;
-  SetStatus(ToQString(kSettingOkStatus));
+  SetStatus(UiText(kSettingOkStatus));
   RenderChanges();
 }
 
@@ -549,14 +549,14 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   // window, with every value the file holds (texts, choices, lock).
   ApplySessionChange(session_.OpenConfiguration(*configured, FilePath(path)));
   RememberConfiguration(path);
-  statusBar()->showMessage(QStringLiteral("Configuration opened: ") + QDir::toNativeSeparators(path));
+  statusBar()->showMessage(tr("Configuration opened: %1").arg(QDir::toNativeSeparators(path)));
   return true;
 }
 
 bool MainWindow::SaveConfiguration(const QString& path) {
   if (session_.busy()) return false;
   if (!session_.configurationLoaded()) {
-    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kNothingToSaveMessage));
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kNothingToSaveMessage));
     return false;
   }
   const auto saved = SaveConfigurationFile(FilePath(path), session_.ConfigurationToSave());
@@ -567,7 +567,7 @@ bool MainWindow::SaveConfiguration(const QString& path) {
   session_.ConfigurationSaved(FilePath(path));
   RenderChanges();
   RememberConfiguration(path);
-  statusBar()->showMessage(QStringLiteral("Configuration saved: ") + QDir::toNativeSeparators(path));
+  statusBar()->showMessage(tr("Configuration saved: %1").arg(QDir::toNativeSeparators(path)));
   return true;
 }
 
@@ -612,7 +612,7 @@ void MainWindow::OnLockChosen(bool lock) {
 void MainWindow::OnBuildEds() {
   if (session_.busy()) return;
   if (!session_.configurationLoaded()) {
-    SetStatus(ToQString(kConnectFirstStatus));
+    SetStatus(UiText(kConnectFirstStatus));
     return;
   }
   if (wizard_) return;
@@ -620,7 +620,7 @@ void MainWindow::OnBuildEds() {
   wizard_ = wizard;
   connect(wizard, &CommWizard::statusChanged, this, &MainWindow::SetStatus);
   connect(wizard, &CommWizard::edsWritten, this,
-          [this](const QString& path) { statusBar()->showMessage(QStringLiteral("EDS file written: ") + path); });
+          [this](const QString& path) { statusBar()->showMessage(tr("EDS file written: %1").arg(path)); });
   // The main window comes back when the wizard closes, by whatever road.
   connect(wizard, &QObject::destroyed, this, [this] {
     RenderChanges();
@@ -734,7 +734,7 @@ void MainWindow::SetStatus(const QString& text) { communication_->SetStatus(text
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!exitConfirmed_) {
     // One question: the exit and, with it, what it drops.
-    if (!session_.messages.Ask(this, ToQString(kExitQueryTitle), WithLosses(ToQString(kExitQuestion)),
+    if (!session_.messages.Ask(this, UiText(kExitQueryTitle), WithLosses(UiText(kExitQuestion)),
                                QuestionButtons::YesNo)) {
       event->ignore();
       return;
@@ -744,7 +744,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (session_.busy()) {
     // Never cut a device operation short: the program ends when it has.
     quitAfterOperation_ = true;
-    SetStatus(ToQString(kClosingAfterOperationStatus));
+    SetStatus(UiText(kClosingAfterOperationStatus));
     event->ignore();
     return;
   }

@@ -251,7 +251,7 @@ QString LinkFailureText(const LinkFailure& failure) {
 
 void ShowLinkFailure(MessageBoxes& messages, QWidget* parent, const LinkFailure& failure) {
   messages.Show(parent, failure.warningTitle ? MessageKind::Warning : MessageKind::Critical,
-                ToQString(failure.warningTitle ? kWarningTitle : kProgramTitle), LinkFailureText(failure));
+                failure.warningTitle ? UiText(kWarningTitle) : ToQString(kProgramTitle), LinkFailureText(failure));
 }
 
 }  // namespace ntb::ui

@@ -38,32 +38,32 @@ const SlotRecord* SelectedRecord(const SessionState& session) {
   return &session.model.slots[static_cast<std::size_t>(slot)];
 }
 
-ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox("Module Configuration", parent) {
+ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(tr("Module Configuration"), parent) {
   setObjectName("ConfigurationRegion");
 
-  moduleInfo_ = new QGroupBox("Module Information", this);
+  moduleInfo_ = new QGroupBox(tr("Module Information"), this);
   moduleInfo_->setObjectName("ModuleInfo");
   KeepPlaceWhenHidden(moduleInfo_);
   moduleTypeText_ = ReadOnlyBox("ModuleTypeText", moduleInfo_);
   channelNumberText_ = ReadOnlyBox("ChannelNumberText", moduleInfo_);
   auto* infoLayout = new QFormLayout(moduleInfo_);
-  auto* typeLabel = new QLabel("ModuleType", moduleInfo_);
+  auto* typeLabel = new QLabel(tr("ModuleType"), moduleInfo_);
   typeLabel->setObjectName("ModuleTypeLab");
   typeLabel->setBuddy(moduleTypeText_);
-  auto* numberLabel = new QLabel("Channel numbers", moduleInfo_);
+  auto* numberLabel = new QLabel(tr("Channel numbers"), moduleInfo_);
   numberLabel->setObjectName("ChannelNumberLab");
   numberLabel->setBuddy(channelNumberText_);
   infoLayout->addRow(typeLabel, moduleTypeText_);
   infoLayout->addRow(numberLabel, channelNumberText_);
 
-  channelModeFrame_ = new QGroupBox("Channel Mode", this);
+  channelModeFrame_ = new QGroupBox(tr("Channel Mode"), this);
   channelModeFrame_->setObjectName("ChannelMode");
   KeepPlaceWhenHidden(channelModeFrame_);
   channelModeGroup_ = new QButtonGroup(this);
   auto* modeLayout = new QHBoxLayout(channelModeFrame_);
-  const std::array<const char*, 2> captions = {"&Differential", "Sin&gle-ended"};
+  const std::array<const char*, 2> captions = {QT_TR_NOOP("&Differential"), QT_TR_NOOP("Sin&gle-ended")};
   for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], channelModeFrame_);
+    auto* option = new QRadioButton(tr(captions[static_cast<std::size_t>(i)]), channelModeFrame_);
     option->setObjectName(QStringLiteral("SingleEnded_%1").arg(i));
     channelModeGroup_->addButton(option, i);
     modeLayout->addWidget(option);
@@ -111,7 +111,7 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
     pairLabels_[pair] = label;
   }
 
-  setButton_ = new QPushButton("&Set", channelArea);
+  setButton_ = new QPushButton(tr("&Set"), channelArea);
   setButton_->setObjectName("SettingParameter");
   Describe(*setButton_, tr("Keep the channel settings shown for this slot; the next download and EDS file use them"));
   connect(setButton_, &QPushButton::clicked, this, &ModuleConfigurationPanel::setRequested);

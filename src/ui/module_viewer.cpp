@@ -15,10 +15,10 @@ namespace ntb::ui {
 
 ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("ShowModule");
-  setWindowTitle("Module Information");
+  setWindowTitle(tr("Module Information"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* frame = new QGroupBox("Module Information", this);
+  auto* frame = new QGroupBox(tr("Module Information"), this);
   frame->setObjectName("ModuleInfoFrame");
   auto* grid = NewReadOnlyGrid("ModuleInfoRecord", frame);
   grid->setColumnCount(static_cast<int>(kModuleGridColumns));

@@ -32,11 +32,11 @@ QStringList Words(const std::string& text) { return ToQString(text).split(u' ', 
 
 ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("ShowErrorSetting");
-  setWindowTitle("Device Object Information");
+  setWindowTitle(tr("Device Object Information"));
   setAttribute(Qt::WA_DeleteOnClose);
   for (std::size_t t = 0; t < kObjectTabs.size(); ++t) grids_[t] = BuildObjectGrid(kObjectTabs[t], model);
 
-  auto* frame = new QGroupBox("Setting Result", this);
+  auto* frame = new QGroupBox(tr("Setting Result"), this);
   frame->setObjectName("SettingResultFrame");
   tabs_ = new QTabBar(frame);
   tabs_->setObjectName("DeviceObjectTab");

@@ -27,7 +27,7 @@ namespace {
 constexpr std::array<int, 3> kSlotCounts = {1, 2, 4};
 
 QString NotAModelMessage(const QString& text) {
-  return QStringLiteral("\"%1\" is not a module model. Choose one from the list.").arg(text);
+  return OfflineWindow::tr("\"%1\" is not a module model. Choose one from the list.").arg(text);
 }
 
 }  // namespace
@@ -36,28 +36,28 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), messages_(messages) {
   setObjectName("OfflineSetting");
   setWindowModality(Qt::WindowModal);
-  setWindowTitle("Off-line Setting");
+  setWindowTitle(tr("Off-line Setting"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* slotSelect = new QGroupBox("Slot Number", this);
+  auto* slotSelect = new QGroupBox(tr("Slot Number"), this);
   slotSelect->setObjectName("SlotSelect");
   slotCountGroup_ = new QButtonGroup(this);
   auto* slotLayout = new QVBoxLayout(slotSelect);
-  const std::array<const char*, 4> captions = {"&1  Slot ", "&2  Slot ", "&4  Slot ", "&8  Slot "};
+  const std::array<const char*, 4> captions = {QT_TR_NOOP("&1  Slot "), QT_TR_NOOP("&2  Slot "), QT_TR_NOOP("&4  Slot "), QT_TR_NOOP("&8  Slot ")};
   for (int i = 0; i < 4; ++i) {
-    auto* option = new QRadioButton(captions[static_cast<std::size_t>(i)], slotSelect);
+    auto* option = new QRadioButton(tr(captions[static_cast<std::size_t>(i)]), slotSelect);
     option->setObjectName(QStringLiteral("SlotNum_%1").arg(i));
     slotCountGroup_->addButton(option, i);
     slotLayout->addWidget(option);
   }
   // The device has at most four slots.
   slotCountGroup_->button(3)->setEnabled(false);
-  slotCountGroup_->button(3)->setToolTip("NTB-3x60 devices have at most four slots");
+  slotCountGroup_->button(3)->setToolTip(tr("NTB-3x60 devices have at most four slots"));
   connect(slotCountGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) ChooseSlotCount(id);
   });
 
-  auto* state = new QGroupBox("Hardware State", this);
+  auto* state = new QGroupBox(tr("Hardware State"), this);
   state->setObjectName("CANParameterRegion");
   nodeId_ = new QLineEdit(state);
   nodeId_->setObjectName("CANNodeId");
@@ -71,14 +71,14 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   ShowReadOnly(*firmware_);
   auto* form = new QFormLayout(state);
   const std::array<std::pair<const char*, QWidget*>, 3> rows = {
-      {{"&NODE ID ", nodeId_}, {"CAN &Baud rate", baudRate_}, {"Firmware Version ", firmware_}}};
+      {{QT_TR_NOOP("&NODE ID "), nodeId_}, {QT_TR_NOOP("CAN &Baud rate"), baudRate_}, {QT_TR_NOOP("Firmware Version "), firmware_}}};
   for (const auto& [caption, field] : rows) {
-    auto* label = new QLabel(caption, state);
+    auto* label = new QLabel(tr(caption), state);
     label->setBuddy(field);
     form->addRow(label, field);
   }
 
-  situation_ = new QGroupBox("CANopen Device Situation", this);
+  situation_ = new QGroupBox(tr("CANopen Device Situation"), this);
   situation_->setObjectName("Frame2");
   situation_->setMouseTracking(true);
   situation_->installEventFilter(this);
@@ -94,15 +94,15 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   moduleSelect_->setInsertPolicy(QComboBox::NoInsert);
   for (const std::string_view name : OfflineModuleList()) moduleSelect_->addItem(ToQString(name));
   moduleSelect_->setMinimumContentsLength(10);
-  moduleSelect_->setAccessibleName("Module");
+  moduleSelect_->setAccessibleName(tr("Module"));
   QSizePolicy keep = moduleSelect_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   moduleSelect_->setSizePolicy(keep);
-  apply_ = new QPushButton("&Apply Module", situation_);
+  apply_ = new QPushButton(tr("&Apply Module"), situation_);
   apply_->setObjectName("SettingParameter");
   connect(apply_, &QPushButton::clicked, this, &OfflineWindow::OnApplyModule);
   auto* moduleRow = new QHBoxLayout;
-  moduleLabel_ = new QLabel("&Module:", situation_);
+  moduleLabel_ = new QLabel(tr("&Module:"), situation_);
   moduleLabel_->setObjectName("ModuleLabel");
   moduleLabel_->setBuddy(moduleSelect_);
   QSizePolicy keepLabel = moduleLabel_->sizePolicy();
@@ -115,7 +115,7 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   situationLayout->addWidget(view_, 1);
   situationLayout->addLayout(moduleRow);
 
-  save_ = new QPushButton("&Save Setting", this);
+  save_ = new QPushButton(tr("&Save Setting"), this);
   save_->setObjectName("SetExit");
   save_->setDefault(true);
   connect(save_, &QPushButton::clicked, this, &OfflineWindow::OnSaveSetting);
@@ -264,7 +264,7 @@ void OfflineWindow::OnApplyModule() {
 void OfflineWindow::OnSaveSetting() {
   const auto nodeId = CheckOfflineSave(nodeId_->text().toStdString(), baudRate_->currentIndex());
   if (!nodeId) {
-    messages_.Show(this, MessageKind::Warning, ToQString(kWarningTitle), QString::fromStdString(nodeId.error()));
+    messages_.Show(this, MessageKind::Warning, UiText(kWarningTitle), QString::fromStdString(nodeId.error()));
     return;
   }
   SaveOfflineSetting(draft_, *nodeId, static_cast<std::uint8_t>(baudRate_->currentIndex()));
@@ -282,7 +282,7 @@ void OfflineWindow::CloseWithoutAsking() {
 
 void OfflineWindow::closeEvent(QCloseEvent* event) {
   if (!saved_ && !closeWithoutAsking_) {
-    if (!messages_.Ask(this, ToQString(kOfflineCloseTitle), ToQString(kOfflineCloseQuestion),
+    if (!messages_.Ask(this, UiText(kOfflineCloseTitle), UiText(kOfflineCloseQuestion),
                        QuestionButtons::OkCancel)) {
       event->ignore();
       return;

@@ -20,8 +20,13 @@ namespace ntb::ui {
 namespace {
 
 constexpr std::array<std::string_view, 13> kColumnHeadings = {
-    "PDO NO.",   "COB-ID (Hex)", "Transmission Type", "Inhibit Time", "Event Timer", "Mapping 0", "Mapping 1",
-    "Mapping 2", "Mapping 3",    "Mapping 4",         "Mapping 5",    "Mapping 6",   "Mapping 7"};
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "PDO NO."),     QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "COB-ID (Hex)"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Transmission Type"), QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Inhibit Time"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Event Timer"), QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 0"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 1"),   QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 2"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 3"),   QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 4"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 5"),   QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 6"),
+    QT_TRANSLATE_NOOP("ntb::ui::PdoViewer", "Mapping 7")};
 constexpr int kFirstMappingColumn = 5;
 constexpr int kReceiveTab = 0;
 
@@ -47,21 +52,21 @@ int UsedCount(const PdoTables& tables, PdoDirection direction) {
 
 PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent), tables_(tables) {
   setObjectName("ShowPDO");
-  setWindowTitle("PDO Setting Result");
+  setWindowTitle(tr("PDO Setting Result"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* frame = new QGroupBox("Setting Result", this);
+  auto* frame = new QGroupBox(tr("Setting Result"), this);
   frame->setObjectName("Frame6");
   tabs_ = new QTabBar(frame);
   tabs_->setObjectName("PDOParaTableTag");
   tabs_->setExpanding(false);
-  tabs_->setTabData(tabs_->addTab("Receive PDO"), QStringLiteral("R"));
-  tabs_->setTabData(tabs_->addTab("Transmit PDO"), QStringLiteral("T"));
+  tabs_->setTabData(tabs_->addTab(tr("Receive PDO")), QStringLiteral("R"));
+  tabs_->setTabData(tabs_->addTab(tr("Transmit PDO")), QStringLiteral("T"));
 
   grid_ = NewReadOnlyGrid("PDOParaRecord", frame);
   grid_->setColumnCount(static_cast<int>(kColumnHeadings.size()));
   QStringList headings;
-  for (std::string_view h : kColumnHeadings) headings << ToQString(h);
+  for (std::string_view h : kColumnHeadings) headings << tr(h.data());
   grid_->setHorizontalHeaderLabels(headings);
   grid_->horizontalHeader()->setVisible(true);
   grid_->horizontalHeader()->setHighlightSections(false);

@@ -12,13 +12,13 @@ constexpr int kOffline = 1;
 
 }  // namespace
 
-SettingStatesPanel::SettingStatesPanel(QWidget* parent) : QGroupBox("Setting States", parent) {
+SettingStatesPanel::SettingStatesPanel(QWidget* parent) : QGroupBox(tr("Setting States"), parent) {
   setObjectName("SettingStates");
   modeGroup_ = new QButtonGroup(this);
   auto* layout = new QVBoxLayout(this);
-  const std::array<const char*, 2> modeCaptions = {"O&n-line Setting", "Off-l&ine Setting"};
+  const std::array<const char*, 2> modeCaptions = {QT_TR_NOOP("O&n-line Setting"), QT_TR_NOOP("Off-l&ine Setting")};
   for (int i = 0; i < 2; ++i) {
-    auto* option = new QRadioButton(modeCaptions[static_cast<std::size_t>(i)], this);
+    auto* option = new QRadioButton(tr(modeCaptions[static_cast<std::size_t>(i)]), this);
     option->setObjectName(QStringLiteral("OnOffline_%1").arg(i));
     modeGroup_->addButton(option, i);
     modeOptions_[static_cast<std::size_t>(i)] = option;

@@ -25,13 +25,13 @@ TimeOutEntry ReadTimeOutEntry(std::string_view text) {
 TimeOutDialog::TimeOutDialog(std::int16_t current, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), current_(current), messages_(messages) {
   setObjectName("TimeOut_F");
-  setWindowTitle("TimeOut Setting");
-  auto* label = new QLabel(ToQString(kTimeOutCaption), this);
+  setWindowTitle(tr("TimeOut Setting"));
+  auto* label = new QLabel(UiText(kTimeOutCaption), this);
   label->setObjectName("Label1");
   value_ = new QLineEdit(QString::number(current), this);
   value_->setObjectName("TimeOutValue");
   label->setBuddy(value_);
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   auto* layout = new QVBoxLayout(this);
@@ -53,7 +53,7 @@ void TimeOutDialog::Confirm() {
   }
   // The dialog stays open, with the old value selected, for a value that fits.
   value_->setText(QString::number(current_));
-  messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), ToQString(kTimeOutRefusedMessage));
+  messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kTimeOutRefusedMessage));
   value_->selectAll();
   value_->setFocus();
 }

@@ -26,6 +26,7 @@
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/translations.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 
@@ -83,17 +84,26 @@ QWidget* OpenTimeOut(AppUnderTest& app) {
   return OpenTopLevel("ntb::ui::TimeOutDialog");
 }
 
-class MnemonicTest : public testing::TestWithParam<WindowCase> {};
-
-TEST_P(MnemonicTest, every_alt_key_of_a_window_belongs_to_one_control) {
+void ExpectOneControlPerAltKey(const WindowCase& c) {
   AppUnderTest app;
   app.ConnectAndWait();
-  QWidget* window = GetParam().open(app);
+  QWidget* window = c.open(app);
   ASSERT_NE(window, nullptr);
   const auto mnemonics = Mnemonics(*window);
-  EXPECT_GE(static_cast<int>(mnemonics.size()), GetParam().leastMnemonics);
+  EXPECT_GE(static_cast<int>(mnemonics.size()), c.leastMnemonics);
   for (const auto& [key, captions] : mnemonics)
     EXPECT_EQ(captions.size(), 1) << key.toString().toStdString() << ": " << captions.join(" | ").toStdString();
+}
+
+class MnemonicTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(MnemonicTest, every_alt_key_of_a_window_belongs_to_one_control) { ExpectOneControlPerAltKey(GetParam()); }
+
+// The German captions choose their own Alt keys: one control per key there too.
+TEST_P(MnemonicTest, every_alt_key_of_the_german_window_belongs_to_one_control) {
+  const Translations german{QLocale(QStringLiteral("de_DE"))};
+  ASSERT_EQ(german.language(), QStringLiteral("de"));
+  ExpectOneControlPerAltKey(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

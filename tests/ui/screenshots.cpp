@@ -4,7 +4,7 @@
 // a dark palette). Every window is shown at the
 // size it opens at on that screen, never resized for the picture; the last
 // file, contact-sheet.png, puts all pictures on one page. Runs on the
-// in-process simulator.
+// in-process simulator, in the system locale's language.
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +35,7 @@
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/pdo_viewer.h"
 #include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/translations.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 3) QApplication::setPalette(DarkPalette());
+  // In the system locale's language, as the app starts (LANGUAGE=de renders the German windows).
+  const ntb::ui::Translations translations(QLocale::system());
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(".")) return 1;
   using ntb::ui::test::AppUnderTest;

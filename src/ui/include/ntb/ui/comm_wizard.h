@@ -34,11 +34,11 @@ struct Session;
 // it is writable, otherwise the user's documents folder.
 std::filesystem::path DefaultEdsFolder();
 
-inline constexpr std::string_view kEdsNotWrittenStatus = "EDS file not written";
+inline constexpr std::string_view kEdsNotWrittenStatus = QT_TRANSLATE_NOOP("ntb::ui", "EDS file not written");
 // After a good download whose EDS file could not be written.
 inline constexpr std::string_view kWriteEdsAgainMessage =
-    "The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; "
-    "nothing is downloaded again.";
+    QT_TRANSLATE_NOOP("ntb::ui", "The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; "
+                      "nothing is downloaded again.");
 
 // A dialog of the main window (window-modal); the viewers it opens are its
 // child windows.

@@ -23,8 +23,8 @@ namespace ntb::ui {
 class DeviceView;
 class MessageBoxes;
 
-inline constexpr std::string_view kOfflineCloseQuestion = "Off-line parameters do not save, are you sure to exit?";
-inline constexpr std::string_view kOfflineCloseTitle = "Warn";
+inline constexpr std::string_view kOfflineCloseQuestion = QT_TRANSLATE_NOOP("ntb::ui", "Off-line parameters do not save, are you sure to exit?");
+inline constexpr std::string_view kOfflineCloseTitle = QT_TRANSLATE_NOOP("ntb::ui", "Warn");
 
 // A dialog of the main window (window-modal).
 class OfflineWindow : public QDialog {

@@ -29,9 +29,9 @@ TimeOutEntry ReadTimeOutEntry(std::string_view text);
 
 // The dialog's caption states the range it takes; a refused entry gets the
 // message and the dialog stays open.
-inline constexpr std::string_view kTimeOutCaption = "&Input TimeOut Value (1 to 32767 ms)";
+inline constexpr std::string_view kTimeOutCaption = QT_TRANSLATE_NOOP("ntb::ui", "&Input TimeOut Value (1 to 32767 ms)");
 inline constexpr std::string_view kTimeOutRefusedMessage =
-    "The time-out can be 1 to 32767 ms. The old value is kept.";
+    QT_TRANSLATE_NOOP("ntb::ui", "The time-out can be 1 to 32767 ms. The old value is kept.");
 
 class TimeOutDialog : public QDialog {
   Q_OBJECT

@@ -2,6 +2,7 @@
 // Texts the windows show that the core does not already hold: the program's
 // title, questions, captions shared by several windows.
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 #include <string>
@@ -11,18 +12,18 @@ namespace ntb::ui {
 
 // Title of the main message boxes and of the About window.
 inline constexpr std::string_view kProgramTitle = "NTB-3x60 Configurator";
-inline constexpr std::string_view kWarningTitle = "Warning";
+inline constexpr std::string_view kWarningTitle = QT_TRANSLATE_NOOP("ntb::ui", "Warning");
 
-inline constexpr std::string_view kExitQueryTitle = "Exit Query";
-inline constexpr std::string_view kExitQuestion = "Are you sure to exit this program?";
-inline constexpr std::string_view kNotSupportedMessage = "This module is not supported!";
-inline constexpr std::string_view kConnectFirstStatus = "Connect to T-4000 first";
-inline constexpr std::string_view kSettingOkStatus = "Setting Ok";
-inline constexpr std::string_view kPortChangedStatus = "Another port is chosen: connect again";
+inline constexpr std::string_view kExitQueryTitle = QT_TRANSLATE_NOOP("ntb::ui", "Exit Query");
+inline constexpr std::string_view kExitQuestion = QT_TRANSLATE_NOOP("ntb::ui", "Are you sure to exit this program?");
+inline constexpr std::string_view kNotSupportedMessage = QT_TRANSLATE_NOOP("ntb::ui", "This module is not supported!");
+inline constexpr std::string_view kConnectFirstStatus = QT_TRANSLATE_NOOP("ntb::ui", "Connect to T-4000 first");
+inline constexpr std::string_view kSettingOkStatus = QT_TRANSLATE_NOOP("ntb::ui", "Setting Ok");
+inline constexpr std::string_view kPortChangedStatus = QT_TRANSLATE_NOOP("ntb::ui", "Another port is chosen: connect again");
 inline constexpr std::string_view kNothingToSaveMessage =
-    "There is no configuration to save. Connect to a device or save an off-line setting first.";
+    QT_TRANSLATE_NOOP("ntb::ui", "There is no configuration to save. Connect to a device or save an off-line setting first.");
 inline constexpr std::string_view kClosingAfterOperationStatus =
-    "Closing when the running device operation has ended...";
+    QT_TRANSLATE_NOOP("ntb::ui", "Closing when the running device operation has ended...");
 
 // One text per FunctionFlags bit, joined with "/" for the module kind text.
 inline constexpr std::array<std::string_view, 8> kModuleKindNames = {"DI", "DO", "AI", "AO", "DIO", "Counter", "PWM", "--"};
@@ -34,5 +35,10 @@ inline constexpr std::string_view kFamilyName = "NTB-3x60";
 inline QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A text of the windows defined as a constant (marked with
+// QT_TRANSLATE_NOOP("ntb::ui", ...) where it is defined), in the language of
+// the catalogue the app loaded; the text itself without one.
+inline QString UiText(std::string_view text) { return QCoreApplication::translate("ntb::ui", text.data()); }
 
 }  // namespace ntb::ui

@@ -1,0 +1,172 @@
+// The windows in the language of the locale: German with the German
+// catalogue, the texts exactly as written under English and the C locale.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "case_name.h"
+#include "ntb/ui/offline_window.h"
+#include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/translations.h"
+#include "ui_test_support.h"
+
+namespace ntb::ui::test {
+namespace {
+
+struct LanguageCase {
+  const char* locale;
+  const char* language;  // of the catalogue installed; "" for none
+  std::array<const char*, 6> menus;
+  std::array<const char*, 4> fileMenu;
+  const char* connectButton;
+  const char* communicationFrame;
+  const char* timeOutTitle;
+  const char* timeOutCaption;
+  const char* exitTitle;
+  const char* exitQuestion;
+  const char* offlineTitle;
+  const char* offlineQuestion;
+};
+
+constexpr LanguageCase kEnglish = {
+    "", "",
+    {"&File", "&Parameter", "&Hardware", "&View", "Help", "&About"},
+    {"&Open Configuration...", "&Save Configuration...", "Recent Configurations", "E&xit"},
+    "&Connect", "Communication", "TimeOut Setting", "&Input TimeOut Value (1 to 32767 ms)", "Exit Query",
+    "Are you sure to exit this program?", "Off-line Setting", "Off-line parameters do not save, are you sure to exit?"};
+
+constexpr LanguageCase kGerman = {
+    "", "de",
+    {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hilfe", "&Über"},
+    {"Konfiguration ö&ffnen...", "Konfiguration &speichern...", "Zuletzt geöffnete Konfigurationen", "&Beenden"},
+    "&Verbinden", "Kommunikation", "Timeout-Einstellung", "&Timeout-Wert eingeben (1 bis 32767 ms)",
+    "Beenden bestätigen", "Möchten Sie das Programm wirklich beenden?", "Offline-Einstellung",
+    "Die Offline-Parameter werden nicht gespeichert. Wirklich beenden?"};
+
+LanguageCase In(const char* locale, LanguageCase texts) {
+  texts.locale = locale;
+  return texts;
+}
+
+QStringList Texts(const QList<QAction*>& actions) {
+  QStringList texts;
+  for (const QAction* action : actions)
+    if (!action->isSeparator()) texts << action->text();
+  return texts;
+}
+
+template <std::size_t N>
+QStringList Texts(const std::array<const char*, N>& texts) {
+  QStringList list;
+  for (const char* text : texts) list << QString::fromUtf8(text);
+  return list;
+}
+
+class LanguageTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageTest, menus_panels_dialogs_and_questions_speak_the_language_of_the_locale) {
+  const LanguageCase& c = GetParam();
+  const Translations translations{QLocale(QString::fromLatin1(c.locale))};
+  EXPECT_EQ(translations.language(), QString::fromLatin1(c.language));
+  AppUnderTest app;
+
+  EXPECT_EQ(Texts(app.window().menuBar()->actions()), Texts(c.menus));
+  EXPECT_EQ(Texts(app.Find<QMenu>("File")->actions()), Texts(c.fileMenu));
+  EXPECT_EQ(app.Find<QAbstractButton>("Connect")->text(), QString::fromUtf8(c.connectButton));
+  EXPECT_EQ(app.Find<QGroupBox>("CommunicationRegion")->title(), QString::fromUtf8(c.communicationFrame));
+
+  app.Find<QAction>("TimeOutSetting")->trigger();
+  TimeOutDialog* timeOut = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<TimeOutDialog*>(window); dialog && dialog->isVisible()) timeOut = dialog;
+  ASSERT_NE(timeOut, nullptr);
+  EXPECT_EQ(timeOut->windowTitle(), QString::fromUtf8(c.timeOutTitle));
+  EXPECT_EQ(timeOut->findChild<QLabel*>("Label1")->text(), QString::fromUtf8(c.timeOutCaption));
+  timeOut->close();
+
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  QPointer<OfflineWindow> offline = app.window().offlineWindow();
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->windowTitle(), QString::fromUtf8(c.offlineTitle));
+  app.messages.answers = {true, false};  // Yes to the exit query, Cancel to the off-line question
+  EXPECT_FALSE(app.window().close());
+  ASSERT_EQ(app.messages.asked.size(), 2u);
+  EXPECT_EQ(app.messages.asked[0].title, QString::fromUtf8(c.exitTitle));
+  EXPECT_EQ(app.messages.asked[0].text, QString::fromUtf8(c.exitQuestion));
+  EXPECT_EQ(app.messages.asked[1].text, QString::fromUtf8(c.offlineQuestion));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LanguageTest,
+                         testing::Values(In("C", kEnglish), In("en_US", kEnglish), In("en_GB", kEnglish),
+                                         In("de_DE", kGerman), In("de_AT", kGerman), In("de_CH", kGerman)),
+                         [](const testing::TestParamInfo<LanguageCase>& locale) {
+                           return ntb::test::CaseName(locale.param.locale);
+                         });
+
+// Every text of the main window (captions, titles, tool tips, menu items) and
+// of the off-line window, as the user sees them.
+QStringList VisibleTexts(const QWidget& root) {
+  QStringList texts{root.windowTitle()};
+  for (const QWidget* widget : root.findChildren<QWidget*>()) {
+    texts << widget->toolTip() << widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) texts << button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) texts << label->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) texts << frame->title();
+  }
+  for (const QAction* action : root.findChildren<QAction*>()) texts << action->text() << action->toolTip();
+  texts.removeAll(QString());
+  return texts;
+}
+
+QStringList MainAndOfflineTexts() {
+  AppUnderTest app;
+  QStringList texts = VisibleTexts(app.window());
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  if (app.window().offlineWindow()) texts << VisibleTexts(*app.window().offlineWindow());
+  app.messages.defaultAnswer = true;
+  app.window().close();
+  return texts;
+}
+
+class EnglishLocaleTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(EnglishLocaleTest, leaves_every_text_of_the_windows_as_written) {
+  const QStringList written = MainAndOfflineTexts();
+  ASSERT_GT(written.size(), 40);
+  const Translations translations{QLocale(QString::fromLatin1(GetParam()))};
+  EXPECT_EQ(MainAndOfflineTexts(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, EnglishLocaleTest, testing::Values("C", "en_US", "en_GB"),
+                         [](const testing::TestParamInfo<const char*>& locale) { return ntb::test::CaseName(locale.param); });
+
+TEST(GermanLocaleTest, translates_the_captions_of_the_windows_that_english_shows) {
+  const QStringList written = MainAndOfflineTexts();
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  const QStringList german = MainAndOfflineTexts();
+  ASSERT_EQ(german.size(), written.size());
+  // Names and terms that German keeps as they are.
+  const QStringList same = {"&Parameter", "Parameter", "&Hardware", "Hardware", "S&tatus:", "Label1"};
+  QStringList untranslated;
+  for (qsizetype i = 0; i < written.size(); ++i)
+    if (german[i] == written[i] && !same.contains(written[i]) && written[i].contains(QRegularExpression("[a-z]{3}")))
+      untranslated << written[i];
+  EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(" | ").toStdString();
+}
+
+}  // namespace
+}  // namespace ntb::ui::test

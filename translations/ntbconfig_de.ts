@@ -1,0 +1,648 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ntb::ui</name>
+    <message>
+        <source>EDS file not written</source>
+        <translation>EDS-Datei nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>The configuration has been downloaded. Choose another folder and press Finish to write the EDS file; nothing is downloaded again.</source>
+        <translation>Die Konfiguration wurde heruntergeladen. Wählen Sie einen anderen Ordner und drücken Sie „Fertigstellen“, um die EDS-Datei zu schreiben; es wird nichts erneut heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Off-line parameters do not save, are you sure to exit?</source>
+        <translation>Die Offline-Parameter werden nicht gespeichert. Wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>Warn</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>&amp;Input TimeOut Value (1 to 32767 ms)</source>
+        <translation>&amp;Timeout-Wert eingeben (1 bis 32767 ms)</translation>
+    </message>
+    <message>
+        <source>The time-out can be 1 to 32767 ms. The old value is kept.</source>
+        <translation>Der Timeout kann 1 bis 32767 ms betragen. Der bisherige Wert bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Exit Query</source>
+        <translation>Beenden bestätigen</translation>
+    </message>
+    <message>
+        <source>Are you sure to exit this program?</source>
+        <translation>Möchten Sie das Programm wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>This module is not supported!</source>
+        <translation>Dieses Modul wird nicht unterstützt!</translation>
+    </message>
+    <message>
+        <source>Connect to T-4000 first</source>
+        <translation>Zuerst mit dem T-4000 verbinden</translation>
+    </message>
+    <message>
+        <source>Setting Ok</source>
+        <translation>Einstellung OK</translation>
+    </message>
+    <message>
+        <source>Another port is chosen: connect again</source>
+        <translation>Ein anderer Anschluss ist gewählt: erneut verbinden</translation>
+    </message>
+    <message>
+        <source>There is no configuration to save. Connect to a device or save an off-line setting first.</source>
+        <translation>Es gibt keine Konfiguration zum Speichern. Verbinden Sie zuerst ein Gerät oder speichern Sie eine Offline-Einstellung.</translation>
+    </message>
+    <message>
+        <source>Closing when the running device operation has ended...</source>
+        <translation>Das Programm wird beendet, sobald der laufende Gerätevorgang abgeschlossen ist...</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::AboutWindow</name>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::CommWizard</name>
+    <message>
+        <source>EDS File Information</source>
+        <translation>EDS-Dateiinformation</translation>
+    </message>
+    <message>
+        <source>&amp;Description:</source>
+        <translation>&amp;Beschreibung:</translation>
+    </message>
+    <message>
+        <source>Created &amp;By:</source>
+        <translation>&amp;Erstellt von:</translation>
+    </message>
+    <message>
+        <source>SYNC Protocol</source>
+        <translation>SYNC-Protokoll</translation>
+    </message>
+    <message>
+        <source>&amp;Synchronous Window Length (1us)</source>
+        <translation>&amp;Synchrones Zeitfenster (1us)</translation>
+    </message>
+    <message>
+        <source>Time Protocol</source>
+        <translation>TIME-Protokoll</translation>
+    </message>
+    <message>
+        <source>&amp;None (default)</source>
+        <translation>&amp;Keines (Standard)</translation>
+    </message>
+    <message>
+        <source>&amp;Time Stamp Protocol</source>
+        <translation>&amp;Zeitstempel-Protokoll</translation>
+    </message>
+    <message>
+        <source>Error Control Protocol</source>
+        <translation>Error-Control-Protokoll</translation>
+    </message>
+    <message>
+        <source>Node &amp;Guarding Protocol</source>
+        <translation>Node-&amp;Guarding-Protokoll</translation>
+    </message>
+    <message>
+        <source>&amp;Heartbeat Protocol</source>
+        <translation>&amp;Heartbeat-Protokoll</translation>
+    </message>
+    <message>
+        <source>Parameter Setting</source>
+        <translation>Parametereinstellung</translation>
+    </message>
+    <message>
+        <source>G&amp;uard Time (1ms)</source>
+        <translation>G&amp;uard Time (1ms)</translation>
+    </message>
+    <message>
+        <source>&amp;Life factor</source>
+        <translation>&amp;Life-Time-Faktor</translation>
+    </message>
+    <message>
+        <source>&amp;Consumer Heartbeat Time (1ms)</source>
+        <translation>&amp;Consumer-Heartbeat-Zeit (1ms)</translation>
+    </message>
+    <message>
+        <source>EDS File</source>
+        <translation>EDS-Datei</translation>
+    </message>
+    <message>
+        <source>Ch&amp;oose...</source>
+        <translation>&amp;Auswählen...</translation>
+    </message>
+    <message>
+        <source>Strict CiA &amp;306</source>
+        <translation>Streng nach CiA &amp;306</translation>
+    </message>
+    <message>
+        <source>The flavour generic CANopen libraries accept: no ProductNumber line, object counts in decimal</source>
+        <translation>Die Form, die allgemeine CANopen-Bibliotheken annehmen: keine ProductNumber-Zeile, Objektanzahlen dezimal</translation>
+    </message>
+    <message>
+        <source>Fold&amp;er:</source>
+        <translation>&amp;Ordner:</translation>
+    </message>
+    <message>
+        <source>&amp;PDO Information</source>
+        <translation>&amp;PDO-Information</translation>
+    </message>
+    <message>
+        <source>Device &amp;Information</source>
+        <translation>Geräte&amp;information</translation>
+    </message>
+    <message>
+        <source>Slot &amp;module Information</source>
+        <translation>Slot&amp;modul-Information</translation>
+    </message>
+    <message>
+        <source>Bac&amp;k</source>
+        <translation>Zur&amp;ück</translation>
+    </message>
+    <message>
+        <source>&amp;Finish</source>
+        <translation>&amp;Fertigstellen</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Folder for the EDS file</source>
+        <translation>Ordner für die EDS-Datei</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::CommunicationPanel</name>
+    <message>
+        <source>Communication</source>
+        <translation>Kommunikation</translation>
+    </message>
+    <message>
+        <source>Choose a serial port or type the path of one</source>
+        <translation>Wählen Sie eine serielle Schnittstelle oder geben Sie ihren Pfad ein</translation>
+    </message>
+    <message>
+        <source>P&amp;ort:</source>
+        <translation>An&amp;schluss:</translation>
+    </message>
+    <message>
+        <source>&amp;Rescan</source>
+        <translation>Neu su&amp;chen</translation>
+    </message>
+    <message>
+        <source>Look for serial ports again</source>
+        <translation>Erneut nach seriellen Schnittstellen suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>S&amp;tatus:</source>
+        <translation>S&amp;tatus:</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Build &amp;EDS File</source>
+        <translation>&amp;EDS-Datei erstellen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit Program</source>
+        <translation>Programm &amp;beenden</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::ConsoleView</name>
+    <message>
+        <source>Console</source>
+        <translation>Konsole</translation>
+    </message>
+    <message>
+        <source>Console &amp;exchanges of this session (sent -&gt;, received &lt;-, ms since the port opened):</source>
+        <translation>&amp;Konsolenverkehr dieser Sitzung (gesendet -&gt;, empfangen &lt;-, ms seit dem Öffnen des Anschlusses):</translation>
+    </message>
+    <message>
+        <source>&amp;Save...</source>
+        <translation>&amp;Speichern...</translation>
+    </message>
+    <message>
+        <source>Writes these lines to a text file, e.g. for a support request</source>
+        <translation>Schreibt diese Zeilen in eine Textdatei, z. B. für eine Supportanfrage</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Save Console</source>
+        <translation>Konsole speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::DeviceView</name>
+    <message>
+        <source>Slot %1</source>
+        <translation>Steckplatz %1</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::HardwarePanel</name>
+    <message>
+        <source>Hardware Information</source>
+        <translation>Hardware-Information</translation>
+    </message>
+    <message>
+        <source>Hardware State</source>
+        <translation>Hardware-Zustand</translation>
+    </message>
+    <message>
+        <source>CAN Baud rate</source>
+        <translation>CAN-Baudrate</translation>
+    </message>
+    <message>
+        <source>Firmware Ver.</source>
+        <translation>Firmware-Vers.</translation>
+    </message>
+    <message>
+        <source>NODE ID </source>
+        <translation>Node-ID </translation>
+    </message>
+    <message>
+        <source>EEPROM Status</source>
+        <translation>EEPROM-Status</translation>
+    </message>
+    <message>
+        <source>&amp;Lock the module setting</source>
+        <translation>Moduleinstellung sper&amp;ren</translation>
+    </message>
+    <message>
+        <source>&amp;Unlock</source>
+        <translation>&amp;Freigeben</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::HelpWindow</name>
+    <message>
+        <source>User Guide</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::MainWindow</name>
+    <message>
+        <source>General Setting</source>
+        <translation>Allgemeine Einstellung</translation>
+    </message>
+    <message>
+        <source>CANopen Device Situation</source>
+        <translation>CANopen-Gerätezustand</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Open Configuration...</source>
+        <translation>Konfiguration ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>Open Configuration</source>
+        <translation>Konfiguration öffnen</translation>
+    </message>
+    <message>
+        <source>Configuration files (*.json);;All files (*)</source>
+        <translation>Konfigurationsdateien (*.json);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>&amp;Save Configuration...</source>
+        <translation>Konfiguration &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>Save Configuration</source>
+        <translation>Konfiguration speichern</translation>
+    </message>
+    <message>
+        <source>Recent Configurations</source>
+        <translation>Zuletzt geöffnete Konfigurationen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Parameter</source>
+        <translation>&amp;Parameter</translation>
+    </message>
+    <message>
+        <source>&amp;TimeOut</source>
+        <translation>&amp;Timeout</translation>
+    </message>
+    <message>
+        <source>&amp;Hardware</source>
+        <translation>&amp;Hardware</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;Reset EEPROM</source>
+        <translation>EEPROM &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Console</source>
+        <translation>&amp;Konsole</translation>
+    </message>
+    <message>
+        <source>The serial exchanges of this session, as sent and received</source>
+        <translation>Der serielle Datenverkehr dieser Sitzung, wie gesendet und empfangen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Über</translation>
+    </message>
+    <message>
+        <source>Configuration opened: %1</source>
+        <translation>Konfiguration geöffnet: %1</translation>
+    </message>
+    <message>
+        <source>Configuration saved: %1</source>
+        <translation>Konfiguration gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>EDS file written: %1</source>
+        <translation>EDS-Datei geschrieben: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::ModuleConfigurationPanel</name>
+    <message>
+        <source>Module Configuration</source>
+        <translation>Modulkonfiguration</translation>
+    </message>
+    <message>
+        <source>Module Information</source>
+        <translation>Modulinformation</translation>
+    </message>
+    <message>
+        <source>ModuleType</source>
+        <translation>Modultyp</translation>
+    </message>
+    <message>
+        <source>Channel numbers</source>
+        <translation>Kanalanzahl</translation>
+    </message>
+    <message>
+        <source>Channel Mode</source>
+        <translation>Kanalmodus</translation>
+    </message>
+    <message>
+        <source>&amp;Differential</source>
+        <translation>Differen&amp;ziell</translation>
+    </message>
+    <message>
+        <source>Sin&amp;gle-ended</source>
+        <translation>&amp;Massebezogen</translation>
+    </message>
+    <message>
+        <source>&amp;Set</source>
+        <translation>Über&amp;nehmen</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::ModuleViewer</name>
+    <message>
+        <source>Module Information</source>
+        <translation>Modulinformation</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::ObjectViewer</name>
+    <message>
+        <source>Device Object Information</source>
+        <translation>Geräteobjektinformation</translation>
+    </message>
+    <message>
+        <source>Setting Result</source>
+        <translation>Einstellungsergebnis</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::OfflineWindow</name>
+    <message>
+        <source>&quot;%1&quot; is not a module model. Choose one from the list.</source>
+        <translation>„%1“ ist kein Modulmodell. Wählen Sie eines aus der Liste.</translation>
+    </message>
+    <message>
+        <source>Off-line Setting</source>
+        <translation>Offline-Einstellung</translation>
+    </message>
+    <message>
+        <source>Slot Number</source>
+        <translation>Anzahl Steckplätze</translation>
+    </message>
+    <message>
+        <source>&amp;1  Slot </source>
+        <translation>&amp;1  Steckplatz </translation>
+    </message>
+    <message>
+        <source>&amp;2  Slot </source>
+        <translation>&amp;2  Steckplätze </translation>
+    </message>
+    <message>
+        <source>&amp;4  Slot </source>
+        <translation>&amp;4  Steckplätze </translation>
+    </message>
+    <message>
+        <source>&amp;8  Slot </source>
+        <translation>&amp;8  Steckplätze </translation>
+    </message>
+    <message>
+        <source>NTB-3x60 devices have at most four slots</source>
+        <translation>NTB-3x60-Geräte haben höchstens vier Steckplätze</translation>
+    </message>
+    <message>
+        <source>Hardware State</source>
+        <translation>Hardware-Zustand</translation>
+    </message>
+    <message>
+        <source>&amp;NODE ID </source>
+        <translation>&amp;Node-ID </translation>
+    </message>
+    <message>
+        <source>CAN &amp;Baud rate</source>
+        <translation>CAN-&amp;Baudrate</translation>
+    </message>
+    <message>
+        <source>Firmware Version </source>
+        <translation>Firmware-Version </translation>
+    </message>
+    <message>
+        <source>CANopen Device Situation</source>
+        <translation>CANopen-Gerätezustand</translation>
+    </message>
+    <message>
+        <source>Module</source>
+        <translation>Modul</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Module</source>
+        <translation>Modul &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Module:</source>
+        <translation>&amp;Modul:</translation>
+    </message>
+    <message>
+        <source>&amp;Save Setting</source>
+        <translation>Einstellung &amp;speichern</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::PdoViewer</name>
+    <message>
+        <source>PDO NO.</source>
+        <translation>PDO-Nr.</translation>
+    </message>
+    <message>
+        <source>COB-ID (Hex)</source>
+        <translation>COB-ID (Hex)</translation>
+    </message>
+    <message>
+        <source>Transmission Type</source>
+        <translation>Übertragungsart</translation>
+    </message>
+    <message>
+        <source>Inhibit Time</source>
+        <translation>Inhibit Time</translation>
+    </message>
+    <message>
+        <source>Event Timer</source>
+        <translation>Event Timer</translation>
+    </message>
+    <message>
+        <source>Mapping 0</source>
+        <translation>Mapping 0</translation>
+    </message>
+    <message>
+        <source>Mapping 1</source>
+        <translation>Mapping 1</translation>
+    </message>
+    <message>
+        <source>Mapping 2</source>
+        <translation>Mapping 2</translation>
+    </message>
+    <message>
+        <source>Mapping 3</source>
+        <translation>Mapping 3</translation>
+    </message>
+    <message>
+        <source>Mapping 4</source>
+        <translation>Mapping 4</translation>
+    </message>
+    <message>
+        <source>Mapping 5</source>
+        <translation>Mapping 5</translation>
+    </message>
+    <message>
+        <source>Mapping 6</source>
+        <translation>Mapping 6</translation>
+    </message>
+    <message>
+        <source>Mapping 7</source>
+        <translation>Mapping 7</translation>
+    </message>
+    <message>
+        <source>PDO Setting Result</source>
+        <translation>PDO-Einstellungsergebnis</translation>
+    </message>
+    <message>
+        <source>Setting Result</source>
+        <translation>Einstellungsergebnis</translation>
+    </message>
+    <message>
+        <source>Receive PDO</source>
+        <translation>Empfangs-PDO</translation>
+    </message>
+    <message>
+        <source>Transmit PDO</source>
+        <translation>Sende-PDO</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::SettingStatesPanel</name>
+    <message>
+        <source>Setting States</source>
+        <translation>Einstellungsmodus</translation>
+    </message>
+    <message>
+        <source>O&amp;n-line Setting</source>
+        <translation>&amp;Online-Einstellung</translation>
+    </message>
+    <message>
+        <source>Off-l&amp;ine Setting</source>
+        <translation>Offl&amp;ine-Einstellung</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::TimeOutDialog</name>
+    <message>
+        <source>TimeOut Setting</source>
+        <translation>Timeout-Einstellung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+</TS>
