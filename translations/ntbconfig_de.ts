@@ -189,6 +189,30 @@
         <source>Folder for the EDS file</source>
         <translation>Ordner für die EDS-Datei</translation>
     </message>
+    <message>
+        <source>Choose the folder the EDS file is written to</source>
+        <translation>Den Ordner wählen, in den die EDS-Datei geschrieben wird</translation>
+    </message>
+    <message>
+        <source>Replaces the existing file</source>
+        <translation>Ersetzt die vorhandene Datei</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Datei:</translation>
+    </message>
+    <message>
+        <source>Close the wizard without downloading or writing anything</source>
+        <translation>Den Assistenten schließen, ohne etwas herunterzuladen oder zu schreiben</translation>
+    </message>
+    <message>
+        <source>Download the configuration into the device, then write the EDS file</source>
+        <translation>Die Konfiguration in das Gerät herunterladen, dann die EDS-Datei schreiben</translation>
+    </message>
+    <message>
+        <source>Write the EDS file</source>
+        <translation>Die EDS-Datei schreiben</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::CommunicationPanel</name>
@@ -209,10 +233,6 @@
         <translation>Neu su&amp;chen</translation>
     </message>
     <message>
-        <source>Look for serial ports again</source>
-        <translation>Erneut nach seriellen Schnittstellen suchen</translation>
-    </message>
-    <message>
         <source>&amp;Connect</source>
         <translation>&amp;Verbinden</translation>
     </message>
@@ -231,6 +251,18 @@
     <message>
         <source>E&amp;xit Program</source>
         <translation>Programm &amp;beenden</translation>
+    </message>
+    <message>
+        <source>Look for serial ports again, e.g. after plugging in a USB adapter</source>
+        <translation>Erneut nach seriellen Schnittstellen suchen, z. B. nach dem Einstecken eines USB-Adapters</translation>
+    </message>
+    <message>
+        <source>Open the chosen port and read the device: node ID, baud rate, firmware, the modules in its slots and its stored configuration</source>
+        <translation>Die gewählte Schnittstelle öffnen und das Gerät lesen: Node-ID, Baudrate, Firmware, die Module in den Steckplätzen und die gespeicherte Konfiguration</translation>
+    </message>
+    <message>
+        <source>Open the wizard for the CANopen communication choices; its Finish downloads the configuration (on-line) and writes the EDS file</source>
+        <translation>Den Assistenten für die CANopen-Kommunikation öffnen; „Fertigstellen“ lädt die Konfiguration herunter (online) und schreibt die EDS-Datei</translation>
     </message>
 </context>
 <context>
@@ -309,6 +341,18 @@
         <source>&amp;Unlock</source>
         <translation>&amp;Freigeben</translation>
     </message>
+    <message>
+        <source>Show this slot&apos;s module and its channel settings; click again to leave the slot</source>
+        <translation>Das Modul dieses Steckplatzes und seine Kanaleinstellungen zeigen; erneut klicken, um den Steckplatz zu verlassen</translation>
+    </message>
+    <message>
+        <source>The next download stores the module setting in the device as locked</source>
+        <translation>Der nächste Download speichert die Moduleinstellung im Gerät als gesperrt</translation>
+    </message>
+    <message>
+        <source>The next download stores the module setting in the device as unlocked</source>
+        <translation>Der nächste Download speichert die Moduleinstellung im Gerät als freigegeben</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::HelpWindow</name>
@@ -319,10 +363,6 @@
 </context>
 <context>
     <name>ntb::ui::MainWindow</name>
-    <message>
-        <source>General Setting</source>
-        <translation>Allgemeine Einstellung</translation>
-    </message>
     <message>
         <source>CANopen Device Situation</source>
         <translation>CANopen-Gerätezustand</translation>
@@ -423,6 +463,77 @@
         <source>EDS file written: %1</source>
         <translation>EDS-Datei geschrieben: %1</translation>
     </message>
+    <message>
+        <source>Choose %1 and drop them?</source>
+        <translation>%1 wählen und die Änderungen verwerfen?</translation>
+    </message>
+    <message>
+        <source>Connect again and drop them?</source>
+        <translation>Erneut verbinden und die Änderungen verwerfen?</translation>
+    </message>
+    <message>
+        <source>%1[*] — %2</source>
+        <translation>%1[*] — %2</translation>
+    </message>
+    <message>
+        <source>%1 node %2 on %3[*]</source>
+        <translation>%1 Knoten %2 an %3[*]</translation>
+    </message>
+    <message>
+        <source>General Setting[*]</source>
+        <translation>Allgemeine Einstellung[*]</translation>
+    </message>
+    <message>
+        <source>Changes not downloaded</source>
+        <translation>Änderungen nicht heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Changes not saved</source>
+        <translation>Änderungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The configuration has changes not downloaded into the device.</source>
+        <translation>Die Konfiguration hat Änderungen, die nicht in das Gerät heruntergeladen sind.</translation>
+    </message>
+    <message>
+        <source>The configuration has changes not saved.</source>
+        <translation>Die Konfiguration hat nicht gespeicherte Änderungen.</translation>
+    </message>
+    <message>
+        <source>The channel panel has choices not Set.</source>
+        <translation>Im Kanalbereich sind Auswahlen nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The channel settings of slot %1 are not Set. Set them before leaving the slot?</source>
+        <translation>Die Kanaleinstellungen von Steckplatz %1 sind nicht übernommen. Vor dem Verlassen des Steckplatzes übernehmen?</translation>
+    </message>
+    <message>
+        <source>Switch to off-line setting and drop them?</source>
+        <translation>Zur Offline-Einstellung wechseln und die Änderungen verwerfen?</translation>
+    </message>
+    <message>
+        <source>Switch to on-line setting and drop them?</source>
+        <translation>Zur Online-Einstellung wechseln und die Änderungen verwerfen?</translation>
+    </message>
+    <message>
+        <source>Open %1 and drop them?</source>
+        <translation>%1 öffnen und die Änderungen verwerfen?</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::MessageBoxes</name>
+    <message>
+        <source>Check the port&apos;s name, and that its adapter is plugged in.</source>
+        <translation>Prüfen Sie den Namen der Schnittstelle und ob ihr Adapter eingesteckt ist.</translation>
+    </message>
+    <message>
+        <source>Check that the device is powered and its cable is in this port, or give it more time (Parameter &gt; TimeOut).</source>
+        <translation>Prüfen Sie, ob das Gerät Spannung hat und sein Kabel an dieser Schnittstelle steckt, oder geben Sie ihm mehr Zeit (Parameter &gt; Timeout).</translation>
+    </message>
+    <message>
+        <source>&amp;Set</source>
+        <translation>Über&amp;nehmen</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::ModuleConfigurationPanel</name>
@@ -457,6 +568,14 @@
     <message>
         <source>&amp;Set</source>
         <translation>Über&amp;nehmen</translation>
+    </message>
+    <message>
+        <source>Channels %1/%2</source>
+        <translation>Kanäle %1/%2</translation>
+    </message>
+    <message>
+        <source>Keep the channel settings shown for this slot; the next download and EDS file use them</source>
+        <translation>Die gezeigten Kanaleinstellungen für diesen Steckplatz übernehmen; der nächste Download und die EDS-Datei verwenden sie</translation>
     </message>
 </context>
 <context>
@@ -546,6 +665,10 @@
     <message>
         <source>&amp;Save Setting</source>
         <translation>Einstellung &amp;speichern</translation>
+    </message>
+    <message>
+        <source>Choose the module for this slot; it shows the module chosen</source>
+        <translation>Das Modul für diesen Steckplatz wählen; die Liste zeigt das gewählte Modul</translation>
     </message>
 </context>
 <context>
