@@ -100,8 +100,9 @@ TEST_P(DrawingTest, texts_fit_their_places_in_at_least_the_small_font_and_nothin
     EXPECT_FALSE(InParent(*view.marker()).intersects(InParent(*view.slotButton(slot))));
     // Every module name on the face: whole, in the name font or at least three
     // quarters of it, inside the face's borders.
+    // (Text has no size on a platform that draws none.)
     const QToolButton* face = view.slotButton(slot);
-    for (const QString& name : DevicePicture::ModuleNames()) {
+    for (const QString& name : PlatformDrawsText() ? DevicePicture::ModuleNames() : QStringList()) {
       view.SetModuleName(slot, name);
       EXPECT_EQ(face->text(), name);
       EXPECT_GE(QFontInfo(face->font()).pixelSize(), QFontInfo(layout.nameFont).pixelSize() * 3 / 4)
@@ -225,6 +226,7 @@ TEST(SlotMarks, a_module_name_reads_on_the_drawing_in_a_dark_palette) {
 }
 
 TEST(SlotMarks, a_name_too_long_for_a_narrow_face_is_elided_within_it) {
+  if (!PlatformDrawsText()) GTEST_SKIP() << "this platform draws no text: nothing to elide";
   DeviceView view;
   view.ShowPicture(4);
   view.resize(view.minimumSizeHint() * 0.7);
@@ -264,6 +266,7 @@ class ApplicationPalette {
 };
 
 TEST(SlotMarks, a_module_name_on_a_face_reads_in_a_dark_palette_lit_or_not) {
+  if (!PlatformDrawsText()) GTEST_SKIP() << "this platform draws no text: no name to read";
   QPalette dark = QApplication::palette();
   for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
     dark.setColor(role, QColor(0x2D, 0x2D, 0x30));

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -122,6 +124,11 @@ QStringList Items(const QComboBox& box) {
   QStringList items;
   for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
   return items;
+}
+
+bool PlatformDrawsText() {
+  // Without fonts Qt falls back to an engine that draws boxes of no real size.
+  return !QFontDatabase::families().isEmpty() && QFontInfo(QApplication::font()).pixelSize() > 0;
 }
 
 }  // namespace ntb::ui::test

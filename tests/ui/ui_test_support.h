@@ -98,4 +98,10 @@ testing::AssertionResult IsWindowModalDialogOf(const QWidget* dialog, const QWid
 // Visible texts of a combo box's items.
 QStringList Items(const QComboBox& box);
 
+// Whether the platform the tests run on draws text: Qt's offscreen platform in
+// the Windows build under Wine has no fonts, so text there has no real size
+// and is not drawn. Tests of how text fits or reads skip there; the Windows
+// build's laptop-screen tests, on the Windows platform, draw text.
+bool PlatformDrawsText();
+
 }  // namespace ntb::ui::test
