@@ -56,7 +56,7 @@ class GridWriter {
     const std::size_t columns = grid_.columnCount();
     grid_.rows.assign(2, std::vector<std::string>(columns));
     grid_.rows[0][0] = "Index";
-    grid_.rows[1][0] = "Description";
+    grid_.rows[1][0] = NTB_TRANSLATABLE("ntb", "Description");
     for (std::size_t c = 1; c < columns; ++c) {
       grid_.rows[0][c] = std::string(indexes[c - 1]);
       grid_.rows[1][c] = std::string(names[c - 1]);
@@ -299,7 +299,7 @@ ModuleGridRows BuildModuleGrid(const DeviceModel& model) {
   for (std::size_t i = 0; i < model.SlotsInUse().size() && i < rows.size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     rows[i] = {Dec(static_cast<std::int64_t>(i)),
-               rec.modelName.empty() ? std::string("None") : rec.modelName,
+               rec.modelName.empty() ? std::string(NTB_TRANSLATABLE("ntb", "None")) : rec.modelName,
                Dec(rec.doChannels),
                Dec(rec.aoChannels),
                Dec(rec.diChannels),

@@ -41,4 +41,11 @@ inline QString ToQString(std::string_view text) {
 // the catalogue the app loaded; the text itself without one.
 inline QString UiText(std::string_view text) { return QCoreApplication::translate("ntb::ui", text.data()); }
 
+// A text of the core (marked with NTB_TRANSLATABLE("ntb", ...) where it is
+// defined) in the language of the catalogue the app loaded: the text itself,
+// or a text the core filled with a number found by its pattern ("Writing block
+// 3" by "Writing block %1"). Any other text, and every text while no catalogue
+// is loaded, stays as it is.
+QString CoreText(std::string_view text);
+
 }  // namespace ntb::ui
