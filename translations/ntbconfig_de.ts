@@ -235,6 +235,30 @@
         <source>None</source>
         <translation>Keines</translation>
     </message>
+    <message>
+        <source>Starting</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>the device may now hold a partial configuration: run the download again</source>
+        <translation>das Gerät enthält jetzt möglicherweise eine unvollständige Konfiguration: führen Sie den Download erneut aus</translation>
+    </message>
+    <message>
+        <source>the device may now hold a partly cleared configuration: run the reset again</source>
+        <translation>das Gerät enthält jetzt möglicherweise eine teilweise gelöschte Konfiguration: führen Sie das Zurücksetzen erneut aus</translation>
+    </message>
+    <message>
+        <source>the device&apos;s stored configuration was not changed</source>
+        <translation>die gespeicherte Konfiguration des Geräts wurde nicht geändert</translation>
+    </message>
+    <message>
+        <source>the port %1 closed during %2; %3</source>
+        <translation>die Schnittstelle %1 wurde beim Schritt „%2“ geschlossen; %3</translation>
+    </message>
+    <message>
+        <source>Timeout: no answer from %1 within %2 ms while %3; %4</source>
+        <translation>Zeitüberschreitung: keine Antwort von %1 innerhalb von %2 ms beim Schritt „%3“; %4</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui</name>

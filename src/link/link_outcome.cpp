@@ -49,20 +49,31 @@ constexpr bool EveryKindOnceInOrder() {
 }
 static_assert(EveryKindOnceInOrder(), "failure texts must list every outcome once, in enum order");
 
+// The step as the progress showed it; "Starting" before the first one.
+std::string_view ShownStep(std::string_view phase) {
+  if (phase.empty() || phase == "Connected" || phase == "Downloaded") return NTB_TRANSLATABLE("ntb", "Starting");
+  return phase;
+}
+
 // "writing block 3", "connecting": the step as it goes into a sentence.
 std::string StepText(std::string_view phase) {
-  std::string step(phase);
-  if (step.empty() || step == "Connected" || step == "Downloaded") step = "Starting";
+  std::string step(ShownStep(phase));
   step[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(step[0])));
   return step;
 }
 
 // What the device holds after an operation ended at `phase`.
 std::string_view Holds(std::string_view phase) {
-  if (PhaseWrites(phase)) return "the device may now hold a partial configuration: run the download again";
-  if (phase.starts_with("Clearing")) return "the device may now hold a partly cleared configuration: run the reset again";
-  return "the device's stored configuration was not changed";
+  if (PhaseWrites(phase))
+    return NTB_TRANSLATABLE("ntb", "the device may now hold a partial configuration: run the download again");
+  if (phase.starts_with("Clearing"))
+    return NTB_TRANSLATABLE("ntb", "the device may now hold a partly cleared configuration: run the reset again");
+  return NTB_TRANSLATABLE("ntb", "the device's stored configuration was not changed");
 }
+
+constexpr std::string_view kPortClosedPattern = NTB_TRANSLATABLE("ntb", "the port %1 closed during %2; %3");
+constexpr std::string_view kTimeoutAtPattern =
+    NTB_TRANSLATABLE("ntb", "Timeout: no answer from %1 within %2 ms while %3; %4");
 
 }  // namespace
 
@@ -71,14 +82,18 @@ bool PhaseWrites(std::string_view phase) { return phase.starts_with("Writing") |
 LinkFailure DescribeFailureAt(LinkFailure failure, std::string_view port, int timeoutMs, std::string_view phase,
                               bool portClosedItself) {
   if (failure.kind != LinkOutcome::Timeout) return failure;
+  const std::string step = StepText(phase);
   if (portClosedItself) {
-    failure.message = "the port " + std::string(port) + " closed during " + StepText(phase) + "; " +
-                      std::string(Holds(phase));
+    failure.message = Filled(kPortClosedPattern, {port, step, Holds(phase)});
+    failure.composed = ComposedText{kPortClosedPattern, {std::string(port), std::string(ShownStep(phase)),
+                                                         std::string(Holds(phase))}};
     failure.statusText = NTB_TRANSLATABLE("ntb", "Port closed");
     return failure;
   }
-  failure.message = "Timeout: no answer from " + std::string(port) + " within " + std::to_string(timeoutMs) +
-                    " ms while " + StepText(phase) + "; " + std::string(Holds(phase));
+  const std::string waited = std::to_string(timeoutMs);
+  failure.message = Filled(kTimeoutAtPattern, {port, waited, step, Holds(phase)});
+  failure.composed = ComposedText{kTimeoutAtPattern, {std::string(port), waited, std::string(ShownStep(phase)),
+                                                      std::string(Holds(phase))}};
   return failure;
 }
 

@@ -35,4 +35,21 @@ QString CoreText(std::string_view text) {
   return ToQString(text);
 }
 
+std::optional<QString> CoreText(const ComposedText& text) {
+  std::optional<QString> pattern = Translated(std::string(text.pattern));
+  if (!pattern) return std::nullopt;
+  // Every mark filled at once: a piece holding "%1" stays as it is.
+  QString shown;
+  for (qsizetype i = 0; i < pattern->size(); ++i) {
+    const int number = i + 1 < pattern->size() ? pattern->at(i + 1).digitValue() : -1;
+    if (pattern->at(i) == u'%' && number >= 1 && static_cast<std::size_t>(number) <= text.pieces.size()) {
+      shown += CoreText(text.pieces[static_cast<std::size_t>(number) - 1]);
+      ++i;
+    } else {
+      shown += pattern->at(i);
+    }
+  }
+  return shown;
+}
+
 }  // namespace ntb::ui

@@ -38,6 +38,10 @@ struct LinkFailure {
   std::string message;                    // text of the message box
   std::optional<std::string> statusText;  // new status text; nullopt leaves it as it is
   bool warningTitle = false;              // box titled "Warning" rather than the program's title
+  // The message as its marked pattern and pieces where it was put together
+  // from them (where an operation ended), for the windows to show it in the
+  // user's language; the step is there as the progress showed it.
+  std::optional<ComposedText> composed = std::nullopt;
 
   friend bool operator==(const LinkFailure&, const LinkFailure&) = default;
 };

@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "ntb/util/translatable.h"
 
 namespace ntb::ui {
 
@@ -47,5 +50,11 @@ inline QString UiText(std::string_view text) { return QCoreApplication::translat
 // 3" by "Writing block %1"). Any other text, and every text while no catalogue
 // is loaded, stays as it is.
 QString CoreText(std::string_view text);
+
+// A text the core put together from a marked pattern and its pieces, in the
+// language of the catalogue the app loaded, each piece in it too; nothing when
+// the catalogue has no translation of the pattern (the core's own text is
+// shown then).
+std::optional<QString> CoreText(const ComposedText& text);
 
 }  // namespace ntb::ui

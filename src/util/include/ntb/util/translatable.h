@@ -9,18 +9,32 @@
 // that number.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #define NTB_TRANSLATABLE(context, text) text
 
 namespace ntb {
 
-// `pattern` with its "%1" replaced by `number` ("Writing block %1", 3 -> "Writing block 3").
+// `pattern` with "%1", "%2", ... replaced by `pieces` in their order ("Writing
+// block %1", {"3"} -> "Writing block 3"); a piece is never searched for marks.
+std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> pieces);
+
+// `pattern` with its "%1" replaced by `number`.
 inline std::string WithNumber(std::string_view pattern, std::int64_t number) {
-  std::string text(pattern);
-  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  return text;
+  return Filled(pattern, {std::to_string(number)});
 }
+
+// A text put together at run time: a marked pattern and its pieces, each a
+// value (a port's name, a number) or itself a marked text. The windows show it
+// in the user's language piece by piece.
+struct ComposedText {
+  std::string_view pattern;
+  std::vector<std::string> pieces;
+
+  friend bool operator==(const ComposedText&, const ComposedText&) = default;
+};
 
 }  // namespace ntb
