@@ -1,5 +1,7 @@
 // The windows in the language of the locale: German with the German
-// catalogue, the texts exactly as written under English and the C locale.
+// catalogue, the texts exactly as written under English and the C locale;
+// the device texts the windows take from the core (status, progress steps,
+// link failures) as well.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <array>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "ntb/ui/link_runner.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ntb/ui/translations.h"
@@ -166,6 +170,76 @@ TEST(GermanLocaleTest, translates_the_captions_of_the_windows_that_english_shows
     if (german[i] == written[i] && !same.contains(written[i]) && written[i].contains(QRegularExpression("[a-z]{3}")))
       untranslated << written[i];
   EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(" | ").toStdString();
+}
+
+// What the windows show of the device link: the status after a connect, the
+// steps under the progress bar during it (each once, in order), and the box
+// and status of a connect to a device that never answers.
+struct LinkTexts {
+  QString connectedStatus;
+  QStringList connectSteps;
+  QString timeOutTitle;
+  QString timeOutText;
+  QString timeOutStatus;
+};
+
+LinkTexts ShownLinkTexts() {
+  LinkTexts texts;
+  {
+    AppUnderTest app;
+    QSignalSpy progress(&app.session().runner, &LinkRunner::progressed);
+    app.ConnectAndWait();
+    texts.connectedStatus = app.Status();
+    for (const QList<QVariant>& report : progress)
+      if (!texts.connectSteps.contains(report[0].toString())) texts.connectSteps << report[0].toString();
+  }
+  ntbsim::Options silent;
+  silent.faults.stopAfterCommands = 0;
+  AppUnderTest app(FourSlotMixed(), silent);
+  app.ConnectAndWait();
+  if (app.messages.shown.size() == 1) {
+    texts.timeOutTitle = app.messages.shown[0].title;
+    texts.timeOutText = app.messages.shown[0].text;
+  }
+  texts.timeOutStatus = app.Status();
+  return texts;
+}
+
+TEST_P(EnglishLocaleTest, leaves_the_status_the_progress_steps_and_the_link_failures_as_written) {
+  const LinkTexts written = ShownLinkTexts();
+  ASSERT_EQ(written.connectedStatus, "Waiting for configuration");
+  ASSERT_EQ(written.timeOutStatus, "Timeout");
+  ASSERT_TRUE(written.connectSteps.contains("Reading block 1")) << written.connectSteps.join(" | ").toStdString();
+  const Translations translations{QLocale(QString::fromLatin1(GetParam()))};
+  const LinkTexts shown = ShownLinkTexts();
+  EXPECT_EQ(shown.connectedStatus, written.connectedStatus);
+  EXPECT_EQ(shown.connectSteps, written.connectSteps);
+  EXPECT_EQ(shown.timeOutTitle, written.timeOutTitle);
+  EXPECT_EQ(shown.timeOutText, written.timeOutText);
+  EXPECT_EQ(shown.timeOutStatus, written.timeOutStatus);
+}
+
+TEST(GermanLocaleTest, tells_the_status_the_progress_steps_and_a_connect_time_out_in_german) {
+  const LinkTexts written = ShownLinkTexts();
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  const LinkTexts german = ShownLinkTexts();
+  EXPECT_EQ(german.connectedStatus, "Warten auf Konfiguration");
+  // The same steps, each in German: the block numbers the core put in kept.
+  ASSERT_EQ(german.connectSteps.size(), written.connectSteps.size());
+  EXPECT_EQ(german.connectSteps.first(), "Verbindung wird hergestellt");
+  EXPECT_TRUE(german.connectSteps.contains("Block 1 wird gelesen")) << german.connectSteps.join(" | ").toStdString();
+  EXPECT_TRUE(german.connectSteps.contains("Module werden erkannt"));
+  EXPECT_EQ(german.connectSteps.last(), "Verbunden");
+  for (qsizetype i = 0; i < written.connectSteps.size(); ++i)
+    EXPECT_NE(german.connectSteps[i], written.connectSteps[i]);
+  // The program's name titles the box in every language.
+  EXPECT_EQ(german.timeOutTitle, "NTB-3x60 Configurator");
+  EXPECT_EQ(german.timeOutText,
+            "Zeitüberschreitung: keine Antwort von /dev/ttySIM0 innerhalb von 300 ms beim Schritt „Verbindung wird "
+            "hergestellt“; die gespeicherte Konfiguration des Geräts wurde nicht geändert\n\nPrüfen Sie, ob das "
+            "Gerät Spannung hat und sein Kabel an dieser Schnittstelle steckt, oder geben Sie ihm mehr Zeit "
+            "(Parameter > Timeout).");
+  EXPECT_EQ(german.timeOutStatus, "Zeitüberschreitung");
 }
 
 }  // namespace
