@@ -259,6 +259,22 @@
         <source>Timeout: no answer from %1 within %2 ms while %3; %4</source>
         <translation>Zeitüberschreitung: keine Antwort von %1 innerhalb von %2 ms beim Schritt „%3“; %4</translation>
     </message>
+    <message>
+        <source>CANopen Node ID can&apos;t more then 127 !</source>
+        <translation>Die CANopen-Node-ID darf nicht größer als 127 sein!</translation>
+    </message>
+    <message>
+        <source>CAN Node ID does not set!</source>
+        <translation>Die CAN-Node-ID ist nicht gesetzt!</translation>
+    </message>
+    <message>
+        <source>CAN Baudrate does not set!</source>
+        <translation>Die CAN-Baudrate ist nicht gesetzt!</translation>
+    </message>
+    <message>
+        <source>CANopen Node ID can&apos;t be negative !</source>
+        <translation>Die CANopen-Node-ID darf nicht negativ sein!</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui</name>
