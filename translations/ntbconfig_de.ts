@@ -232,10 +232,6 @@
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <source>None</source>
-        <translation>Keines</translation>
-    </message>
-    <message>
         <source>Starting</source>
         <translation>Start</translation>
     </message>

@@ -37,7 +37,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   for (const QString& h : headings) width = std::max(width, CellWidthFor(*grid, h, true));
   for (std::size_t r = 0; r < static_cast<std::size_t>(slots); ++r) {
     for (std::size_t c = 0; c < kModuleGridColumns; ++c) {
-      const QString text = c == 1 ? CoreText(rows[r][c]) : ToQString(rows[r][c]);
+      const QString text = ToQString(rows[r][c]);
       width = std::max(width, CellWidthFor(*grid, text));
       SetCell(*grid, static_cast<int>(r), static_cast<int>(c), text, false, Qt::AlignCenter);
     }

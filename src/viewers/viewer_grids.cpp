@@ -299,7 +299,7 @@ ModuleGridRows BuildModuleGrid(const DeviceModel& model) {
   for (std::size_t i = 0; i < model.SlotsInUse().size() && i < rows.size(); ++i) {
     const SlotRecord& rec = model.slots[i];
     rows[i] = {Dec(static_cast<std::int64_t>(i)),
-               rec.modelName.empty() ? std::string(NTB_TRANSLATABLE("ntb", "None")) : rec.modelName,
+               rec.modelName.empty() ? std::string("None") : rec.modelName,
                Dec(rec.doChannels),
                Dec(rec.aoChannels),
                Dec(rec.diChannels),

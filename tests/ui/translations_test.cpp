@@ -9,20 +9,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "case_name.h"
+#include "ntb/config/offline_setup.h"
 #include "ntb/ui/link_runner.h"
+#include "ntb/ui/module_viewer.h"
+#include "ntb/ui/object_viewer.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ntb/ui/translations.h"
@@ -240,6 +247,56 @@ TEST(GermanLocaleTest, tells_the_status_the_progress_steps_and_a_connect_time_ou
             "Gerät Spannung hat und sein Kabel an dieser Schnittstelle steckt, oder geben Sie ihm mehr Zeit "
             "(Parameter > Timeout).");
   EXPECT_EQ(german.timeOutStatus, "Zeitüberschreitung");
+}
+
+TEST(GermanLocaleTest, names_the_viewer_tabs_and_headings_in_german_and_keeps_object_and_module_names) {
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  DeviceModel model;
+  model.ResetSlots(2);
+  SetUpRecordFromModelName(model.slots[0], "43104");
+  SetUpRecordFromModelName(model.slots[1], "4044");
+  SaveOfflineSetting(model, 5, 3);
+
+  ObjectViewer objects(model);
+  const auto* tabs = objects.findChild<QTabBar*>("DeviceObjectTab");
+  const auto* grid = objects.findChild<QTableWidget*>("DeviceObjectRecord");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(grid, nullptr);
+  QStringList tabTexts;
+  for (int t = 0; t < tabs->count(); ++t) tabTexts << tabs->tabText(t);
+  EXPECT_EQ(tabTexts, (QStringList{"DI/DO-Objekte", "AI/AO-Objekte", "T-4K-Zählerobjekte", "T-4K-PWM-Objekte"}));
+  // CiA terms and the object names of the dictionary stay as they are.
+  EXPECT_EQ(grid->item(0, 0)->text(), "Index");
+  EXPECT_EQ(grid->item(1, 0)->text(), "Beschreibung");
+  EXPECT_EQ(grid->item(1, 1)->text(), "Read DI");
+  EXPECT_EQ(grid->item(2, 0)->text(), "Sub-Index 0");
+
+  ModuleViewer modules(model);
+  const auto* moduleGrid = modules.findChild<QTableWidget*>("ModuleInfoRecord");
+  ASSERT_NE(moduleGrid, nullptr);
+  QStringList headings;
+  for (int c = 0; c < moduleGrid->columnCount(); ++c) headings << moduleGrid->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headings, (QStringList{"Steckplatz-Nr.", "Name", "DO-Kanäle", "AO-Kanäle", "DI-Kanäle", "AI-Kanäle",
+                                   "CNT-Kanäle", "PWM-Kanäle"}));
+  EXPECT_EQ(moduleGrid->item(0, 1)->text(), "43104");
+}
+
+TEST(GermanLocaleTest, warns_of_a_too_large_off_line_node_id_in_german) {
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  AppUnderTest app;
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  QPointer<OfflineWindow> offline = app.window().offlineWindow();
+  ASSERT_TRUE(offline);
+  auto* nodeId = offline->findChild<QLineEdit*>("CANNodeId");
+  ASSERT_NE(nodeId, nullptr);
+  nodeId->setText("128");
+  QTest::mouseClick(offline->findChild<QAbstractButton*>("SetExit"), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].title, "Warnung");
+  EXPECT_EQ(app.messages.shown[0].text, "Die CANopen-Node-ID darf nicht größer als 127 sein!");
+  app.messages.defaultAnswer = true;
+  app.window().close();
 }
 
 }  // namespace
