@@ -2,6 +2,277 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ntb</name>
+    <message>
+        <source>Another port is chosen: connect again</source>
+        <translation>Ein anderer Anschluss ist gewählt: erneut verbinden</translation>
+    </message>
+    <message>
+        <source>Reading block %1</source>
+        <translation>Block %1 wird gelesen</translation>
+    </message>
+    <message>
+        <source>Probing modules</source>
+        <translation>Module werden erkannt</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Slot %1: the stored counter or pulse values do not fit their fields, so the slot got its default settings.</source>
+        <translation>Steckplatz %1: Die gespeicherten Zähler- oder Impulswerte passen nicht in ihre Felder, daher erhielt der Steckplatz seine Standardeinstellungen.</translation>
+    </message>
+    <message>
+        <source>Writing block %1</source>
+        <translation>Block %1 wird geschrieben</translation>
+    </message>
+    <message>
+        <source>Verifying block %1</source>
+        <translation>Block %1 wird geprüft</translation>
+    </message>
+    <message>
+        <source>Writing stamp and lock word</source>
+        <translation>Zeitstempel und Sperrwort werden geschrieben</translation>
+    </message>
+    <message>
+        <source>Downloaded</source>
+        <translation>Heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Clearing stored configuration</source>
+        <translation>Gespeicherte Konfiguration wird gelöscht</translation>
+    </message>
+    <message>
+        <source>Waiting for configuration</source>
+        <translation>Warten auf Konfiguration</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Verbindung wird hergestellt</translation>
+    </message>
+    <message>
+        <source>Produce .EDS file is OK</source>
+        <translation>.EDS-Datei erfolgreich erstellt</translation>
+    </message>
+    <message>
+        <source>Produce EDS file is OK</source>
+        <translation>EDS-Datei erfolgreich erstellt</translation>
+    </message>
+    <message>
+        <source>Module Arrangement has benn changed!</source>
+        <translation>Die Modulanordnung wurde geändert!</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN</source>
+        <translation>Sollen die im EEPROM des 4000CAN gespeicherten Daten wirklich gelöscht und der 4000CAN erneut verbunden werden?</translation>
+    </message>
+    <message>
+        <source>No configuration stored: defaults apply</source>
+        <translation>Keine Konfiguration gespeichert: Standardwerte gelten</translation>
+    </message>
+    <message>
+        <source>The stored configuration is incomplete: the last download did not finish. Download it again.</source>
+        <translation>Die gespeicherte Konfiguration ist unvollständig: Der letzte Download wurde nicht beendet. Laden Sie sie erneut herunter.</translation>
+    </message>
+    <message>
+        <source>Another device operation is still running</source>
+        <translation>Ein anderer Gerätevorgang läuft noch</translation>
+    </message>
+    <message>
+        <source>No serial port is selected!</source>
+        <translation>Keine serielle Schnittstelle gewählt!</translation>
+    </message>
+    <message>
+        <source>No serial port</source>
+        <translation>Keine serielle Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Timeout</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>Hardware Error</source>
+        <translation>Hardwarefehler</translation>
+    </message>
+    <message>
+        <source>NodeID or Hardware error</source>
+        <translation>Node-ID- oder Hardwarefehler</translation>
+    </message>
+    <message>
+        <source>Received data is illegal</source>
+        <translation>Empfangene Daten sind ungültig</translation>
+    </message>
+    <message>
+        <source>BaudRate Error</source>
+        <translation>Baudratenfehler</translation>
+    </message>
+    <message>
+        <source>BaudRate error</source>
+        <translation>Baudratenfehler</translation>
+    </message>
+    <message>
+        <source>Version Error</source>
+        <translation>Versionsfehler</translation>
+    </message>
+    <message>
+        <source>Firmware is old version or damaged</source>
+        <translation>Firmware ist veraltet oder beschädigt</translation>
+    </message>
+    <message>
+        <source>Application Error</source>
+        <translation>Anwendungsfehler</translation>
+    </message>
+    <message>
+        <source>Not the CANopen Slave Device (NTB-3x60)</source>
+        <translation>Kein CANopen-Slave-Gerät (NTB-3x60)</translation>
+    </message>
+    <message>
+        <source>Connect to the device before downloading</source>
+        <translation>Vor dem Herunterladen mit dem Gerät verbinden</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Download interrupted: the device holds a partial configuration. Run the download again.</source>
+        <translation>Download unterbrochen: Das Gerät enthält eine unvollständige Konfiguration. Führen Sie den Download erneut aus.</translation>
+    </message>
+    <message>
+        <source>Download interrupted</source>
+        <translation>Download unterbrochen</translation>
+    </message>
+    <message>
+        <source>Verify failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Port closed</source>
+        <translation>Schnittstelle geschlossen</translation>
+    </message>
+    <message>
+        <source> 0: Dir/Pulse Counting</source>
+        <translation> 0: Richtung/Impuls-Zählung</translation>
+    </message>
+    <message>
+        <source> 1: Up/Down Counting</source>
+        <translation> 1: Aufwärts/Abwärts-Zählung</translation>
+    </message>
+    <message>
+        <source> 2: Frequency Mode</source>
+        <translation> 2: Frequenzmodus</translation>
+    </message>
+    <message>
+        <source> 3: Up Counting</source>
+        <translation> 3: Aufwärtszählung</translation>
+    </message>
+    <message>
+        <source> 4: AB Phase</source>
+        <translation> 4: AB-Phase</translation>
+    </message>
+    <message>
+        <source> 0: Burst Count</source>
+        <translation> 0: Burst-Impulszahl</translation>
+    </message>
+    <message>
+        <source> 1: Continuos</source>
+        <translation> 1: Kontinuierlich</translation>
+    </message>
+    <message>
+        <source>DI/DO Object</source>
+        <translation>DI/DO-Objekte</translation>
+    </message>
+    <message>
+        <source>AI/AO Object</source>
+        <translation>AI/AO-Objekte</translation>
+    </message>
+    <message>
+        <source>T-4K Counter Object</source>
+        <translation>T-4K-Zählerobjekte</translation>
+    </message>
+    <message>
+        <source>T-4K PWM Object</source>
+        <translation>T-4K-PWM-Objekte</translation>
+    </message>
+    <message>
+        <source>Slot No.</source>
+        <translation>Steckplatz-Nr.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>DO Ch No.</source>
+        <translation>DO-Kanäle</translation>
+    </message>
+    <message>
+        <source>AO Ch No.</source>
+        <translation>AO-Kanäle</translation>
+    </message>
+    <message>
+        <source>DI Ch No.</source>
+        <translation>DI-Kanäle</translation>
+    </message>
+    <message>
+        <source>AI Ch No.</source>
+        <translation>AI-Kanäle</translation>
+    </message>
+    <message>
+        <source>CNT Ch No.</source>
+        <translation>CNT-Kanäle</translation>
+    </message>
+    <message>
+        <source>PWM Ch No.</source>
+        <translation>PWM-Kanäle</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>the device may now hold a partial configuration: run the download again</source>
+        <translation>das Gerät enthält jetzt möglicherweise eine unvollständige Konfiguration: führen Sie den Download erneut aus</translation>
+    </message>
+    <message>
+        <source>the device may now hold a partly cleared configuration: run the reset again</source>
+        <translation>das Gerät enthält jetzt möglicherweise eine teilweise gelöschte Konfiguration: führen Sie das Zurücksetzen erneut aus</translation>
+    </message>
+    <message>
+        <source>the device&apos;s stored configuration was not changed</source>
+        <translation>die gespeicherte Konfiguration des Geräts wurde nicht geändert</translation>
+    </message>
+    <message>
+        <source>the port %1 closed during %2; %3</source>
+        <translation>die Schnittstelle %1 wurde beim Schritt „%2“ geschlossen; %3</translation>
+    </message>
+    <message>
+        <source>Timeout: no answer from %1 within %2 ms while %3; %4</source>
+        <translation>Zeitüberschreitung: keine Antwort von %1 innerhalb von %2 ms beim Schritt „%3“; %4</translation>
+    </message>
+    <message>
+        <source>CANopen Node ID can&apos;t more then 127 !</source>
+        <translation>Die CANopen-Node-ID darf nicht größer als 127 sein!</translation>
+    </message>
+    <message>
+        <source>CAN Node ID does not set!</source>
+        <translation>Die CAN-Node-ID ist nicht gesetzt!</translation>
+    </message>
+    <message>
+        <source>CAN Baudrate does not set!</source>
+        <translation>Die CAN-Baudrate ist nicht gesetzt!</translation>
+    </message>
+    <message>
+        <source>CANopen Node ID can&apos;t be negative !</source>
+        <translation>Die CANopen-Node-ID darf nicht negativ sein!</translation>
+    </message>
+</context>
+<context>
     <name>ntb::ui</name>
     <message>
         <source>EDS file not written</source>

@@ -5,6 +5,7 @@
 #include "ntb/config/range_codes.h"
 #include "ntb/model/channel_settings.h"
 #include "ntb/util/text.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 namespace {
@@ -24,14 +25,21 @@ constexpr std::string_view kAnalogOutputItems[] = {
   " 1: -  0.00mA  ~  +20.00mA"sv,
 };
 constexpr std::string_view kDirectionItems[] = {" 0: DO "sv, " 1: DI "sv};
+// The modes of the counter and pulse modules, in the user's language in the windows.
 constexpr std::string_view kCounterItems[] = {
-  " 0: Dir/Pulse Counting"sv, " 1: Up/Down Counting"sv, " 2: Frequency Mode"sv, " 3: Up Counting"sv,
+  NTB_TRANSLATABLE("ntb", " 0: Dir/Pulse Counting"),
+  NTB_TRANSLATABLE("ntb", " 1: Up/Down Counting"),
+  NTB_TRANSLATABLE("ntb", " 2: Frequency Mode"),
+  NTB_TRANSLATABLE("ntb", " 3: Up Counting"),
 };
 constexpr std::string_view kCounterAbItems[] = {
-  " 0: Dir/Pulse Counting"sv, " 1: Up/Down Counting"sv, " 2: Frequency Mode"sv, " 3: Up Counting"sv,
-  " 4: AB Phase"sv,
+  NTB_TRANSLATABLE("ntb", " 0: Dir/Pulse Counting"),
+  NTB_TRANSLATABLE("ntb", " 1: Up/Down Counting"),
+  NTB_TRANSLATABLE("ntb", " 2: Frequency Mode"),
+  NTB_TRANSLATABLE("ntb", " 3: Up Counting"),
+  NTB_TRANSLATABLE("ntb", " 4: AB Phase"),
 };
-constexpr std::string_view kPulseItems[] = {" 0: Burst Count"sv, " 1: Continuos"sv};
+constexpr std::string_view kPulseItems[] = {NTB_TRANSLATABLE("ntb", " 0: Burst Count"), NTB_TRANSLATABLE("ntb", " 1: Continuos")};
 constexpr std::string_view kCurrentVoltageOutputItems[] = {
   "   0.00mA  ~  +20.00 mA"sv, "   4.00mA  ~  +20.00 mA"sv, "   0.00  V  ~  +10.00 V"sv,
 };

@@ -8,6 +8,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 #include "ntb/util/text.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 namespace {
@@ -112,13 +113,13 @@ void SetUpRecordFromModelName(SlotRecord& rec, std::string_view name) {
 std::expected<std::uint8_t, std::string> CheckOfflineSave(std::string_view nodeIdText, int baudPosition) {
   const std::optional<double> number = FindLeadingNumber(nodeIdText);
   const double value = number.value_or(0.0);
-  if (value > 127) return std::unexpected("CANopen Node ID can't more then 127 !");
+  if (value > 127) return std::unexpected(NTB_TRANSLATABLE("ntb", "CANopen Node ID can't more then 127 !"));
   // A text without a number sets no node ID, like an empty one.
-  if (!number) return std::unexpected("CAN Node ID does not set!");
-  if (baudPosition < 0 || baudPosition > 7) return std::unexpected("CAN Baudrate does not set!");
+  if (!number) return std::unexpected(NTB_TRANSLATABLE("ntb", "CAN Node ID does not set!"));
+  if (baudPosition < 0 || baudPosition > 7) return std::unexpected(NTB_TRANSLATABLE("ntb", "CAN Baudrate does not set!"));
   // A node ID is a whole number from 0 to 127; a negative one cannot be stored.
   const double rounded = std::nearbyint(value);
-  if (rounded < 0) return std::unexpected("CANopen Node ID can't be negative !");
+  if (rounded < 0) return std::unexpected(NTB_TRANSLATABLE("ntb", "CANopen Node ID can't be negative !"));
   return static_cast<std::uint8_t>(rounded);
 }
 

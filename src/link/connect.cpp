@@ -8,6 +8,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/model/channel_settings.h"
 #include "ntb/util/text.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 namespace {
@@ -118,7 +119,7 @@ std::expected<void, LinkFailure> Connect::ReadImage() {
     if (auto read = ReadImageRegion(link_, *region); !read) return Fail(read.error());
   }
   for (ImageRegion* region : {&image_.arrangement, &image_.setting, &image_.output, &image_.pulse}) {
-    progress_.Report("Reading block " + std::to_string(region->block));
+    progress_.Report(WithNumber(NTB_TRANSLATABLE("ntb", "Reading block %1"), region->block));
     if (!Expect("block " + std::to_string(region->block), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
     if (auto read = ReadImageRegion(link_, *region); !read) return Fail(read.error());
   }
@@ -163,7 +164,7 @@ std::expected<void, LinkFailure> Connect::ReadSwitches() {
 }
 
 std::expected<void, LinkFailure> Connect::ProbeModules() {
-  progress_.Report("Probing modules");
+  progress_.Report(NTB_TRANSLATABLE("ntb", "Probing modules"));
   model_.totals.ClearBytes();
   const std::uint8_t slotCount = model_.slotCount;
   std::array<std::string, 4> codes;
@@ -266,7 +267,7 @@ std::expected<ConnectReport, LinkFailure> Connect::Run() {
   image_.lockWord = 0;
   image_.readFromDevice = false;
 
-  progress_.Report("Connecting");
+  progress_.Report(kConnectingStatus);
   // Bring the console to its main prompt from whatever mode it is in; only the
   // last exchange must succeed. The others end at whatever prompt the console
   // shows: a console may answer "." at the main prompt as an unknown command.
@@ -300,7 +301,7 @@ std::expected<ConnectReport, LinkFailure> Connect::Run() {
   SetLockOption(image_, report.lockSelected);
   model_.configurationLoaded = true;
   image_.readFromDevice = true;
-  progress_.Done("Connected");
+  progress_.Done(NTB_TRANSLATABLE("ntb", "Connected"));
   return report;
 }
 
@@ -326,9 +327,9 @@ std::vector<std::string> ConnectNotices(const ConnectReport& report) {
   if (report.arrangementChanged()) notices.emplace_back(kArrangementChangedMessage);
   if (report.nothingStored()) notices.emplace_back(kNoConfigurationStoredMessage);
   for (const std::uint8_t slot : report.mendedSlots)
-    notices.push_back("Slot " + std::to_string(slot) +
-                      ": the stored counter or pulse values do not fit their fields, so the slot got its default "
-                      "settings.");
+    notices.push_back(WithNumber(NTB_TRANSLATABLE("ntb", "Slot %1: the stored counter or pulse values do not fit their "
+                                                         "fields, so the slot got its default settings."),
+                                 slot));
   return notices;
 }
 

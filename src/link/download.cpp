@@ -7,6 +7,7 @@
 
 #include "link_session.h"
 #include "ntb/util/text.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 namespace {
@@ -102,21 +103,21 @@ std::expected<void, LinkFailure> Download::Run() {
                                                      &image_.setting, &image_.pulse};
   for (const ImageRegion* region : regions) {
     if (StopRequested()) return Fail(LinkOutcome::Interrupted);
-    progress_.Report("Writing block " + std::to_string(region->block));
+    progress_.Report(WithNumber(NTB_TRANSLATABLE("ntb", "Writing block %1"), region->block));
     if (auto selected = SelectBlock(region->block); !selected) return selected;
     if (auto written = WriteImageRegion(link_, *region, options_.stopNow); !written) return Fail(written.error());
   }
   if (options_.verify) {
     for (const ImageRegion* region : regions) {
       if (StopRequested()) return Fail(LinkOutcome::Interrupted);
-      progress_.Report("Verifying block " + std::to_string(region->block));
+      progress_.Report(WithNumber(NTB_TRANSLATABLE("ntb", "Verifying block %1"), region->block));
       if (auto selected = SelectBlock(region->block); !selected) return selected;
       if (auto checked = VerifyRegion(*region); !checked) return checked;
     }
   }
 
   if (StopRequested()) return Fail(LinkOutcome::Interrupted);
-  progress_.Report("Writing stamp and lock word");
+  progress_.Report(NTB_TRANSLATABLE("ntb", "Writing stamp and lock word"));
   if (auto selected = SelectBlock(0); !selected) return selected;
   if (auto final = WriteFinalStep(); !final) return final;
   if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
@@ -157,7 +158,7 @@ std::expected<void, LinkFailure> DownloadConfiguration(ConsoleLink& link, const 
   const detail::ProgressTracker tracker(link, progress,
                                         kUsualExchanges + (options.verify ? kVerifyExchanges : 0));
   if (auto written = Download(link, image, tracker, options).Run(); !written) return written;
-  tracker.Done("Downloaded");
+  tracker.Done(NTB_TRANSLATABLE("ntb", "Downloaded"));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link_session.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 namespace {
@@ -49,7 +50,7 @@ std::expected<ConnectReport, LinkFailure> ResetEeprom(ConsoleLink& link, DeviceM
     if (!busy.acquired()) return Fail(LinkOutcome::Busy);
     detail::PortSession session(link);
     if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
-    if (progress) progress("Clearing stored configuration", 0);
+    if (progress) progress(NTB_TRANSLATABLE("ntb", "Clearing stored configuration"), 0);
     clearedSlotCount = model.slotCount;
     if (auto cleared = ClearHeader(link, model.slotCount); !cleared) return std::unexpected(cleared.error());
   }  // port closed and LinkBusy cleared: the connect takes both again

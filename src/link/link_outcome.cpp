@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "ntb/util/translatable.h"
+
 namespace ntb {
 namespace {
 
@@ -22,21 +24,21 @@ struct FailureText {
 
 // clang-format off
 constexpr std::array kFailureTexts = std::to_array<FailureText>({
-  {LinkOutcome::Busy,             "Another device operation is still running", false, "", Status::Unchanged, "", false, "busy"},
-  {LinkOutcome::NoPortChosen,     "No serial port is selected!",               false, "", Status::Text, "No serial port", true, "noPortChosen"},
+  {LinkOutcome::Busy,             NTB_TRANSLATABLE("ntb", "Another device operation is still running"), false, "", Status::Unchanged, "", false, "busy"},
+  {LinkOutcome::NoPortChosen,     NTB_TRANSLATABLE("ntb", "No serial port is selected!"),               false, "", Status::Text, NTB_TRANSLATABLE("ntb", "No serial port"), true, "noPortChosen"},
   {LinkOutcome::CannotOpen,       "Can't open ",                               true,  "!", Status::Unchanged, "", true, "cannotOpen"},
   {LinkOutcome::Occupied,         "",                                          true,  " has been occupied", Status::SameAsMessage, "", false, "occupied"},
-  {LinkOutcome::Timeout,          "Timeout",                                   false, "", Status::Text, "Timeout", false, "timeout"},
-  {LinkOutcome::HardwareError,    "Hardware Error",                            false, "", Status::Text, "NodeID or Hardware error", false, "hardwareError"},
-  {LinkOutcome::IllegalData,      "Received data is illegal",                  false, "", Status::Text, "Received data is illegal", false, "illegalData"},
-  {LinkOutcome::BaudRateError,    "BaudRate Error",                            false, "", Status::Text, "BaudRate error", false, "baudRateError"},
-  {LinkOutcome::VersionError,     "Version Error",                             false, "", Status::Text, "Firmware is old version or damaged", false, "versionError"},
-  {LinkOutcome::ApplicationError, "Application Error",                         false, "", Status::Text, "Not the CANopen Slave Device (NTB-3x60)", false, "applicationError"},
-  {LinkOutcome::NotConnected,     "Connect to the device before downloading",  false, "", Status::Unchanged, "", false, "notConnected"},
+  {LinkOutcome::Timeout,          NTB_TRANSLATABLE("ntb", "Timeout"), false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Timeout"), false, "timeout"},
+  {LinkOutcome::HardwareError,    NTB_TRANSLATABLE("ntb", "Hardware Error"),                            false, "", Status::Text, NTB_TRANSLATABLE("ntb", "NodeID or Hardware error"), false, "hardwareError"},
+  {LinkOutcome::IllegalData,      NTB_TRANSLATABLE("ntb", "Received data is illegal"),                  false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Received data is illegal"), false, "illegalData"},
+  {LinkOutcome::BaudRateError,    NTB_TRANSLATABLE("ntb", "BaudRate Error"),                            false, "", Status::Text, NTB_TRANSLATABLE("ntb", "BaudRate error"), false, "baudRateError"},
+  {LinkOutcome::VersionError,     NTB_TRANSLATABLE("ntb", "Version Error"),                             false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Firmware is old version or damaged"), false, "versionError"},
+  {LinkOutcome::ApplicationError, NTB_TRANSLATABLE("ntb", "Application Error"),                         false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Not the CANopen Slave Device (NTB-3x60)"), false, "applicationError"},
+  {LinkOutcome::NotConnected,     NTB_TRANSLATABLE("ntb", "Connect to the device before downloading"),  false, "", Status::Unchanged, "", false, "notConnected"},
   {LinkOutcome::ValueDoesNotFit,  "The configuration cannot be stored: ",      false, "", Status::Emptied, "", false, "valueDoesNotFit"},
-  {LinkOutcome::PermissionDenied, "Permission denied opening ",                true,  ": add your user to the dialout group, then log in again", Status::Text, "Permission denied", true, "permissionDenied"},
-  {LinkOutcome::Interrupted,      "Download interrupted: the device holds a partial configuration. Run the download again.", false, "", Status::Text, "Download interrupted", false, "interrupted"},
-  {LinkOutcome::VerifyFailed,     "Verify failed: ",                           false, "", Status::Text, "Verify failed", false, "verifyFailed"},
+  {LinkOutcome::PermissionDenied, "Permission denied opening ",                true,  ": add your user to the dialout group, then log in again", Status::Text, NTB_TRANSLATABLE("ntb", "Permission denied"), true, "permissionDenied"},
+  {LinkOutcome::Interrupted,      NTB_TRANSLATABLE("ntb", "Download interrupted: the device holds a partial configuration. Run the download again."), false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Download interrupted"), false, "interrupted"},
+  {LinkOutcome::VerifyFailed,     "Verify failed: ",                           false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Verify failed"), false, "verifyFailed"},
 });
 // clang-format on
 
@@ -47,20 +49,31 @@ constexpr bool EveryKindOnceInOrder() {
 }
 static_assert(EveryKindOnceInOrder(), "failure texts must list every outcome once, in enum order");
 
+// The step as the progress showed it; "Starting" before the first one.
+std::string_view ShownStep(std::string_view phase) {
+  if (phase.empty() || phase == "Connected" || phase == "Downloaded") return NTB_TRANSLATABLE("ntb", "Starting");
+  return phase;
+}
+
 // "writing block 3", "connecting": the step as it goes into a sentence.
 std::string StepText(std::string_view phase) {
-  std::string step(phase);
-  if (step.empty() || step == "Connected" || step == "Downloaded") step = "Starting";
+  std::string step(ShownStep(phase));
   step[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(step[0])));
   return step;
 }
 
 // What the device holds after an operation ended at `phase`.
 std::string_view Holds(std::string_view phase) {
-  if (PhaseWrites(phase)) return "the device may now hold a partial configuration: run the download again";
-  if (phase.starts_with("Clearing")) return "the device may now hold a partly cleared configuration: run the reset again";
-  return "the device's stored configuration was not changed";
+  if (PhaseWrites(phase))
+    return NTB_TRANSLATABLE("ntb", "the device may now hold a partial configuration: run the download again");
+  if (phase.starts_with("Clearing"))
+    return NTB_TRANSLATABLE("ntb", "the device may now hold a partly cleared configuration: run the reset again");
+  return NTB_TRANSLATABLE("ntb", "the device's stored configuration was not changed");
 }
+
+constexpr std::string_view kPortClosedPattern = NTB_TRANSLATABLE("ntb", "the port %1 closed during %2; %3");
+constexpr std::string_view kTimeoutAtPattern =
+    NTB_TRANSLATABLE("ntb", "Timeout: no answer from %1 within %2 ms while %3; %4");
 
 }  // namespace
 
@@ -69,14 +82,18 @@ bool PhaseWrites(std::string_view phase) { return phase.starts_with("Writing") |
 LinkFailure DescribeFailureAt(LinkFailure failure, std::string_view port, int timeoutMs, std::string_view phase,
                               bool portClosedItself) {
   if (failure.kind != LinkOutcome::Timeout) return failure;
+  const std::string step = StepText(phase);
   if (portClosedItself) {
-    failure.message = "the port " + std::string(port) + " closed during " + StepText(phase) + "; " +
-                      std::string(Holds(phase));
-    failure.statusText = "Port closed";
+    failure.message = Filled(kPortClosedPattern, {port, step, Holds(phase)});
+    failure.composed = ComposedText{kPortClosedPattern, {std::string(port), std::string(ShownStep(phase)),
+                                                         std::string(Holds(phase))}};
+    failure.statusText = NTB_TRANSLATABLE("ntb", "Port closed");
     return failure;
   }
-  failure.message = "Timeout: no answer from " + std::string(port) + " within " + std::to_string(timeoutMs) +
-                    " ms while " + StepText(phase) + "; " + std::string(Holds(phase));
+  const std::string waited = std::to_string(timeoutMs);
+  failure.message = Filled(kTimeoutAtPattern, {port, waited, step, Holds(phase)});
+  failure.composed = ComposedText{kTimeoutAtPattern, {std::string(port), waited, std::string(ShownStep(phase)),
+                                                      std::string(Holds(phase))}};
   return failure;
 }
 

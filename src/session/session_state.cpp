@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ntb/model/catalogue.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 
@@ -103,7 +104,7 @@ bool SessionState::PortChoiceDrops(const std::string& path) const {
 SessionChange SessionState::ChoosePort(const std::string& path) {
   if (!PortChoiceDrops(path)) return {};
   SessionChange change = SwitchMode(SessionMode::Online);
-  change.status = "Another port is chosen: connect again";
+  change.status = NTB_TRANSLATABLE("ntb", "Another port is chosen: connect again");
   return change;
 }
 

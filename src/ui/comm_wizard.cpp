@@ -336,7 +336,7 @@ void CommWizard::OnFinish() {
   if (!online_) {
     // A file that cannot be written keeps the wizard open with what was typed.
     if (!WriteEds()) return;
-    Q_EMIT statusChanged(ToQString(kOfflineEdsDoneStatus));
+    Q_EMIT statusChanged(CoreText(kOfflineEdsDoneStatus));
     finishing_ = true;
     close();
     return;
@@ -385,13 +385,13 @@ void CommWizard::DownloadEnded(const std::expected<void, LinkFailure>& result) {
   }
   const LinkFailure& failure = result.error();
   ShowLinkFailure(session_.messages, this, failure);
-  if (failure.statusText) Q_EMIT statusChanged(ToQString(*failure.statusText));
+  if (failure.statusText) Q_EMIT statusChanged(CoreText(*failure.statusText));
   close();
 }
 
 void CommWizard::WriteAfterDownload() {
   if (WriteEds()) {
-    Q_EMIT statusChanged(ToQString(kDownloadDoneStatus));
+    Q_EMIT statusChanged(CoreText(kDownloadDoneStatus));
     finishing_ = true;
     close();
     return;

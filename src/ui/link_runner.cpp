@@ -7,6 +7,7 @@
 
 #include "ntb/link/exchange_trace.h"
 #include "ntb/ui/message_boxes.h"
+#include "ntb/ui/ui_texts.h"
 
 namespace ntb::ui {
 
@@ -30,7 +31,7 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
       worker_,
       [this, inputs = std::move(inputs), job = std::move(job), onException = std::move(onException)] {
         const LinkProgress progress = [this](std::string_view phase, int percent) {
-          Q_EMIT progressed(QString::fromUtf8(phase.data(), static_cast<qsizetype>(phase.size())), percent);
+          Q_EMIT progressed(CoreText(phase), percent);
         };
         Apply apply;
         try {

@@ -221,7 +221,7 @@ void MainWindow::ConnectPanels() {
   connect(module_, &ModuleConfigurationPanel::channelModeChosen, this, &MainWindow::OnChannelModeChosen);
   connect(module_, &ModuleConfigurationPanel::setRequested, this, &MainWindow::OnSetClicked);
   connect(module_, &ModuleConfigurationPanel::channelListFocused, this, [this] {
-    if (!session_.busy()) SetStatus(ToQString(kConnectedStatus));
+    if (!session_.busy()) SetStatus(CoreText(kConnectedStatus));
   });
 }
 
@@ -278,7 +278,7 @@ void MainWindow::StartConnect() {
 void MainWindow::StartEepromReset() {
   if (session_.busy() || !onlineMode()) return;
   // One question: the reset and, with it, what it drops.
-  if (!session_.messages.Ask(this, ToQString(kProgramTitle), WithLosses(ToQString(kResetQuestion)),
+  if (!session_.messages.Ask(this, ToQString(kProgramTitle), WithLosses(CoreText(kResetQuestion)),
                              QuestionButtons::OkCancel))
     return;
   RunConnectJob(true);
@@ -313,7 +313,7 @@ void MainWindow::RunConnectJob(bool reset) {
         if (window) window->EndWithException(description);
       });
   if (!started) return;
-  SetStatus(ToQString(kConnectingStatus));
+  SetStatus(CoreText(kConnectingStatus));
   module_->HideChannelMode();
   Render();
 }
@@ -332,7 +332,7 @@ void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionCh
 
 void MainWindow::TellConnectNotices(const ConnectReport& report) {
   for (const std::string& notice : ConnectNotices(report))
-    session_.messages.Show(this, MessageKind::Information, ToQString(kProgramTitle), QString::fromStdString(notice));
+    session_.messages.Show(this, MessageKind::Information, ToQString(kProgramTitle), CoreText(notice));
 }
 
 void MainWindow::EndWithException(const std::string& description) {
@@ -353,7 +353,7 @@ void MainWindow::ApplySessionChange(const SessionChange& change) {
     module_->ClearModule();
     statusBar()->clearMessage();
   }
-  if (change.status) SetStatus(QString::fromStdString(*change.status));
+  if (change.status) SetStatus(CoreText(*change.status));
   Render();
 }
 
@@ -479,7 +479,7 @@ void MainWindow::OnSlotPressed(int slot, int button, PressKind kind) {
 void MainWindow::ApplySlotEffects(const SlotEffects& effects) {
   if (!effects.changed) return;
   if (effects.panelRebuilt) ShowPanel();
-  if (effects.statusReset) SetStatus(ToQString(kConnectedStatus));
+  if (effects.statusReset) SetStatus(CoreText(kConnectedStatus));
   const SlotRecord* rec = SelectedRecord();
   if (effects.channelModeFrame == ChannelModeFrame::Hidden) module_->HideChannelMode();
   if (effects.channelModeFrame == ChannelModeFrame::Shown) {

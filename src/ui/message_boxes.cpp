@@ -229,7 +229,8 @@ bool QtMessageBoxes::AskBox(QWidget* parent, const QString& title, const QString
 }
 
 QString LinkFailureText(const LinkFailure& failure) {
-  QString text = ToQString(failure.message);
+  QString text = failure.composed ? CoreText(*failure.composed).value_or(CoreText(failure.message))
+                                  : CoreText(failure.message);
   switch (failure.kind) {
     case LinkOutcome::CannotOpen:
       text += "\n\n" + QCoreApplication::translate("ntb::ui::MessageBoxes",

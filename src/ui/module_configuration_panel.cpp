@@ -122,7 +122,7 @@ ModuleConfigurationPanel::ModuleConfigurationPanel(QWidget* parent) : QGroupBox(
   for (const ModelOptions& options : AllModelOptions()) {
     const ChannelPanel panel = ntb::ShowChannelSettings(options.family, options.modelName, SlotRecord{});
     probe.clear();
-    for (const std::string_view item : panel.lists[0].items) probe.addItem(ToQString(item));
+    for (const std::string_view item : panel.lists[0].items) probe.addItem(CoreText(item));
     int& width = options.lastChannel + 1 > kOneColumnLists ? twoColumnListWidth_ : oneColumnListWidth_;
     width = std::max(width, probe.sizeHint().width());
   }
@@ -193,7 +193,7 @@ void ModuleConfigurationPanel::ShowSettingsOf(const SlotRecord& record) {
     QComboBox* list = channelLists_[ch];
     const QSignalBlocker block(list);
     list->clear();
-    for (const std::string_view item : panel_.lists[ch].items) list->addItem(ToQString(item));
+    for (const std::string_view item : panel_.lists[ch].items) list->addItem(CoreText(item));
     // The open list may be wider than the closed one: its items read in full there too.
     list->view()->setMinimumWidth(list->count() > 0 ? list->view()->sizeHintForColumn(0) +
                                                           2 * list->view()->frameWidth()

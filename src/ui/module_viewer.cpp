@@ -26,7 +26,7 @@ ModuleViewer::ModuleViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   const int slots = static_cast<int>(std::min(model.SlotsInUse().size(), kModuleGridSlotRows));
   grid->setRowCount(slots);
   QStringList headings;
-  for (std::string_view h : kModuleGridHeadings) headings << ToQString(h);
+  for (std::string_view h : kModuleGridHeadings) headings << CoreText(h);
   grid->setHorizontalHeaderLabels(headings);
   grid->horizontalHeader()->setVisible(true);
   grid->horizontalHeader()->setHighlightSections(false);

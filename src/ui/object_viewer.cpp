@@ -26,7 +26,12 @@ constexpr int kMaximumVisibleRows = 16;
 int ScaledWidth(int base, double factor) { return static_cast<int>(std::lround(base * factor)); }
 
 // Words of a text, for cells that may wrap at blanks.
-QStringList Words(const std::string& text) { return ToQString(text).split(u' ', Qt::SkipEmptyParts); }
+QStringList Words(const QString& text) { return text.split(u' ', Qt::SkipEmptyParts); }
+
+// The text of a cell: the headings of the first column in the user's language.
+QString CellText(const ObjectGrid& grid, std::size_t row, std::size_t column) {
+  return column == 0 ? CoreText(grid.cell(row, column)) : ToQString(grid.cell(row, column));
+}
 
 }  // namespace
 
@@ -41,7 +46,7 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
   tabs_ = new QTabBar(frame);
   tabs_->setObjectName("DeviceObjectTab");
   tabs_->setExpanding(false);
-  for (std::string_view caption : kObjectTabCaptions) tabs_->addTab(ToQString(caption));
+  for (std::string_view caption : kObjectTabCaptions) tabs_->addTab(CoreText(caption));
   grid_ = NewReadOnlyGrid("DeviceObjectRecord", frame);
   grid_->setWordWrap(true);
 
@@ -55,7 +60,8 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
     for (std::size_t r = 0; r < g.rows.size(); ++r) {
       for (std::size_t c = 0; c < g.columnCount(); ++c) {
         const bool heading = r <= kEntryCountRow || c == 0;
-        const QStringList pieces = r == kDescriptionRow ? Words(g.cell(r, c)) : QStringList{ToQString(g.cell(r, c))};
+        const QString text = CellText(g, r, c);
+        const QStringList pieces = r == kDescriptionRow ? Words(text) : QStringList{text};
         for (const QString& piece : pieces) {
           const int needed = CellWidthFor(*grid_, piece, heading);
           base = std::max(base, static_cast<int>(std::ceil(needed / g.widthFactors[c])));
@@ -87,7 +93,7 @@ void ObjectViewer::Fill(int tab) {
     for (std::size_t c = 0; c < g.columnCount(); ++c) {
       const bool heading = r <= kEntryCountRow || c == 0;
       const Qt::Alignment alignment = c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-      SetCell(*grid_, static_cast<int>(r), static_cast<int>(c), ToQString(g.cell(r, c)), heading, alignment);
+      SetCell(*grid_, static_cast<int>(r), static_cast<int>(c), CellText(g, r, c), heading, alignment);
     }
   }
   // Object names may wrap onto a second line; the row never gets lower than the others.

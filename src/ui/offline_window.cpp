@@ -264,7 +264,7 @@ void OfflineWindow::OnApplyModule() {
 void OfflineWindow::OnSaveSetting() {
   const auto nodeId = CheckOfflineSave(nodeId_->text().toStdString(), baudRate_->currentIndex());
   if (!nodeId) {
-    messages_.Show(this, MessageKind::Warning, UiText(kWarningTitle), QString::fromStdString(nodeId.error()));
+    messages_.Show(this, MessageKind::Warning, UiText(kWarningTitle), CoreText(nodeId.error()));
     return;
   }
   SaveOfflineSetting(draft_, *nodeId, static_cast<std::uint8_t>(baudRate_->currentIndex()));

@@ -56,7 +56,7 @@ class GridWriter {
     const std::size_t columns = grid_.columnCount();
     grid_.rows.assign(2, std::vector<std::string>(columns));
     grid_.rows[0][0] = "Index";
-    grid_.rows[1][0] = "Description";
+    grid_.rows[1][0] = NTB_TRANSLATABLE("ntb", "Description");
     for (std::size_t c = 1; c < columns; ++c) {
       grid_.rows[0][c] = std::string(indexes[c - 1]);
       grid_.rows[1][c] = std::string(names[c - 1]);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ntb/link/link_outcome.h"
 
@@ -29,6 +31,31 @@ TEST_P(FailureStoryTest, names_the_port_the_step_and_what_the_device_holds) {
   EXPECT_EQ(told.kind, c.kind);
   EXPECT_EQ(told.message, c.message);
   EXPECT_EQ(told.statusText, c.statusText);
+}
+
+// The windows tell a message the core put together in the user's language
+// from its pattern and pieces: the same sentence, with the step as the
+// progress showed it.
+TEST_P(FailureStoryTest, keeps_the_pattern_and_the_pieces_of_a_message_it_put_together) {
+  const StoryCase& c = GetParam();
+  const LinkFailure told = DescribeFailureAt(DescribeFailure(c.kind, "/dev/ttyUSB0"), "/dev/ttyUSB0", 300, c.phase,
+                                             c.portClosedItself);
+  if (c.kind != LinkOutcome::Timeout) {
+    EXPECT_EQ(told.composed, std::nullopt);
+    return;
+  }
+  ASSERT_TRUE(told.composed.has_value());
+  std::vector<std::string> pieces = told.composed->pieces;
+  ASSERT_EQ(pieces.size(), c.portClosedItself ? 3u : 4u);
+  EXPECT_EQ(pieces[0], "/dev/ttyUSB0");
+  const std::string phase = c.phase;
+  std::string& step = pieces[c.portClosedItself ? 1 : 2];
+  EXPECT_EQ(step, phase.empty() || phase == "Connected" ? "Starting" : phase);
+  step[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(step[0])));
+  const std::string sentence = c.portClosedItself ? Filled(told.composed->pattern, {pieces[0], pieces[1], pieces[2]})
+                                                  : Filled(told.composed->pattern,
+                                                           {pieces[0], pieces[1], pieces[2], pieces[3]});
+  EXPECT_EQ(sentence, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

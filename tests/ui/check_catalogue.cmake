@@ -2,8 +2,15 @@
 # a text of the windows with no translation (new or unfinished), or an entry
 # whose text the sources no longer have. lupdate runs on a copy of each
 # catalogue; the catalogue itself is not changed.
-#   cmake -DLUPDATE=... -DSOURCE_DIR=... -DWORK_DIR=... -P check_catalogue.cmake
+# SOURCES names the folders whose texts the catalogues hold (comma-separated),
+# ALIAS the core's mark of a translatable text as lupdate knows it.
+#   cmake -DLUPDATE=... -DSOURCE_DIR=... -DSOURCES=src/ui,src/app,... -DALIAS=... -DWORK_DIR=...
+#         -P check_catalogue.cmake
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" sources "${SOURCES}")
+if(NOT sources)
+  message(FATAL_ERROR "no source folders given (SOURCES)")
+endif()
 file(GLOB catalogues ${SOURCE_DIR}/translations/*.ts)
 if(NOT catalogues)
   message(FATAL_ERROR "no translation catalogue in ${SOURCE_DIR}/translations")
@@ -14,7 +21,8 @@ foreach(catalogue IN LISTS catalogues)
   get_filename_component(name ${catalogue} NAME)
   file(COPY_FILE ${catalogue} ${WORK_DIR}/${name})
   execute_process(
-    COMMAND ${LUPDATE} -silent -locations none -extensions cpp,h src/ui src/app -ts ${WORK_DIR}/${name}
+    COMMAND ${LUPDATE} -silent -locations none -extensions cpp,h -tr-function-alias ${ALIAS} ${sources}
+            -ts ${WORK_DIR}/${name}
     WORKING_DIRECTORY ${SOURCE_DIR}
     RESULT_VARIABLE result)
   if(NOT result EQUAL 0)

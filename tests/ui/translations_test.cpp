@@ -1,5 +1,7 @@
 // The windows in the language of the locale: German with the German
-// catalogue, the texts exactly as written under English and the C locale.
+// catalogue, the texts exactly as written under English and the C locale;
+// the device texts the windows take from the core (status, progress steps,
+// link failures) as well.
 
 #include <gtest/gtest.h>
 
@@ -7,18 +9,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "case_name.h"
+#include "ntb/config/offline_setup.h"
+#include "ntb/ui/link_runner.h"
+#include "ntb/ui/module_viewer.h"
+#include "ntb/ui/object_viewer.h"
 #include "ntb/ui/offline_window.h"
 #include "ntb/ui/timeout_dialog.h"
 #include "ntb/ui/translations.h"
@@ -166,6 +177,126 @@ TEST(GermanLocaleTest, translates_the_captions_of_the_windows_that_english_shows
     if (german[i] == written[i] && !same.contains(written[i]) && written[i].contains(QRegularExpression("[a-z]{3}")))
       untranslated << written[i];
   EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(" | ").toStdString();
+}
+
+// What the windows show of the device link: the status after a connect, the
+// steps under the progress bar during it (each once, in order), and the box
+// and status of a connect to a device that never answers.
+struct LinkTexts {
+  QString connectedStatus;
+  QStringList connectSteps;
+  QString timeOutTitle;
+  QString timeOutText;
+  QString timeOutStatus;
+};
+
+LinkTexts ShownLinkTexts() {
+  LinkTexts texts;
+  {
+    AppUnderTest app;
+    QSignalSpy progress(&app.session().runner, &LinkRunner::progressed);
+    app.ConnectAndWait();
+    texts.connectedStatus = app.Status();
+    for (const QList<QVariant>& report : progress)
+      if (!texts.connectSteps.contains(report[0].toString())) texts.connectSteps << report[0].toString();
+  }
+  ntbsim::Options silent;
+  silent.faults.stopAfterCommands = 0;
+  AppUnderTest app(FourSlotMixed(), silent);
+  app.ConnectAndWait();
+  if (app.messages.shown.size() == 1) {
+    texts.timeOutTitle = app.messages.shown[0].title;
+    texts.timeOutText = app.messages.shown[0].text;
+  }
+  texts.timeOutStatus = app.Status();
+  return texts;
+}
+
+TEST_P(EnglishLocaleTest, leaves_the_status_the_progress_steps_and_the_link_failures_as_written) {
+  const LinkTexts written = ShownLinkTexts();
+  ASSERT_EQ(written.connectedStatus, "Waiting for configuration");
+  ASSERT_EQ(written.timeOutStatus, "Timeout");
+  ASSERT_TRUE(written.connectSteps.contains("Reading block 1")) << written.connectSteps.join(" | ").toStdString();
+  const Translations translations{QLocale(QString::fromLatin1(GetParam()))};
+  const LinkTexts shown = ShownLinkTexts();
+  EXPECT_EQ(shown.connectedStatus, written.connectedStatus);
+  EXPECT_EQ(shown.connectSteps, written.connectSteps);
+  EXPECT_EQ(shown.timeOutTitle, written.timeOutTitle);
+  EXPECT_EQ(shown.timeOutText, written.timeOutText);
+  EXPECT_EQ(shown.timeOutStatus, written.timeOutStatus);
+}
+
+TEST(GermanLocaleTest, tells_the_status_the_progress_steps_and_a_connect_time_out_in_german) {
+  const LinkTexts written = ShownLinkTexts();
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  const LinkTexts german = ShownLinkTexts();
+  EXPECT_EQ(german.connectedStatus, "Warten auf Konfiguration");
+  // The same steps, each in German: the block numbers the core put in kept.
+  ASSERT_EQ(german.connectSteps.size(), written.connectSteps.size());
+  EXPECT_EQ(german.connectSteps.first(), "Verbindung wird hergestellt");
+  EXPECT_TRUE(german.connectSteps.contains("Block 1 wird gelesen")) << german.connectSteps.join(" | ").toStdString();
+  EXPECT_TRUE(german.connectSteps.contains("Module werden erkannt"));
+  EXPECT_EQ(german.connectSteps.last(), "Verbunden");
+  for (qsizetype i = 0; i < written.connectSteps.size(); ++i)
+    EXPECT_NE(german.connectSteps[i], written.connectSteps[i]);
+  // The program's name titles the box in every language.
+  EXPECT_EQ(german.timeOutTitle, "NTB-3x60 Configurator");
+  EXPECT_EQ(german.timeOutText,
+            "Zeitüberschreitung: keine Antwort von /dev/ttySIM0 innerhalb von 300 ms beim Schritt „Verbindung wird "
+            "hergestellt“; die gespeicherte Konfiguration des Geräts wurde nicht geändert\n\nPrüfen Sie, ob das "
+            "Gerät Spannung hat und sein Kabel an dieser Schnittstelle steckt, oder geben Sie ihm mehr Zeit "
+            "(Parameter > Timeout).");
+  EXPECT_EQ(german.timeOutStatus, "Zeitüberschreitung");
+}
+
+TEST(GermanLocaleTest, names_the_viewer_tabs_and_headings_in_german_and_keeps_object_and_module_names) {
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  DeviceModel model;
+  model.ResetSlots(2);
+  SetUpRecordFromModelName(model.slots[0], "43104");
+  SetUpRecordFromModelName(model.slots[1], "4044");
+  SaveOfflineSetting(model, 5, 3);
+
+  ObjectViewer objects(model);
+  const auto* tabs = objects.findChild<QTabBar*>("DeviceObjectTab");
+  const auto* grid = objects.findChild<QTableWidget*>("DeviceObjectRecord");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(grid, nullptr);
+  QStringList tabTexts;
+  for (int t = 0; t < tabs->count(); ++t) tabTexts << tabs->tabText(t);
+  EXPECT_EQ(tabTexts, (QStringList{"DI/DO-Objekte", "AI/AO-Objekte", "T-4K-Zählerobjekte", "T-4K-PWM-Objekte"}));
+  // CiA terms and the object names of the dictionary stay as they are.
+  EXPECT_EQ(grid->item(0, 0)->text(), "Index");
+  EXPECT_EQ(grid->item(1, 0)->text(), "Beschreibung");
+  EXPECT_EQ(grid->item(1, 1)->text(), "Read DI");
+  EXPECT_EQ(grid->item(2, 0)->text(), "Sub-Index 0");
+
+  ModuleViewer modules(model);
+  const auto* moduleGrid = modules.findChild<QTableWidget*>("ModuleInfoRecord");
+  ASSERT_NE(moduleGrid, nullptr);
+  QStringList headings;
+  for (int c = 0; c < moduleGrid->columnCount(); ++c) headings << moduleGrid->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headings, (QStringList{"Steckplatz-Nr.", "Name", "DO-Kanäle", "AO-Kanäle", "DI-Kanäle", "AI-Kanäle",
+                                   "CNT-Kanäle", "PWM-Kanäle"}));
+  EXPECT_EQ(moduleGrid->item(0, 1)->text(), "43104");
+}
+
+TEST(GermanLocaleTest, warns_of_a_too_large_off_line_node_id_in_german) {
+  const Translations translations{QLocale(QStringLiteral("de_DE"))};
+  AppUnderTest app;
+  QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
+  QPointer<OfflineWindow> offline = app.window().offlineWindow();
+  ASSERT_TRUE(offline);
+  auto* nodeId = offline->findChild<QLineEdit*>("CANNodeId");
+  ASSERT_NE(nodeId, nullptr);
+  nodeId->setText("128");
+  QTest::mouseClick(offline->findChild<QAbstractButton*>("SetExit"), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].title, "Warnung");
+  EXPECT_EQ(app.messages.shown[0].text, "Die CANopen-Node-ID darf nicht größer als 127 sein!");
+  app.messages.defaultAnswer = true;
+  app.window().close();
 }
 
 }  // namespace

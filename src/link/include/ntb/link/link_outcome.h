@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ntb/util/translatable.h"
+
 namespace ntb {
 
 enum class LinkOutcome : std::uint8_t {
@@ -36,6 +38,10 @@ struct LinkFailure {
   std::string message;                    // text of the message box
   std::optional<std::string> statusText;  // new status text; nullopt leaves it as it is
   bool warningTitle = false;              // box titled "Warning" rather than the program's title
+  // The message as its marked pattern and pieces where it was put together
+  // from them (where an operation ended), for the windows to show it in the
+  // user's language; the step is there as the progress showed it.
+  std::optional<ComposedText> composed = std::nullopt;
 
   friend bool operator==(const LinkFailure&, const LinkFailure&) = default;
 };
@@ -63,23 +69,23 @@ bool PhaseWrites(std::string_view phase);
 bool NothingWasSent(const LinkFailure& failure);
 
 // Status texts of the successful endings.
-inline constexpr std::string_view kConnectedStatus = "Waiting for configuration";
-inline constexpr std::string_view kConnectingStatus = "Connecting";
-inline constexpr std::string_view kDownloadDoneStatus = "Produce .EDS file is OK";
-inline constexpr std::string_view kOfflineEdsDoneStatus = "Produce EDS file is OK";
+inline constexpr std::string_view kConnectedStatus = NTB_TRANSLATABLE("ntb", "Waiting for configuration");
+inline constexpr std::string_view kConnectingStatus = NTB_TRANSLATABLE("ntb", "Connecting");
+inline constexpr std::string_view kDownloadDoneStatus = NTB_TRANSLATABLE("ntb", "Produce .EDS file is OK");
+inline constexpr std::string_view kOfflineEdsDoneStatus = NTB_TRANSLATABLE("ntb", "Produce EDS file is OK");
 // Shown (once) when the stored module arrangement differs from the modules found.
-inline constexpr std::string_view kArrangementChangedMessage = "Module Arrangement has benn changed!";
+inline constexpr std::string_view kArrangementChangedMessage = NTB_TRANSLATABLE("ntb", "Module Arrangement has benn changed!");
 // The question before an EEPROM reset.
 inline constexpr std::string_view kResetQuestion =
-    "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN";
+    NTB_TRANSLATABLE("ntb", "Are you sure to delete data stored in 4000CAN EEPROM, and reconnect to 4000CAN");
 
 // Shown when the device holds no configuration: a header that a download
 // never wrote (month or day 0, as a reset leaves it) or an erased one.
-inline constexpr std::string_view kNoConfigurationStoredMessage = "No configuration stored: defaults apply";
+inline constexpr std::string_view kNoConfigurationStoredMessage = NTB_TRANSLATABLE("ntb", "No configuration stored: defaults apply");
 
 // Shown when the connect finds the mark of a download that did not finish.
 inline constexpr std::string_view kIncompleteDownloadMessage =
-    "The stored configuration is incomplete: the last download did not finish. Download it again.";
+    NTB_TRANSLATABLE("ntb", "The stored configuration is incomplete: the last download did not finish. Download it again.");
 
 // A short stable name of each outcome ("timeout", "verifyFailed") for
 // machine-readable reports.

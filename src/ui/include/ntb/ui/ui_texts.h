@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "ntb/util/translatable.h"
 
 namespace ntb::ui {
 
@@ -40,5 +43,18 @@ inline QString ToQString(std::string_view text) {
 // QT_TRANSLATE_NOOP("ntb::ui", ...) where it is defined), in the language of
 // the catalogue the app loaded; the text itself without one.
 inline QString UiText(std::string_view text) { return QCoreApplication::translate("ntb::ui", text.data()); }
+
+// A text of the core (marked with NTB_TRANSLATABLE("ntb", ...) where it is
+// defined) in the language of the catalogue the app loaded: the text itself,
+// or a text the core filled with a number found by its pattern ("Writing block
+// 3" by "Writing block %1"). Any other text, and every text while no catalogue
+// is loaded, stays as it is.
+QString CoreText(std::string_view text);
+
+// A text the core put together from a marked pattern and its pieces, in the
+// language of the catalogue the app loaded, each piece in it too; nothing when
+// the catalogue has no translation of the pattern (the core's own text is
+// shown then).
+std::optional<QString> CoreText(const ComposedText& text);
 
 }  // namespace ntb::ui

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ntb/model/device_model.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 
@@ -21,8 +22,9 @@ namespace ntb {
 enum class ObjectTab { DigitalIo = 0, AnalogIo = 1, Counter = 2, Pulse = 3 };
 inline constexpr std::array<ObjectTab, 4> kObjectTabs = {ObjectTab::DigitalIo, ObjectTab::AnalogIo, ObjectTab::Counter,
                                                          ObjectTab::Pulse};
-inline constexpr std::array<std::string_view, 4> kObjectTabCaptions = {"DI/DO Object", "AI/AO Object",
-                                                                       "T-4K Counter Object", "T-4K PWM Object"};
+inline constexpr std::array<std::string_view, 4> kObjectTabCaptions = {
+    NTB_TRANSLATABLE("ntb", "DI/DO Object"), NTB_TRANSLATABLE("ntb", "AI/AO Object"),
+    NTB_TRANSLATABLE("ntb", "T-4K Counter Object"), NTB_TRANSLATABLE("ntb", "T-4K PWM Object")};
 
 // One tab's grid. Row 0 holds "Index" and the object indexes, row 1
 // "Description" and the object names, row 2 ("Sub-Index 0") the number of
@@ -58,7 +60,9 @@ std::string AoErrorValueText(const SlotRecord& rec, std::size_t channel);
 inline constexpr std::size_t kModuleGridColumns = 8;
 inline constexpr std::size_t kModuleGridSlotRows = 8;
 inline constexpr std::array<std::string_view, kModuleGridColumns> kModuleGridHeadings = {
-    "Slot No.", "Name", "DO Ch No.", "AO Ch No.", "DI Ch No.", "AI Ch No.", "CNT Ch No.", "PWM Ch No."};
+    NTB_TRANSLATABLE("ntb", "Slot No."),   NTB_TRANSLATABLE("ntb", "Name"),      NTB_TRANSLATABLE("ntb", "DO Ch No."),
+    NTB_TRANSLATABLE("ntb", "AO Ch No."),  NTB_TRANSLATABLE("ntb", "DI Ch No."), NTB_TRANSLATABLE("ntb", "AI Ch No."),
+    NTB_TRANSLATABLE("ntb", "CNT Ch No."), NTB_TRANSLATABLE("ntb", "PWM Ch No.")};
 using ModuleGridRows = std::array<std::array<std::string, kModuleGridColumns>, kModuleGridSlotRows>;
 ModuleGridRows BuildModuleGrid(const DeviceModel& model);
 

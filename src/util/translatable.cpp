@@ -1,0 +1,21 @@
+#include "ntb/util/translatable.h"
+
+namespace ntb {
+
+std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  text.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    const auto number = static_cast<std::size_t>(next - '0');
+    if (pattern[i] == '%' && next >= '1' && next <= '9' && number <= pieces.size()) {
+      text += pieces.begin()[number - 1];
+      ++i;
+    } else {
+      text += pattern[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace ntb
