@@ -296,11 +296,13 @@ void MainWindow::RunConnectJob(bool reset) {
   const bool started = session_.runner.Start(
       {port, session_.responseTimeout},
       [session, window, reset, port, timeout = session_.responseTimeout, model = session_.model,
-       image = session_.image](ConsoleLink& link, const LinkProgress& progress) mutable {
+       image = session_.image](ConsoleLink& link, const LinkProgress& progress, const TracedPort& traced) mutable {
         StepRecorder steps(progress);
         ConnectResult result = reset ? ResetEeprom(link, model, image, steps.progress())
                                      : ConnectDevice(link, model, image, steps.progress());
-        if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
+        if (!result)
+          result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
+                                                     traced.closedByItself()));
         return [session, window, port, result = std::move(result), model = std::move(model),
                 image = std::move(image)]() mutable {
           const SessionChange change =
