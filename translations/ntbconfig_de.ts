@@ -779,6 +779,10 @@
         <translation>Die Kanaleinstellungen von Steckplatz %1 sind nicht übernommen. Vor dem Verlassen des Steckplatzes übernehmen?</translation>
     </message>
     <message>
+        <source>The channel settings of slot %1 are not Set. Set them before switching the channel mode?</source>
+        <translation>Die Kanaleinstellungen von Steckplatz %1 sind nicht übernommen. Vor dem Umschalten des Kanalmodus übernehmen?</translation>
+    </message>
+    <message>
         <source>Switch to off-line setting and drop them?</source>
         <translation>Zur Offline-Einstellung wechseln und die Änderungen verwerfen?</translation>
     </message>

@@ -32,14 +32,28 @@ std::string TraceLine(std::chrono::duration<double, std::milli> sinceOpen, std::
 
 PortOpenResult TracedPort::open() {
   start_ = std::chrono::steady_clock::now();
+  closedByItself_ = false;
   const PortOpenResult result = port_.open();
+  opened_ = result == PortOpenResult::Opened;
   Trace("open " + port_.portName() + (result == PortOpenResult::Opened ? "" : ": failed"));
   return result;
 }
 
 void TracedPort::close() {
-  if (port_.isOpen()) Trace("close");
+  // Looked at first: a port that closed itself (a failed write) is noted before it is closed here.
+  if (SeesOpen()) Trace("close");
+  opened_ = false;
   port_.close();
+}
+
+bool TracedPort::SeesOpen() const {
+  const bool open = port_.isOpen();
+  if (opened_ && !open) {
+    closedByItself_ = true;
+    opened_ = false;
+    Trace("the port closed");
+  }
+  return open;
 }
 
 std::string TracedPort::readAll() {

@@ -22,7 +22,11 @@ void SessionState::EndJob() { busy_ = false; }
 void SessionState::ChooseLock(bool lock) {
   if (lock == lockChosen()) return;
   SetLockOption(image, lock);
-  if (configurationLoaded()) configurationChanged_ = true;
+}
+
+bool SessionState::unsavedChanges() const {
+  if (changedSlots_.any() || newConfiguration_) return true;
+  return configurationLoaded() && (lockChosen() != cleanLock_ || !(edsChoices == cleanEdsChoices_));
 }
 
 bool SessionState::slotChanged(int slot) const {
@@ -32,8 +36,14 @@ bool SessionState::slotChanged(int slot) const {
 
 void SessionState::StartClean() {
   changedSlots_.reset();
-  configurationChanged_ = false;
+  newConfiguration_ = false;
   configurationFile_.reset();
+  TakeCleanChoices();
+}
+
+void SessionState::TakeCleanChoices() {
+  cleanLock_ = lockChosen();
+  cleanEdsChoices_ = edsChoices;
 }
 
 const SlotRecord* SessionState::SelectedRecord() const {
@@ -78,9 +88,7 @@ bool SessionState::ChooseChannelMode(std::uint8_t mode) {
 }
 
 void SessionState::ChooseEdsChoices(const EdsChoices& choices) {
-  if (choices == edsChoices) return;
   edsChoices = choices;
-  if (configurationLoaded()) configurationChanged_ = true;
 }
 
 SessionChange SessionState::SwitchMode(SessionMode mode) {
@@ -159,7 +167,7 @@ SessionChange SessionState::LoadOfflineConfiguration(DeviceModel offlineModel) {
   shownReport_.reset();
   selection.Clear();
   StartClean();
-  configurationChanged_ = true;
+  newConfiguration_ = true;
   for (int slot = 0; slot < model.slotCount; ++slot)
     if (SlotSelectable(model, slot)) changedSlots_.set(static_cast<std::size_t>(slot));
   SessionChange change;
@@ -173,6 +181,7 @@ SessionChange SessionState::OpenConfiguration(const ConfiguredDevice& configured
   SetLockOption(image, configured.lock);
   model = configured.model;
   selection.Clear();
+  TakeCleanChoices();
   configurationFile_ = file;
   change.deviceShown = true;
   return change;
@@ -185,7 +194,8 @@ void SessionState::ConfigurationSaved(const std::filesystem::path& file) {
 
 void SessionState::ConfigurationDownloaded() {
   changedSlots_.reset();
-  configurationChanged_ = false;
+  newConfiguration_ = false;
+  TakeCleanChoices();
 }
 
 Configuration SessionState::ConfigurationToSave() const {

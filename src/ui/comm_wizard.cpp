@@ -354,10 +354,12 @@ void CommWizard::OnFinish() {
   session_.runner.Start(
       {session_.connectedPort, session_.responseTimeout},
       [session, wizard, port = session_.connectedPort, timeout = session_.responseTimeout, model = session_.model,
-       image = session_.image](ConsoleLink& link, const LinkProgress& progress) mutable {
+       image = session_.image](ConsoleLink& link, const LinkProgress& progress, const TracedPort& traced) mutable {
         StepRecorder steps(progress);
         auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), steps.progress());
-        if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
+        if (!result)
+          result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
+                                                     traced.closedByItself()));
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
           if (result) session->ConfigurationDownloaded();

@@ -41,7 +41,7 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
           ConsoleLink link(traced);
           link.SelectPort(inputs.port);
           link.SetResponseTimeout(inputs.responseTimeout);
-          apply = job(link, progress);
+          apply = job(link, progress, traced);
         } catch (const std::exception& error) {
           apply = [onException, description = std::string(error.what())] { onException(description); };
         } catch (...) {

@@ -296,11 +296,13 @@ void MainWindow::RunConnectJob(bool reset) {
   const bool started = session_.runner.Start(
       {port, session_.responseTimeout},
       [session, window, reset, port, timeout = session_.responseTimeout, model = session_.model,
-       image = session_.image](ConsoleLink& link, const LinkProgress& progress) mutable {
+       image = session_.image](ConsoleLink& link, const LinkProgress& progress, const TracedPort& traced) mutable {
         StepRecorder steps(progress);
         ConnectResult result = reset ? ResetEeprom(link, model, image, steps.progress())
                                      : ConnectDevice(link, model, image, steps.progress());
-        if (!result) result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase()));
+        if (!result)
+          result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
+                                                     traced.closedByItself()));
         return [session, window, port, result = std::move(result), model = std::move(model),
                 image = std::move(image)]() mutable {
           const SessionChange change =
@@ -503,7 +505,33 @@ void MainWindow::OnChannelChosen(int channel, int position) {
 }
 
 void MainWindow::OnChannelModeChosen(std::uint8_t mode) {
-  if (session_.busy() || !session_.ChooseChannelMode(mode)) return;
+  const SlotRecord* rec = SelectedRecord();
+  if (!rec) return;
+  const std::uint8_t stored = rec->channelMode;
+  if (session_.busy()) {
+    module_->ShowChannelMode(stored);
+    return;
+  }
+  // The switch rebuilds the panel for the other module variant: choices not
+  // Set would go with it.
+  if (mode != stored && PanelHasEdits()) {
+    switch (session_.messages.AskAboutPendingEdits(
+        this, ToQString(kProgramTitle),
+        tr("The channel settings of slot %1 are not Set. Set them before switching the channel mode?")
+            .arg(session_.selection.selected()))) {
+      case PendingEditsAnswer::Cancel:
+        // The switch shows the mode that stays; the panel keeps the choices.
+        module_->ShowChannelMode(stored);
+        return;
+      case PendingEditsAnswer::Set:
+        // The panel shows this record's module: its choices are valid for it.
+        OnSetClicked();
+        break;
+      case PendingEditsAnswer::Discard:
+        break;
+    }
+  }
+  if (!session_.ChooseChannelMode(mode)) return;
   ShowPanel();
   RenderChanges();
 }

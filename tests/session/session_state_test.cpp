@@ -246,6 +246,87 @@ TEST(SessionChanges, another_lock_choice_or_wizard_choice_is_a_change_of_no_slot
   EXPECT_EQ(other.edsChoices.texts.description, "Line 3");
 }
 
+// A choice of no slot made and then taken back: the clean value is the one
+// the device held at the connect, the opened file held, or the last download
+// or save wrote.
+struct ChoiceBackCase {
+  std::string name;
+  std::function<void(SessionState&)> start;   // the clean point
+  std::function<void(SessionState&)> change;  // a change from it
+  std::function<void(SessionState&)> back;    // the clean choice chosen again
+};
+
+void PrintTo(const ChoiceBackCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionChoiceBack : public ::testing::TestWithParam<ChoiceBackCase> {};
+
+TEST_P(SessionChoiceBack, is_no_change_unless_a_set_is_pending) {
+  const ChoiceBackCase& c = GetParam();
+  SessionState state;
+  c.start(state);
+  ASSERT_TRUE(state.configurationLoaded());
+  ASSERT_FALSE(state.unsavedChanges());
+  c.change(state);
+  EXPECT_TRUE(state.unsavedChanges());
+  c.back(state);
+  EXPECT_FALSE(state.unsavedChanges());
+
+  // With a Set not downloaded, the choice taken back leaves that change.
+  state.selection.Press(state.model, 0, SlotButton::Left);
+  ChannelPanel panel = PanelOf(state, 0);
+  ChooseAnother(panel, 0);
+  ASSERT_TRUE(state.StoreChannelPanel(panel));
+  c.change(state);
+  c.back(state);
+  EXPECT_TRUE(state.unsavedChanges());
+  EXPECT_TRUE(state.slotChanged(0));
+}
+
+ConfiguredDevice LockedFile() {
+  ConfiguredDevice configured;
+  configured.model = TwoSlots();
+  configured.config.description = "Press 4";
+  configured.config.errorControl = ErrorControl::Heartbeat;
+  configured.lock = true;
+  return configured;
+}
+
+const EdsChoices kLine3{{"Line 3", "QA"}, ErrorControl::Heartbeat, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SessionChoiceBack,
+    ::testing::Values(
+        ChoiceBackCase{"the_lock_the_device_held_at_the_connect",
+                       [](SessionState& s) { s = Connected(true); }, [](SessionState& s) { s.ChooseLock(false); },
+                       [](SessionState& s) { s.ChooseLock(true); }},
+        ChoiceBackCase{"the_lock_the_opened_file_held",
+                       [](SessionState& s) { s.OpenConfiguration(LockedFile(), "/tmp/press4.json"); },
+                       [](SessionState& s) { s.ChooseLock(false); }, [](SessionState& s) { s.ChooseLock(true); }},
+        ChoiceBackCase{"the_lock_the_last_download_wrote",
+                       [](SessionState& s) {
+                         s = Connected(false);
+                         s.ChooseLock(true);
+                         s.ConfigurationDownloaded();
+                       },
+                       [](SessionState& s) { s.ChooseLock(false); }, [](SessionState& s) { s.ChooseLock(true); }},
+        ChoiceBackCase{"the_wizard_choices_of_the_connect",
+                       [](SessionState& s) { s = Connected(false); },
+                       [](SessionState& s) { s.ChooseEdsChoices(kLine3); },
+                       [](SessionState& s) { s.ChooseEdsChoices(EdsChoices{}); }},
+        ChoiceBackCase{"the_wizard_choices_the_opened_file_held",
+                       [](SessionState& s) { s.OpenConfiguration(LockedFile(), "/tmp/press4.json"); },
+                       [](SessionState& s) { s.ChooseEdsChoices(kLine3); },
+                       [](SessionState& s) { s.ChooseEdsChoices(SessionState::ChoicesOf(LockedFile().config)); }},
+        ChoiceBackCase{"the_wizard_choices_the_last_save_wrote",
+                       [](SessionState& s) {
+                         s = Connected(false);
+                         s.ChooseEdsChoices(kLine3);
+                         s.ConfigurationSaved("/tmp/line3.json");
+                       },
+                       [](SessionState& s) { s.ChooseEdsChoices(EdsChoices{}); },
+                       [](SessionState& s) { s.ChooseEdsChoices(kLine3); }}),
+    [](const ::testing::TestParamInfo<ChoiceBackCase>& param) { return param.param.name; });
+
 TEST(SessionChanges, an_offline_setting_is_new_in_every_slot_and_not_saved) {
   SessionState state;
   state.SwitchMode(SessionMode::Offline);

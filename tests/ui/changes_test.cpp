@@ -124,6 +124,7 @@ TEST_F(ChangesTest, a_channel_mode_switch_by_keyboard_marks_the_slot) {
   ASSERT_TRUE(singleEnded->isChecked());
   EXPECT_TRUE(app.window().isWindowModified());
   EXPECT_TRUE(Marked(0));
+  EXPECT_TRUE(app.messages.asked.empty()) << "no choice was pending";
 }
 
 TEST_F(ChangesTest, a_lock_choice_by_accessibility_action_is_a_change_of_no_slot) {
@@ -135,10 +136,42 @@ TEST_F(ChangesTest, a_lock_choice_by_accessibility_action_is_a_change_of_no_slot
   EXPECT_TRUE(app.window().isWindowModified());
   EXPECT_EQ(ChangesLine(), "Changes not downloaded");
   for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(Marked(slot)) << slot;
-  // Chosen back by mouse: a change still, until a download or a save.
+  // Chosen back by mouse: the device holds it, so nothing is left to download.
   QTest::mouseClick(app.Find<QRadioButton>("EEP_Save_1"), Qt::LeftButton);
   ASSERT_TRUE(app.Find<QRadioButton>("EEP_Save_1")->isChecked());
+  EXPECT_FALSE(app.window().isWindowModified());
+  EXPECT_TRUE(ChangesLine().isEmpty());
+}
+
+TEST_F(ChangesTest, a_lock_choice_taken_back_by_keyboard_leaves_a_set_not_downloaded) {
+  ConnectAndSelectSlot0();
+  SetAChange();
+  auto* lock = app.Find<QRadioButton>("EEP_Save_0");
+  auto* unlock = app.Find<QRadioButton>("EEP_Save_1");
+  lock->setFocus();
+  QTest::keyClick(lock, Qt::Key_Space);
+  ASSERT_TRUE(lock->isChecked());
+  unlock->setFocus();
+  QTest::keyClick(unlock, Qt::Key_Space);
+  ASSERT_TRUE(unlock->isChecked());
   EXPECT_TRUE(app.window().isWindowModified());
+  EXPECT_EQ(ChangesLine(), "Changes not downloaded");
+  EXPECT_TRUE(Marked(0));
+}
+
+TEST_F(ChangesTest, the_lock_an_opened_file_holds_chosen_again_is_no_change) {
+  const fs::path path = folder.path() / "locked.json";
+  std::ofstream(path) << R"({ "slotCount": 2, "nodeId": 5, "baudRate": 250, "modules": ["4012H16", "4030"], "lock": true })";
+  ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
+  auto* lock = app.Find<QRadioButton>("EEP_Save_0");
+  ASSERT_TRUE(lock->isChecked());
+  QTest::mouseClick(app.Find<QRadioButton>("EEP_Save_1"), Qt::LeftButton);
+  EXPECT_EQ(ChangesLine(), "Changes not saved");
+  QAccessible::queryAccessibleInterface(lock)->actionInterface()->doAction(
+      QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(lock->isChecked());
+  EXPECT_FALSE(app.window().isWindowModified());
+  EXPECT_TRUE(ChangesLine().isEmpty());
 }
 
 TEST_F(ChangesTest, save_names_the_file_in_the_title_and_ends_the_mark) {
@@ -216,6 +249,75 @@ INSTANTIATE_TEST_SUITE_P(
                     LeaveCase{"discard_drops_them_and_moves_on", PendingEditsAnswer::Discard, 1, false, false},
                     LeaveCase{"cancel_stays_with_them", PendingEditsAnswer::Cancel, 0, false, true}),
     [](const testing::TestParamInfo<LeaveCase>& p) { return p.param.name; });
+
+// Slot 0's channel 2 chosen anew (not Set), then the channel mode switched
+// to single-ended in one of the user's ways: what each answer does.
+enum class ModeWay { Mouse, Keyboard, Accessibility };
+
+struct ModeSwitchCase {
+  const char* name;
+  ModeWay way;
+  PendingEditsAnswer answer;
+  bool switched;  // the record and the switch hold single-ended
+  bool stored;    // slot 0's record holds the choice
+};
+
+void PrintTo(const ModeSwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class ModeSwitchWithPendingChoicesTest : public ChangesTest, public testing::WithParamInterface<ModeSwitchCase> {};
+
+TEST_P(ModeSwitchWithPendingChoicesTest, asks_set_discard_or_cancel_and_does_what_it_says) {
+  const ModeSwitchCase& c = GetParam();
+  ConnectAndSelectSlot0();
+  auto* differential = app.Find<QRadioButton>("SingleEnded_0");
+  auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
+  ASSERT_TRUE(differential->isChecked());
+  const std::string modelBefore = app.session().model.slots[0].modelName;
+  const std::uint8_t before = Stored(0, 2);
+  const int chosen = ChooseAnother(2);
+  app.messages.pendingEditsAnswers = {c.answer};
+  switch (c.way) {
+    case ModeWay::Mouse:
+      QTest::mouseClick(singleEnded, Qt::LeftButton);
+      break;
+    case ModeWay::Keyboard:
+      singleEnded->setFocus();
+      QTest::keyClick(singleEnded, Qt::Key_Space);
+      break;
+    case ModeWay::Accessibility:
+      QAccessible::queryAccessibleInterface(singleEnded)->actionInterface()->doAction(
+          QAccessibleActionInterface::toggleAction());
+      break;
+  }
+
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].text,
+            "The channel settings of slot 0 are not Set. Set them before switching the channel mode?");
+  // The switch shows what the record holds.
+  EXPECT_EQ(app.session().model.slots[0].channelMode, c.switched ? 1 : 0);
+  EXPECT_EQ(singleEnded->isChecked(), c.switched);
+  EXPECT_EQ(differential->isChecked(), !c.switched);
+  EXPECT_EQ(app.session().model.slots[0].modelName != modelBefore, c.switched);
+  EXPECT_EQ(Stored(0, 2) != before, c.stored);
+  EXPECT_EQ(Marked(0), c.switched);
+  // The panel shows the record's choice, or (Cancel) still the pending one.
+  EXPECT_EQ(List(2)->currentIndex() == chosen, c.stored || !c.switched);
+  EXPECT_EQ(app.window().selectedSlot(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ModeSwitchWithPendingChoicesTest,
+    testing::Values(
+        ModeSwitchCase{"set_by_mouse_stores_them_and_switches", ModeWay::Mouse, PendingEditsAnswer::Set, true, true},
+        ModeSwitchCase{"discard_by_keyboard_drops_them_and_switches", ModeWay::Keyboard, PendingEditsAnswer::Discard,
+                       true, false},
+        ModeSwitchCase{"cancel_by_mouse_keeps_the_mode_and_the_choices", ModeWay::Mouse, PendingEditsAnswer::Cancel,
+                       false, false},
+        ModeSwitchCase{"cancel_by_accessibility_action_keeps_the_mode_and_the_choices", ModeWay::Accessibility,
+                       PendingEditsAnswer::Cancel, false, false},
+        ModeSwitchCase{"set_by_accessibility_action_stores_them_and_switches", ModeWay::Accessibility,
+                       PendingEditsAnswer::Set, true, true}),
+    [](const testing::TestParamInfo<ModeSwitchCase>& p) { return p.param.name; });
 
 // A Set not downloaded, then a road that would drop it.
 struct DropCase {

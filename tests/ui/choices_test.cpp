@@ -436,15 +436,16 @@ TEST(JobExceptionTest, the_runner_takes_one_job_at_a_time_with_its_own_inputs) {
   std::string failure;
   ASSERT_TRUE(app.session().runner.Start(
       {"/dev/ttyJOB", 1234},
-      [&](ConsoleLink& link, const LinkProgress&) -> LinkRunner::Apply {
+      [&](ConsoleLink& link, const LinkProgress&, const TracedPort&) -> LinkRunner::Apply {
         port = link.SelectedPort();
         timeout = link.ResponseTimeout();
         throw std::logic_error("broken invariant");
       },
       [&](const std::string& description) { failure = description; }));
   EXPECT_TRUE(app.session().busy());
-  EXPECT_FALSE(app.session().runner.Start({}, [](ConsoleLink&, const LinkProgress&) { return LinkRunner::Apply{}; },
-                                          [](const std::string&) {}));
+  EXPECT_FALSE(app.session().runner.Start(
+      {}, [](ConsoleLink&, const LinkProgress&, const TracedPort&) { return LinkRunner::Apply{}; },
+      [](const std::string&) {}));
   app.WaitUntilIdle();
   EXPECT_EQ(port, "/dev/ttyJOB");
   EXPECT_EQ(timeout, 1234);

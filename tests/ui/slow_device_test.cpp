@@ -5,11 +5,13 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
 
 #include "ntb/link/qt_serial_port.h"
+#include "ntb/ui/link_runner.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 
@@ -84,6 +86,40 @@ TEST(RealPortTest, a_missing_port_and_a_silent_device_say_what_happened_and_what
                                    "changed\n\nCheck that the device is powered and its cable is in this port, or "
                                    "give it more time (Parameter > TimeOut)."));
   EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Timeout");
+}
+
+// Through the real port backend: a device that goes away while the connect
+// waits for its first reply (its pseudo-terminal closes, as when a USB
+// adapter is pulled) is told as a port that closed, at once, not as a
+// device that stayed silent.
+TEST(RealPortTest, a_port_that_closes_while_connecting_is_told_as_closed) {
+  ntb::test::TemporaryFolder folder;
+  // Replies a second late: the connect still waits for the first one when the device goes.
+  ntb::test::SimulatorProcess sim(folder.path() / "eeprom.bin", {"--latency-ms", "1000"});
+  QtSerialPort port;
+  RecordingMessages messages;
+  Session session(port, messages);
+  session.responseTimeout = 20000;
+  MainWindow window(session);
+  window.PreselectPort(QString::fromStdString(sim.pty()));
+  window.show();
+  QStringList trace;
+  QObject::connect(&session.runner, &LinkRunner::exchanged, [&](const QString& line) {
+    trace << line;
+    if (line.endsWith(QStringLiteral("] -> /q"))) sim.Stop();
+  });
+
+  window.StartConnect();
+  session.runner.WaitUntilIdle();
+
+  ASSERT_EQ(messages.shown.size(), 1u) << trace.join('\n').toStdString();
+  EXPECT_EQ(messages.shown[0].title, "NTB-3x60 Configurator");
+  EXPECT_EQ(messages.shown[0].text,
+            QString::fromStdString("the port " + sim.pty() +
+                                   " closed during connecting; the device's stored configuration was not changed"));
+  EXPECT_EQ(window.findChild<QLineEdit*>("CommunicationState")->text(), "Port closed");
+  EXPECT_TRUE(trace.filter(QStringLiteral("] the port closed")).size() == 1) << trace.join('\n').toStdString();
+  EXPECT_FALSE(session.configurationLoaded());
 }
 
 }  // namespace

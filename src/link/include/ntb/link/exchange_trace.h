@@ -22,16 +22,22 @@ std::string TraceLine(std::chrono::duration<double, std::milli> sinceOpen, std::
 
 // A port that hands a trace line to `sink` for every open, close, write and
 // read, and otherwise passes everything to the port it wraps.
+//
+// It also notices a port that closed itself while open (EIO, ENXIO, a
+// hang-up: the device or its USB adapter went away), traced as "the port
+// closed": the link then fails at once, and closedByItself() tells that
+// apart from a device that stayed silent (DescribeFailureAt).
 class TracedPort final : public SerialPort {
  public:
   using Sink = std::function<void(std::string line)>;
+  // No sink: nothing is traced, a closure is still noticed.
   TracedPort(SerialPort& port, Sink sink) : port_(port), sink_(std::move(sink)) {}
 
   void setPortName(std::string name) override { port_.setPortName(std::move(name)); }
   std::string portName() const override { return port_.portName(); }
   PortOpenResult open() override;
   std::string openFailureReason() const override { return port_.openFailureReason(); }
-  bool isOpen() const override { return port_.isOpen(); }
+  bool isOpen() const override { return SeesOpen(); }
   void close() override;
   std::size_t bytesWaiting() override { return port_.bytesWaiting(); }
   void clearReceiveBuffer() override { port_.clearReceiveBuffer(); }
@@ -41,11 +47,18 @@ class TracedPort final : public SerialPort {
   bool waitForData(std::chrono::microseconds timeout) override { return port_.waitForData(timeout); }
   std::chrono::nanoseconds characterTime() const override { return port_.characterTime(); }
 
+  // The port closed itself since the last open, not through close().
+  bool closedByItself() const { return closedByItself_; }
+
  private:
   void Trace(std::string_view text) const;
+  // Whether the port is open, noting when it closed itself.
+  bool SeesOpen() const;
 
   SerialPort& port_;
   Sink sink_;
+  mutable bool opened_ = false;
+  mutable bool closedByItself_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

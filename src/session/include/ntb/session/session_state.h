@@ -76,14 +76,16 @@ class SessionState {
   // "Lock the module setting" (true) or "Unlock": what the next download
   // writes and what Save Configuration saves (off-line: what the opened file
   // holds; a connect takes the device's). The user's choice: another one than
-  // the loaded configuration's is a change.
+  // the device held at the connect (or the file held, or the last download
+  // or save wrote) is a change; choosing that one again is none.
   bool lockChosen() const { return LockOptionSelected(image); }
   void ChooseLock(bool lock);
 
   // Changes neither downloaded nor saved: a Set, a channel mode, a lock
-  // choice, the wizard's choices, or a configuration built off-line. A
-  // connect, an opened file, a download or a save starts clean again.
-  bool unsavedChanges() const { return changedSlots_.any() || configurationChanged_; }
+  // choice or wizard choices other than the clean ones, or a configuration
+  // built off-line. A connect, an opened file, a download or a save starts
+  // clean again.
+  bool unsavedChanges() const;
   // The slot's record holds such a change.
   bool slotChanged(int slot) const;
   // The file the configuration was opened from or last saved to; none after
@@ -145,11 +147,17 @@ class SessionState {
   bool busy_ = false;
   std::optional<ConnectReport> shownReport_;
   std::bitset<8> changedSlots_;
-  bool configurationChanged_ = false;  // a change of no one slot (lock, choices, a new configuration)
+  bool newConfiguration_ = false;  // built off-line, never saved
+  // The lock and wizard choices at the last clean point (connect, opened
+  // file, download, save): other ones are a change of no one slot.
+  bool cleanLock_ = false;
+  EdsChoices cleanEdsChoices_;
   std::optional<std::filesystem::path> configurationFile_;
 
-  // A configuration loaded or dropped: no change, no file.
+  // A configuration loaded or dropped: no change, no file; the lock and
+  // wizard choices as they are now are the clean ones.
   void StartClean();
+  void TakeCleanChoices();
   SlotRecord* SelectedRecord();
   const SlotRecord* SelectedRecord() const;
 };

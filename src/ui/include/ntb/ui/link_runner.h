@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ntb/link/console_link.h"
+#include "ntb/link/exchange_trace.h"
 #include "ntb/link/link_outcome.h"
 #include "ntb/session/session_state.h"
 
@@ -37,7 +38,8 @@ class LinkRunner : public QObject {
  public:
   // What a job hands back to the window thread.
   using Apply = std::function<void()>;
-  using Job = std::function<Apply(ConsoleLink& link, const LinkProgress& progress)>;
+  // `port`: the link's port, which tells whether it closed itself during the job.
+  using Job = std::function<Apply(ConsoleLink& link, const LinkProgress& progress, const TracedPort& port)>;
   // Applies a job's unexpected failure (an exception), with its description.
   using OnException = std::function<void(const std::string& description)>;
 
