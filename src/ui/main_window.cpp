@@ -460,18 +460,10 @@ void MainWindow::OnSlotPressed(int slot, int button, PressKind kind) {
     SlotSelection next = session_.selection;
     const SlotEffects effects = next.Press(session_.model, slot, which, kind);
     if (effects.panelRebuilt || effects.panelHidden) {
-      const QString slotName = QString::number(session_.selection.selected());
-      switch (session_.messages.AskAboutPendingEdits(
-          this, ToQString(kProgramTitle),
-          tr("The channel settings of slot %1 are not Set. Set them before leaving the slot?").arg(slotName))) {
-        case PendingEditsAnswer::Cancel:
-          RenderSlots();
-          return;
-        case PendingEditsAnswer::Set:
-          OnSetClicked();
-          break;
-        case PendingEditsAnswer::Discard:
-          break;
+      if (!SettleChoicesNotSet(tr("The channel settings of slot %1 are not Set. Set them before leaving the slot?")
+                                   .arg(session_.selection.selected()))) {
+        RenderSlots();
+        return;
       }
     }
   }
@@ -499,6 +491,19 @@ void MainWindow::ShowPanel() {
   if (const SlotRecord* rec = SelectedRecord()) module_->ShowSettingsOf(*rec);
 }
 
+bool MainWindow::SettleChoicesNotSet(const QString& question) {
+  switch (session_.messages.AskAboutPendingEdits(this, ToQString(kProgramTitle), question)) {
+    case PendingEditsAnswer::Cancel:
+      return false;
+    case PendingEditsAnswer::Set:
+      OnSetClicked();
+      return true;
+    case PendingEditsAnswer::Discard:
+      return true;
+  }
+  return false;
+}
+
 void MainWindow::OnChannelChosen(int channel, int position) {
   if (session_.busy() || !SelectedRecord()) return;
   module_->Choose(channel, position);
@@ -515,20 +520,13 @@ void MainWindow::OnChannelModeChosen(std::uint8_t mode) {
   // The switch rebuilds the panel for the other module variant: choices not
   // Set would go with it.
   if (mode != stored && PanelHasEdits()) {
-    switch (session_.messages.AskAboutPendingEdits(
-        this, ToQString(kProgramTitle),
-        tr("The channel settings of slot %1 are not Set. Set them before switching the channel mode?")
-            .arg(session_.selection.selected()))) {
-      case PendingEditsAnswer::Cancel:
-        // The switch shows the mode that stays; the panel keeps the choices.
-        module_->ShowChannelMode(stored);
-        return;
-      case PendingEditsAnswer::Set:
-        // The panel shows this record's module: its choices are valid for it.
-        OnSetClicked();
-        break;
-      case PendingEditsAnswer::Discard:
-        break;
+    // (The panel shows this record's module: its choices are valid for it.)
+    if (!SettleChoicesNotSet(
+            tr("The channel settings of slot %1 are not Set. Set them before switching the channel mode?")
+                .arg(session_.selection.selected()))) {
+      // The switch shows the mode that stays; the panel keeps the choices.
+      module_->ShowChannelMode(stored);
+      return;
     }
   }
   if (!session_.ChooseChannelMode(mode)) return;

@@ -118,6 +118,9 @@ class MainWindow : public QMainWindow {
   // Channel panel.
   // The panel shows choices the selected slot's record does not hold.
   bool PanelHasEdits() const;
+  // Asks Set / Discard / Cancel about the channel panel's choices not Set
+  // (Set stores them); false: Cancel, nothing may change.
+  bool SettleChoicesNotSet(const QString& question);
   // What dropping the configuration now would lose, in words; empty when nothing.
   QString WhatWouldBeLost() const;
   // `question` after what it would lose.
