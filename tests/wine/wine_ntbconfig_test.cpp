@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,8 @@ class NtbconfigExe : public ::testing::Test {
     ASSERT_FALSE(exe_.empty()) << "NTBCONFIG_EXE names no ntbconfig.exe (scripts/test --windows sets it)";
     ASSERT_TRUE(fs::exists(exe_)) << exe_;
     ASSERT_FALSE(Environment("DISPLAY").empty()) << "no X display (the test runs under xvfb-run)";
+    ASSERT_TRUE(std::string_view(NTB_XDOTOOL).size() > 0)
+        << "xdotool was not found when the build was configured (scripts/setup --windows-app installs it)";
   }
   static void ServeAsComPort(const std::string& pty, const std::string& name) {
     const fs::path link = prefix_->path() / "dosdevices" / name;
