@@ -9,7 +9,7 @@
 
 namespace ntb::ui {
 
-// "Version 0.1.0": the version of this build.
+// "Version X.Y.Z", X.Y.Z being the project version this build was made with.
 QString ProgramVersionText();
 
 class AboutWindow : public QDialog {
