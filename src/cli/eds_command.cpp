@@ -133,7 +133,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
   AddNodeIdOption(*eds, options->nodeId);
   eds->add_flag("--json", context.json, "Print the result or the failure as JSON");
   eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"
-              "         ntbctl eds line2.json --node-id 7 --strict   (a device whose switches give node 7)\n"
+              "         ntbctl eds line2.json --node-id 7 --strict\n"
               "         SOURCE_DATE_EPOCH=1700000000 ntbctl eds line2.json --strict -o - > line2.eds");
   eds->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;
