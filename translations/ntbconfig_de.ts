@@ -425,8 +425,8 @@
         <translation>Streng nach CiA &amp;306</translation>
     </message>
     <message>
-        <source>The flavour generic CANopen libraries accept: no ProductNumber line, object counts in decimal</source>
-        <translation>Die Form, die allgemeine CANopen-Bibliotheken annehmen: keine ProductNumber-Zeile, Objektanzahlen dezimal</translation>
+        <source>The flavour generic CANopen libraries and master tools read: no ProductNumber line, object counts in decimal, COB-IDs relative to the node ID, the PDO mapping fixed</source>
+        <translation>Die Form, die allgemeine CANopen-Bibliotheken und Master-Werkzeuge lesen: keine ProductNumber-Zeile, Objektanzahlen dezimal, COB-IDs relativ zur Knotennummer, die PDO-Zuordnung fest</translation>
     </message>
     <message>
         <source>Fold&amp;er:</source>

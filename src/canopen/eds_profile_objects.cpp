@@ -47,6 +47,25 @@ constexpr std::array kProfileObjects = std::to_array<ProfileObject>({
 });
 // clang-format on
 
+// CiA 401's names where the device's own flavour has others: there 6443 is
+// spelt "Analog" and 6444 carries 6411's name, so a master that looks objects
+// up by name finds 6444 for "Write Analogue Output 16-Bit".
+struct ProfileName {
+  std::uint16_t index;
+  std::string_view name;
+};
+constexpr std::array kCiA401Names = std::to_array<ProfileName>({
+    {0x6443, "Analogue Output Error Mode"},
+    {0x6444, "Analogue Output Error Value Integer"},
+});
+
+std::string_view RecordName(const ProfileObject& o, bool strict) {
+  if (strict)
+    for (const ProfileName& p : kCiA401Names)
+      if (p.index == o.index) return p.name;
+  return o.recordName;
+}
+
 int TotalBytes(const AccountingTotals& t, Total total) {
   switch (total) {
     case Total::DigitalInputs: return t.digitalInputBytes;
@@ -137,12 +156,12 @@ std::vector<std::uint16_t> DeviceProfileObjectList(const DeviceModel& model) {
   return list;
 }
 
-void WriteDeviceProfileObjects(EdsText& out, const DeviceModel& model, bool online) {
+void WriteDeviceProfileObjects(EdsText& out, const DeviceModel& model, bool online, bool strict) {
   for (const ProfileObject& o : kProfileObjects) {
     if (TotalBytes(model.totals, o.total) == 0) continue;
     const int elements = ElementCount(model.totals, o.total);
     const std::string name = ObjectName(o.index);
-    out.RecordHeader(name, elements + 1, o.recordName, "0x8");
+    out.RecordHeader(name, elements + 1, RecordName(o, strict), "0x8");
     out.Block(name + "sub0", o.sub0Name, {"0x7", "0x0005", "ro", "0"}, "0x" + Hex(static_cast<std::uint64_t>(elements)));
     const BlockFields fields{"0x7", o.dataType, o.access, o.pdoMapping};
     for (int k = 1; k <= elements; ++k) {

@@ -78,7 +78,8 @@ std::string SubName(std::uint16_t index, unsigned subIndex);
 // Section writers of the device profile and the manufacturer objects.
 // The device profile objects that the file describes, in list and file order.
 std::vector<std::uint16_t> DeviceProfileObjectList(const DeviceModel& model);
-void WriteDeviceProfileObjects(EdsText& out, const DeviceModel& model, bool online);
+// `strict`: every object under its CiA 401 name, so that no two share one.
+void WriteDeviceProfileObjects(EdsText& out, const DeviceModel& model, bool online, bool strict = false);
 // `strict`: the object count in decimal, as CiA 306 has it.
 void WriteManufacturerObjects(EdsText& out, const DeviceModel& model, bool strict = false);
 

@@ -25,9 +25,19 @@ constexpr std::string_view kDefaultCreatedBy = "OMBRIX";
 // Baud-rate lines are written from the highest code down.
 constexpr std::array<std::uint8_t, 8> kBaudLineOrder = {7, 6, 5, 4, 3, 2, 1, 0};
 
+// The vendor number, in [DeviceInfo] and (strict flavour) in 1018 sub-index 1.
+constexpr std::string_view kVendorNumber = "0x00000A6B";
+
 constexpr std::array<std::string_view, 8> kDeviceInfoTail = {
     "SimpleBootUpSlave=1", "SimpleBootUpMaster=0", "Granularity=8", "DynamicChannelsSupported=0",
     "GroupMessaging=0",    "NrOfRxPdo=16",         "NrOfTxPdo=16",  "LSS_Supported=0",
+};
+// The strict flavour: CiA 306's spelling of the PDO counts, and Granularity=0
+// because the device's PDO mapping is fixed (it follows the modules in the
+// slots; nothing the master writes can change it).
+constexpr std::array<std::string_view, 8> kStrictDeviceInfoTail = {
+    "SimpleBootUpSlave=1", "SimpleBootUpMaster=0", "Granularity=0", "DynamicChannelsSupported=0",
+    "GroupMessaging=0",    "NrOfRXPDO=16",         "NrOfTXPDO=16",  "LSS_Supported=0",
 };
 
 // Header texts never carry a character that could start a new line.
@@ -115,6 +125,18 @@ constexpr std::array k1018Blocks = std::to_array<CommBlock>({
   {"sub3", "Revision number",   Var("0x0007", "ro"), ""},
   {"sub4", "Serial number",     Var("0x0007", "ro"), ""},
 });
+// The strict flavour has no empty value: a master reads the identity from it
+// and a node simulated from the file answers with it. The vendor ID is the
+// [DeviceInfo] vendor number; product code, revision and serial number are 0,
+// which masters take as "do not check" (the product has no numeric code, and
+// RevisionNumber is 0).
+constexpr std::array kStrict1018Blocks = std::to_array<CommBlock>({
+  {"sub0", "number of entries", Var("0x0005", "ro"), "0x4"},
+  {"sub1", "Vendor ID",         Var("0x0007", "ro"), kVendorNumber},
+  {"sub2", "Product code",      Var("0x0007", "ro"), "0x0"},
+  {"sub3", "Revision number",   Var("0x0007", "ro"), "0x0"},
+  {"sub4", "Serial number",     Var("0x0007", "ro"), "0x0"},
+});
 // clang-format on
 
 bool Applies(ErrorControlOnly when, bool heartbeat) {
@@ -142,22 +164,42 @@ struct PdoObjectTexts {
   std::string_view pdoName;     // "Receive PDO " / "Transmit PDO "
   std::uint16_t digitalObject;  // object of the digital entries
   std::string_view analogSuffix;  // after the analog entry number
+  std::uint32_t cobIdBase;      // PDO 1's COB-ID less the node ID in the pre-defined connection set
 };
 
-constexpr PdoObjectTexts kReceiveTexts{0x1400, 0x1600, "Receive PDO ", 0x6200, "h"};
-constexpr PdoObjectTexts kTransmitTexts{0x1800, 0x1A00, "Transmit PDO ", 0x6000, " h"};
+constexpr PdoObjectTexts kReceiveTexts{0x1400, 0x1600, "Receive PDO ", 0x6200, "h", 0x200};
+constexpr PdoObjectTexts kTransmitTexts{0x1800, 0x1A00, "Transmit PDO ", 0x6000, " h", 0x180};
+
+// PDOs 1 to 4 of each direction have their COB-IDs in the pre-defined
+// connection set.
+constexpr std::size_t kPredefinedPdos = 4;
 
 constexpr BlockFields kPdoVar8{"0x7", "0x0005", "rw", "0"};
 constexpr BlockFields kPdoVar16{"0x7", "0x0006", "rw", "0"};
 constexpr BlockFields kPdoVar32{"0x7", "0x0007", "rw", "0"};
 constexpr BlockFields kPdoLargestSub{"0x7", "0x0005", "ro", "0"};
 
-void WriteParameterObject(EdsText& out, PdoDirection direction, std::size_t index, const PdoDefinition& pdo) {
+// The COB-ID's value text. The strict flavour writes a COB-ID of the
+// pre-defined connection set relative to the node ID ("$NODEID+0x180"), as
+// 1014 and 1200 have it, so a master that takes the file for another node ID
+// gets that node's identifiers throughout; other COB-IDs (the invalid ones of
+// PDOs 5 and up) stay as they are.
+std::string CobIdValue(const PdoObjectTexts& t, std::size_t index, const PdoDefinition& pdo, std::uint8_t nodeId,
+                       bool strict) {
+  if (strict && index < kPredefinedPdos) {
+    const auto predefined = static_cast<std::uint32_t>(t.cobIdBase + 0x100 * index);
+    if (pdo.cobId == predefined + nodeId) return "$NODEID+0x" + Hex(predefined);
+  }
+  return "0x" + FormatCobIdHex(pdo);
+}
+
+void WriteParameterObject(EdsText& out, PdoDirection direction, std::size_t index, const PdoDefinition& pdo,
+                          std::uint8_t nodeId, bool strict) {
   const bool receive = direction == PdoDirection::Receive;
   const PdoObjectTexts& t = receive ? kReceiveTexts : kTransmitTexts;
   const auto object = static_cast<std::uint16_t>(t.parameterBase + index);
   const std::string name = ObjectName(object);
-  const std::string cobId = "0x" + FormatCobIdHex(pdo);
+  const std::string cobId = CobIdValue(t, index, pdo, nodeId, strict);
   out.RecordHeader(name, receive ? 3 : 5, std::string(t.pdoName) + Dec(static_cast<std::int64_t>(index)) + " Parameter",
                    "0x9");
   out.Block(name + "sub0", "Largest Sub-Index Supported", kPdoLargestSub, receive ? "0x2" : "0x5");
@@ -175,8 +217,14 @@ struct EntryCounters {
   int analog = 0;
 };
 
+// The strict flavour describes the mapping as what it is, fixed: its count
+// (sub-index 0) and entries are read-only, as [DeviceInfo] Granularity=0 says.
+// The device's own flavour has them read-write.
+constexpr BlockFields kFixedMappingVar8{"0x7", "0x0005", "ro", "0"};
+constexpr BlockFields kFixedMappingVar32{"0x7", "0x0007", "ro", "0"};
+
 void WriteMappingObject(EdsText& out, PdoDirection direction, std::size_t index, const PdoDefinition& pdo,
-                        EntryCounters& counters) {
+                        EntryCounters& counters, bool strict) {
   const PdoObjectTexts& t = direction == PdoDirection::Receive ? kReceiveTexts : kTransmitTexts;
   const auto object = static_cast<std::uint16_t>(t.mappingBase + index);
   const std::string name = ObjectName(object);
@@ -187,7 +235,7 @@ void WriteMappingObject(EdsText& out, PdoDirection direction, std::size_t index,
   const auto n = static_cast<int>(entries.size());
 
   out.RecordHeader(name, n + 1, std::string(t.pdoName) + Dec(static_cast<std::int64_t>(index)) + " Mapping", "0x9");
-  out.Block(name + "sub0", "Number of Mapped Objects", kPdoVar8, "0x" + Dec(n));
+  out.Block(name + "sub0", "Number of Mapped Objects", strict ? kFixedMappingVar8 : kPdoVar8, "0x" + Dec(n));
   unsigned k = 0;
   for (const std::uint32_t entry : entries) {
     std::string parameterName;
@@ -198,16 +246,16 @@ void WriteMappingObject(EdsText& out, PdoDirection direction, std::size_t index,
     } else {
       parameterName = "Write Analog Output " + Dec(++counters.analog) + std::string(t.analogSuffix);
     }
-    out.Block(name + "sub" + Hex(++k), parameterName, kPdoVar32, "0x" + Hex(entry));
+    out.Block(name + "sub" + Hex(++k), parameterName, strict ? kFixedMappingVar32 : kPdoVar32, "0x" + Hex(entry));
   }
 }
 
-void WritePdoObjects(EdsText& out, PdoDirection direction, const PdoTables& pdos) {
+void WritePdoObjects(EdsText& out, PdoDirection direction, const PdoTables& pdos, std::uint8_t nodeId, bool strict) {
   if (pdos.count(direction) == 0) return;
   const auto& table = pdos.pdos(direction);
-  for (std::size_t i = 0; i < table.size(); ++i) WriteParameterObject(out, direction, i, table[i]);
+  for (std::size_t i = 0; i < table.size(); ++i) WriteParameterObject(out, direction, i, table[i], nodeId, strict);
   EntryCounters counters;
-  for (std::size_t i = 0; i < table.size(); ++i) WriteMappingObject(out, direction, i, table[i], counters);
+  for (std::size_t i = 0; i < table.size(); ++i) WriteMappingObject(out, direction, i, table[i], counters, strict);
 }
 
 std::vector<std::uint16_t> PdoObjectList(PdoDirection direction, const PdoTables& pdos) {
@@ -245,7 +293,7 @@ void WriteFileInfo(EdsText& out, const DeviceModel& model, const EdsWriterInputs
 void WriteDeviceInfo(EdsText& out, const DeviceModel& model, bool strict) {
   out.Section("DeviceInfo");
   out.Line("VendorName=OMBRIX CO. LTd.");
-  out.Line("VendorNumber=0x00000A6B");
+  out.Key("VendorNumber", kVendorNumber);
   if (const auto product = ProductName(model.slotCount)) {
     out.Line("ProductName=OMBRIX CANopen Slave Device");
     if (!strict) out.Key("ProductNumber", *product);
@@ -256,7 +304,7 @@ void WriteDeviceInfo(EdsText& out, const DeviceModel& model, bool strict) {
     const std::string_view rate = TrimBlanks(kBaudRateTexts[code].substr(0, 7));
     out.Key("BaudRate_" + std::string(rate), code == model.baudCode ? "1" : "0");
   }
-  for (const std::string_view line : kDeviceInfoTail) out.Line(line);
+  for (const std::string_view line : strict ? kStrictDeviceInfoTail : kDeviceInfoTail) out.Line(line);
   out.Empty();
 }
 
@@ -283,15 +331,16 @@ void WriteObjectList(EdsText& out, std::string_view section, const std::vector<s
   out.Empty();
 }
 
-void WriteMandatoryObjects(EdsText& out, const DeviceModel& model) {
+void WriteMandatoryObjects(EdsText& out, const DeviceModel& model, bool strict) {
   WriteObjectList(out, "MandatoryObjects", {0x1000, 0x1001, 0x1018});
   out.Block("1000", "Device Type", Var("0x0007", "ro"), "0x" + Hex(DeviceType(model.totals)));
-  out.Block("1001", "Error Register", Var("0x0005", "ro"), "");
+  // No error at start-up; the strict flavour says so instead of an empty value.
+  out.Block("1001", "Error Register", Var("0x0005", "ro"), strict ? "0x0" : "");
   out.RecordHeader("1018", 5, "Identity Object", "0x9");
-  WriteBlocks(out, 0x1018, k1018Blocks, model.slotCount);
+  WriteBlocks(out, 0x1018, strict ? std::span<const CommBlock>(kStrict1018Blocks) : k1018Blocks, model.slotCount);
 }
 
-void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTables& pdos, bool heartbeat) {
+void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTables& pdos, bool heartbeat, bool strict) {
   std::vector<std::uint16_t> list;
   for (const CommObject& o : kCommunicationObjects)
     if (Applies(o.when, heartbeat)) list.push_back(o.index);
@@ -306,8 +355,8 @@ void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTable
       out.RecordHeader(ObjectName(o.index), static_cast<int>(o.blocks.size()), o.recordName, o.recordType);
     WriteBlocks(out, o.index, o.blocks, model.slotCount);
   }
-  WritePdoObjects(out, PdoDirection::Receive, pdos);
-  WritePdoObjects(out, PdoDirection::Transmit, pdos);
+  WritePdoObjects(out, PdoDirection::Receive, pdos, model.nodeId, strict);
+  WritePdoObjects(out, PdoDirection::Transmit, pdos, model.nodeId, strict);
 }
 
 }  // namespace
@@ -315,14 +364,15 @@ void WriteOptionalObjects(EdsText& out, const DeviceModel& model, const PdoTable
 std::string EdsWriter(const DeviceModel& model, const PdoTables& pdos, const EdsWriterInputs& inputs) {
   EdsText out;
   const bool heartbeat = inputs.heartbeat;
+  const bool strict = inputs.strictCiA306;
   WriteFileInfo(out, model, inputs);
-  WriteDeviceInfo(out, model, inputs.strictCiA306);
+  WriteDeviceInfo(out, model, strict);
   WriteDummyUsage(out);
-  WriteMandatoryObjects(out, model);
-  WriteOptionalObjects(out, model, pdos, heartbeat);
-  eds::WriteDeviceProfileObjects(out, model, inputs.online);
+  WriteMandatoryObjects(out, model, strict);
+  WriteOptionalObjects(out, model, pdos, heartbeat, strict);
+  eds::WriteDeviceProfileObjects(out, model, inputs.online, strict);
   out.Empty();
-  eds::WriteManufacturerObjects(out, model, inputs.strictCiA306);
+  eds::WriteManufacturerObjects(out, model, strict);
   out.Empty();
   out.Section("Comments");
   out.Line("Lines=0");

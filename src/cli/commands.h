@@ -118,11 +118,6 @@ struct EdsTarget {
   std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)> claim;
 };
 
-// After a good download whose EDS file could not be written.
-inline constexpr std::string_view kDeviceHoldsNewConfiguration =
-    "The device now holds the new configuration; write its EDS file with \"ntbctl eds\" from the same configuration "
-    "file.";
-
 // Refuses --json together with -o - (both would write to standard output):
 // true after reporting it.
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context);
@@ -165,6 +160,30 @@ void AddDcfOptions(CLI::App& command, DcfOptions& options);
 // reported on `context` (exit code 3 for the file or a node without a bit rate).
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context);
+
+// The ntbctl command that makes a file of a configuration again, as a run
+// made it: `command` "eds" or "dcf", into `outDir`, for `nodeId` (with
+// --node-id when the device's switches give another node ID than the
+// configuration), with the run's --strict (eds) or DCF options (dcf).
+// Arguments are quoted for a POSIX shell where they need it.
+struct RemakeFile {
+  std::string_view command;
+  std::string configPath;
+  std::string outDir = ".";
+  std::uint8_t nodeId = 1;
+  std::uint8_t configuredNodeId = 1;
+  bool strict = false;
+  const DcfOptions* dcf = nullptr;
+};
+std::string RemakeCommand(const RemakeFile& file);
+
+// After a good download whose EDS or DCF file could not be written: what the
+// device holds and the command that writes the file (`kind` "EDS" or "DCF").
+std::string DeviceHoldsNewConfiguration(std::string_view kind, const RemakeFile& file);
+
+// --node-id on eds and dcf: the node ID of the device's switches (1 to 127),
+// for the file names and identifiers instead of the configuration's.
+void AddNodeIdOption(CLI::App& command, std::optional<int>& nodeId);
 
 // Whether `path` can be written without writing it: the folder exists and
 // takes files; an existing file is writable. The reason when not.

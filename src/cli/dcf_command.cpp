@@ -92,6 +92,7 @@ void AddDcfCommand(CLI::App& app, Context& context) {
     std::string path;
     EdsTarget target;
     DcfOptions dcf;
+    std::optional<int> nodeId;
   };
   auto options = std::make_shared<Options>();
   CLI::App* dcf = app.add_subcommand(
@@ -101,6 +102,7 @@ void AddDcfCommand(CLI::App& app, Context& context) {
   dcf->add_option("--out-dir", options->target.folder, "Folder for COPn<node>.dcf (default: current folder)")
       ->excludes(file);
   AddDcfOptions(*dcf, options->dcf);
+  AddNodeIdOption(*dcf, options->nodeId);
   dcf->add_flag("--json", context.json, "Print the result or the failure as JSON");
   dcf->footer(
       "The DCF is the strict CiA 306 EDS of the node plus [DeviceComissioning] (NodeID, NodeName, Baudrate,\n"
@@ -114,8 +116,9 @@ void AddDcfCommand(CLI::App& app, Context& context) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, checked.error());
       return;
     }
-    const auto offline = LoadConfiguredDevice(options->path, context);
+    auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
+    if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
         ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + folder.error());

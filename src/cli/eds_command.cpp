@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,17 @@ std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& co
 }
 
 namespace {
+
+// A word a POSIX shell takes as it is, or the text in single quotes.
+std::string ShellWord(std::string_view text) {
+  const bool plain = !text.empty() && std::ranges::all_of(text, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_./-+=:,@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
   for (const auto* list : {&pdos.receiveUnmapped, &pdos.transmitUnmapped})
@@ -71,14 +84,39 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   return written->string();
 }
 
+std::string RemakeCommand(const RemakeFile& file) {
+  std::string command = "ntbctl " + std::string(file.command) + " " + ShellWord(file.configPath);
+  if (file.outDir != ".") command += " --out-dir " + ShellWord(file.outDir);
+  if (file.nodeId != file.configuredNodeId) command += " --node-id " + std::to_string(file.nodeId);
+  if (file.command == "eds" && file.strict) command += " --strict";
+  if (file.command == "dcf" && file.dcf != nullptr) {
+    if (file.dcf->nodeName) command += " --node-name " + ShellWord(*file.dcf->nodeName);
+    if (file.dcf->netNumber != 0) command += " --net-number " + std::to_string(file.dcf->netNumber);
+  }
+  return command;
+}
+
+std::string DeviceHoldsNewConfiguration(std::string_view kind, const RemakeFile& file) {
+  return "The device now holds the new configuration; write its " + std::string(kind) +
+         " file with: " + RemakeCommand(file);
+}
+
+void AddNodeIdOption(CLI::App& command, std::optional<int>& nodeId) {
+  command
+      .add_option("--node-id", nodeId,
+                  "Node ID of the device's switches (1 to 127), for the file name and the identifiers instead of "
+                  "the configuration's")
+      ->check(CLI::Range(1, 127));
+}
+
 // -o FILE and --out-dir D on a command that writes an EDS file.
 void AddEdsTargetOptions(CLI::App& command, EdsTarget& target, bool& strict) {
   auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)");
   command.add_option("--out-dir", target.folder, "Folder for COPn<node>.eds (default: current folder)")
       ->excludes(file);
   command.add_flag("--strict", strict,
-                   "Write the strict CiA 306 flavour generic CANopen libraries accept (no ProductNumber line, "
-                   "decimal object counts)");
+                   "Write the strict CiA 306 flavour generic CANopen libraries and master tools read (no "
+                   "ProductNumber line, decimal object counts, COB-IDs relative to the node ID, a fixed PDO mapping)");
 }
 
 void AddEdsCommand(CLI::App& app, Context& context) {
@@ -86,18 +124,22 @@ void AddEdsCommand(CLI::App& app, Context& context) {
     std::string path;
     EdsTarget target;
     bool strict = false;
+    std::optional<int> nodeId;
   };
   auto options = std::make_shared<Options>();
   CLI::App* eds = app.add_subcommand("eds", "Write the EDS file of an off-line configuration");
   eds->add_option("config", options->path, "Configuration file (JSON; \"-\": standard input)")->required();
   AddEdsTargetOptions(*eds, options->target, options->strict);
+  AddNodeIdOption(*eds, options->nodeId);
   eds->add_flag("--json", context.json, "Print the result or the failure as JSON");
   eds->footer("Example: ntbctl eds line2.json --out-dir eds/\n"
+              "         ntbctl eds line2.json --node-id 7 --strict\n"
               "         SOURCE_DATE_EPOCH=1700000000 ntbctl eds line2.json --strict -o - > line2.eds");
   eds->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;
-    const auto offline = LoadConfiguredDevice(options->path, context);
+    auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
+    if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
         ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());

@@ -392,18 +392,23 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   }
   // Only what cannot be known beforehand fails here (a full disk, a folder
   // removed meanwhile).
-  const std::string note = "\n" + std::string(kDeviceHoldsNewConfiguration);
+  RemakeFile remake{"eds", station.config, settings.outDir, model.nodeId, configured.config.nodeId, settings.strict,
+                     &settings.dcfOptions};
   if (auto written = files->outputs.at(0).Write(files->edsText); !written) {
     ReportError(context, kExitFileError, kFileErrorOutcome,
-                "Cannot write the EDS file " + files->eds.string() + ": " + written.error() + note);
+                "Cannot write the EDS file " + files->eds.string() + ": " + written.error() + "\n" +
+                    DeviceHoldsNewConfiguration("EDS", remake));
     return done();
   }
   result.edsFile = files->eds.string();
   result.edsSha256 = Sha256Hex(files->edsText);
   if (files->dcf) {
+    RemakeFile remakeDcf = remake;
+    remakeDcf.command = "dcf";
     if (auto written = files->outputs.at(1).Write(files->dcfText); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the DCF file " + files->dcf->string() + ": " + written.error() + note);
+                  "Cannot write the DCF file " + files->dcf->string() + ": " + written.error() + "\n" +
+                      DeviceHoldsNewConfiguration("DCF", remakeDcf));
       return done();
     }
     result.dcfFile = files->dcf->string();

@@ -171,8 +171,8 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   connect(chooseFolder_, &QPushButton::clicked, this, &CommWizard::ChooseFolder);
   strict_ = new QCheckBox(tr("Strict CiA &306"), fileFrame);
   strict_->setObjectName("StrictCiA306");
-  strict_->setToolTip(tr("The flavour generic CANopen libraries accept: no ProductNumber line, "
-                         "object counts in decimal"));
+  strict_->setToolTip(tr("The flavour generic CANopen libraries and master tools read: no ProductNumber line, "
+                         "object counts in decimal, COB-IDs relative to the node ID, the PDO mapping fixed"));
   // The whole path Finish writes, and a word when a file is there already.
   edsFile_ = ReadOnlyBox("EdsFile", fileFrame);
   replaces_ = new QLabel(tr("Replaces the existing file"), fileFrame);

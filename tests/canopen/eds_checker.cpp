@@ -72,12 +72,19 @@ class Checker {
  private:
   void Problem(std::string text) { problems_.push_back(std::move(text)); }
 
-  // What generic CANopen libraries refuse: a ProductNumber that is not a
-  // number, and object counts written in hexadecimal.
+  // What generic CANopen libraries and master tools refuse or misread: a
+  // ProductNumber that is not a number, object counts written in
+  // hexadecimal, keywords they do not find, empty values, an identity that
+  // differs from [DeviceInfo], two objects of one name, absolute COB-IDs of
+  // the pre-defined connection set, and mapping objects that do not agree with
+  // the Granularity the file claims.
   void CheckStrict() {
-    if (const EdsSection* info = eds_.Find("DeviceInfo")) {
+    const EdsSection* info = eds_.Find("DeviceInfo");
+    if (info != nullptr) {
       if (const std::string* product = info->Find("ProductNumber"); product && !ParseEdsNumber(*product))
         Problem("[DeviceInfo] ProductNumber=" + *product + " is not a number");
+      for (const std::string_view key : {"NrOfRXPDO", "NrOfTXPDO"})
+        if (!info->Has(key)) Problem("[DeviceInfo] has no " + std::string(key));
     }
     for (const std::string_view listName : kObjectLists) {
       const EdsSection* list = eds_.Find(listName);
@@ -85,6 +92,74 @@ class Checker {
       const std::string count = list->Get("SupportedObjects");
       if (count.starts_with("0x") || count.starts_with("0X"))
         Problem("[" + std::string(listName) + "] SupportedObjects=" + count + " is not decimal");
+    }
+    std::map<std::string, std::string> objectOfName;
+    for (const EdsSection& s : eds_.sections) {
+      if (const std::string* value = s.Find("DefaultValue"); value != nullptr && value->empty())
+        Problem("[" + s.name + "] has an empty DefaultValue");
+      if (!IsObjectName(s.name)) continue;
+      const auto [other, fresh] = objectOfName.emplace(s.Get("ParameterName"), s.name);
+      if (!fresh) Problem("[" + s.name + "] ParameterName=" + s.Get("ParameterName") + " is also [" + other->second + "]'s");
+    }
+    CheckIdentity(info);
+    CheckPredefinedCobIds();
+    CheckMappingGranularity(info);
+  }
+
+  void CheckIdentity(const EdsSection* info) {
+    const EdsSection* vendor = eds_.Find("1018sub1");
+    if (info == nullptr || vendor == nullptr) return;
+    const auto fromInfo = ParseEdsNumber(info->Get("VendorNumber"));
+    const auto fromObject = ParseEdsNumber(vendor->Get("DefaultValue"));
+    if (!fromInfo || !fromObject || *fromInfo != *fromObject)
+      Problem("[1018sub1] DefaultValue=" + vendor->Get("DefaultValue") + " but [DeviceInfo] VendorNumber=" +
+              info->Get("VendorNumber"));
+  }
+
+  // PDOs 1 to 4 whose COB-ID is valid have it from the pre-defined connection
+  // set, relative to the node ID; an absolute one names a single node.
+  void CheckPredefinedCobIds() {
+    for (const unsigned base : {0x1400u, 0x1800u}) {
+      for (unsigned pdo = 0; pdo < 4; ++pdo) {
+        const EdsSection* cobId = eds_.Find(SubName(base + pdo, 1));
+        if (cobId == nullptr) continue;
+        const std::string value = cobId->Get("DefaultValue");
+        if (value.starts_with("$NODEID+")) continue;
+        const auto number = ParseEdsNumber(value);
+        if (number && (*number & 0x80000000ull) == 0)
+          Problem("[" + cobId->name + "] DefaultValue=" + value + " is not relative to $NODEID");
+      }
+    }
+  }
+
+  // Granularity=0: the mapping cannot change, so no mapping object may offer a
+  // writable count. Otherwise a master remaps: every mapping object needs a
+  // writable count and its entries 1 to 8.
+  void CheckMappingGranularity(const EdsSection* info) {
+    if (info == nullptr) return;
+    const auto granularity = ParseEdsNumber(info->Get("Granularity"));
+    if (!granularity) {
+      Problem("[DeviceInfo] Granularity=" + info->Get("Granularity") + " is not a number");
+      return;
+    }
+    for (const EdsSection& s : eds_.sections) {
+      if (!IsObjectName(s.name)) continue;
+      const unsigned index = static_cast<unsigned>(std::stoul(s.name, nullptr, 16));
+      if (!((index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF))) continue;
+      const EdsSection* count = eds_.Find(s.name + "sub0");
+      if (count == nullptr) continue;
+      const bool writable = Writable(count->Get("AccessType"));
+      if (*granularity == 0 && writable) {
+        Problem("[" + count->name + "] AccessType=" + count->Get("AccessType") + " but [DeviceInfo] Granularity=0");
+      } else if (*granularity != 0) {
+        if (!writable)
+          Problem("[" + count->name + "] AccessType=" + count->Get("AccessType") + " but [DeviceInfo] Granularity=" +
+                  info->Get("Granularity"));
+        for (unsigned sub = 1; sub <= 8; ++sub)
+          if (eds_.Find(SubName(index, sub)) == nullptr)
+            Problem("[" + s.name + "] has no sub-index " + std::to_string(sub) + " but [DeviceInfo] Granularity=" +
+                    info->Get("Granularity"));
+      }
     }
   }
 

@@ -37,7 +37,11 @@ ParsedEds ParseEds(std::string_view text);
 
 // The flavours of file we write: the device's own EDS (the default), the
 // strict CiA 306 EDS, which must also have no ProductNumber that is not a
-// number and every SupportedObjects in decimal, and the device configuration
+// number, every SupportedObjects in decimal, NrOfRXPDO and NrOfTXPDO spelt so,
+// no empty DefaultValue, 1018 sub-index 1 equal to the VendorNumber, no two
+// objects of one ParameterName, the valid COB-IDs of PDOs 1 to 4 relative to
+// $NODEID, and mapping objects that agree with Granularity (0: no writable
+// count; else a writable count and entries 1 to 8), and the device configuration
 // file (DCF): strict, plus a [DeviceComissioning] section whose values are
 // sound (NodeID 1..127, a Baudrate the file supports, NetNumber and
 // LSS_SerialNumber 32-bit numbers, CANopenManager 0 or 1, NodeName at most

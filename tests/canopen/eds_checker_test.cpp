@@ -91,5 +91,54 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"bad_sub_name", "[1018sub1]", "[1018sub01]", "[1018sub01] is not a valid sub-index section name"}),
     test::ByName());
 
+// The strict flavour's own rules, each broken once in a sound strict file
+// (4013 analog outputs and 16 digital inputs: both PDO directions and 6444).
+const std::string& SoundStrictText() {
+  static const std::string text = [] {
+    const DeviceModel model =
+        test::BuildModel(5, 3, {test::Parallel(test::Code::AO4013), test::Parallel(test::Code::DI4023)});
+    EdsWriterInputs inputs;
+    inputs.strictCiA306 = true;
+    return EdsWriter(model, RebuildPdoTables(model), inputs);
+  }();
+  return text;
+}
+
+class StrictEdsCheckerTest : public ::testing::TestWithParam<BreakCase> {};
+
+TEST(StrictEdsChecker, SoundStrictFilePasses) {
+  EXPECT_EQ(test::CheckEds(SoundStrictText(), test::EdsFlavour::StrictCiA306), std::vector<std::string>{});
+}
+
+TEST_P(StrictEdsCheckerTest, ReportsTheBrokenPlace) {
+  const BreakCase& c = GetParam();
+  std::string text = SoundStrictText();
+  const std::size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos) << c.from;
+  text.replace(at, c.from.size(), c.to);
+  EXPECT_THAT(test::CheckEds(text, test::EdsFlavour::StrictCiA306), Contains(c.problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, StrictEdsCheckerTest,
+    ::testing::Values(
+        BreakCase{"pdo_count_keyword_in_another_spelling", "NrOfRXPDO=16", "NrOfRxPdo=16", "[DeviceInfo] has no NrOfRXPDO"},
+        BreakCase{"empty_default_value", "DefaultValue=0x00000A6B", "DefaultValue=",
+                  "[1018sub1] has an empty DefaultValue"},
+        BreakCase{"vendor_id_not_the_vendor_number", "DefaultValue=0x00000A6B", "DefaultValue=0x1",
+                  "[1018sub1] DefaultValue=0x1 but [DeviceInfo] VendorNumber=0x00000A6B"},
+        BreakCase{"two_objects_of_one_name", "ParameterName=Analogue Output Error Value Integer",
+                  "ParameterName=Write Analogue Output 16-Bit",
+                  "[6444] ParameterName=Write Analogue Output 16-Bit is also [6411]'s"},
+        BreakCase{"absolute_cob_id_of_pdo_1", "DefaultValue=$NODEID+0x180", "DefaultValue=0x185",
+                  "[1800sub1] DefaultValue=0x185 is not relative to $NODEID"},
+        BreakCase{"writable_mapping_count_without_granularity",
+                  "[1A01sub0]\r\nParameterName=Number of Mapped Objects\r\nObjectType=0x7\r\nDataType=0x0005\r\nAccessType=ro",
+                  "[1A01sub0]\r\nParameterName=Number of Mapped Objects\r\nObjectType=0x7\r\nDataType=0x0005\r\nAccessType=rw",
+                  "[1A01sub0] AccessType=rw but [DeviceInfo] Granularity=0"},
+        BreakCase{"granularity_without_entries_to_remap", "Granularity=0", "Granularity=8",
+                  "[1A01] has no sub-index 1 but [DeviceInfo] Granularity=8"}),
+    test::ByName());
+
 }  // namespace
 }  // namespace ntb

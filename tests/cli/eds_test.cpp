@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,8 +22,9 @@ const fs::path kExamples = fs::path(NTB_EXAMPLES_DIR);
 class NtbctlEds : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ntbctl-eds-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '-');  // a parameterised case's name
+    dir_ = fs::temp_directory_path() / ("ntbctl-eds-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -99,6 +101,48 @@ TEST_F(NtbctlEds, MoreDataThanSixteenPdosIsMappedAsFarAsItGoesWithAWarning) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("ntbctl: warning: Slot 3"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "COPn1.eds"));
+}
+
+// --node-id: the device's switches give another node ID than the
+// configuration (12 here); the file is named and made for the switches' node.
+struct NodeIdCase {
+  const char* name;
+  const char* command;
+  std::string file;
+  std::vector<std::string> lines;
+};
+void PrintTo(const NodeIdCase& c, std::ostream* os) { *os << c.name; }
+
+class NtbctlNodeId : public NtbctlEds, public ::testing::WithParamInterface<NodeIdCase> {};
+
+TEST_P(NtbctlNodeId, NamesAndMakesTheFileForTheSwitchesNodeId) {
+  const NodeIdCase& c = GetParam();
+  const auto r = RunProcess({NTBCTL_PATH, c.command, (kData / "counters-pulse-2slot.json").string(), "--node-id", "7",
+                             "--out-dir", dir_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, (dir_ / c.file).string() + "\n");
+  const std::string text = Read(dir_ / c.file);
+  for (const std::string& line : c.lines) EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no COPn12 file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NtbctlNodeId,
+    ::testing::Values(NodeIdCase{"eds", "eds", "COPn7.eds", {"FileName=COPN7.eds", "DefaultValue=0x187"}},
+                      NodeIdCase{"dcf", "dcf", "COPn7.dcf",
+                                 {"FileName=COPn7.dcf", "LastEDS=COPn7.eds", "NodeID=7", "DefaultValue=$NODEID+0x180"}}),
+    [](const ::testing::TestParamInfo<NodeIdCase>& p) { return std::string(p.param.name); });
+
+TEST_F(NtbctlEds, NodeIdOutsideOneTo127IsRefusedAndWritesNothing) {
+  for (const char* command : {"eds", "dcf"}) {
+    for (const char* nodeId : {"0", "128"}) {
+      const auto r = RunProcess({NTBCTL_PATH, command, (kData / "counters-pulse-2slot.json").string(), "--node-id",
+                                 nodeId, "--out-dir", dir_.string()});
+      EXPECT_EQ(r.exitCode, 2) << command << " --node-id " << nodeId;
+      EXPECT_NE(r.err.find("--node-id"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST(NtbctlShowPdo, PrintsBothTablesAsTheViewerShowsThem) {

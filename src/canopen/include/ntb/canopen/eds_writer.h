@@ -50,10 +50,19 @@ struct EdsWriterInputs {
   // and values; off-line they carry 0xFF and 0x00.
   bool online = false;
   LocalDateTime now;
-  // The flavour generic CANopen libraries accept (strict CiA 306): no
-  // ProductNumber line (CiA 306 wants a number there, not the product name)
-  // and the [ManufacturerObjects] count in decimal. Everything else is the
-  // same as the device's own flavour, which stays the default.
+  // The flavour generic CANopen libraries and master tools read right
+  // (strict CiA 306), where it differs from the device's own flavour, which
+  // stays the default:
+  // - no ProductNumber line (CiA 306 wants a number there, not the product
+  //   name), the [ManufacturerObjects] count in decimal, and the keywords
+  //   NrOfRXPDO and NrOfTXPDO as CiA 306 spells them;
+  // - the COB-IDs of PDOs 1 to 4 relative to the node ID ("$NODEID+0x180"),
+  //   as those of EMCY and SDO are;
+  // - no empty DefaultValue: 1001 is 0x0, 1018 sub-index 1 the vendor number
+  //   of [DeviceInfo], sub-indices 2 to 4 are 0x0;
+  // - 6443 and 6444 under their CiA 401 names (no two objects share a name);
+  // - the PDO mapping as fixed as it is on the device: Granularity=0 and
+  //   read-only mapping objects (the mapping follows the modules in the slots).
   bool strictCiA306 = false;
 };
 
