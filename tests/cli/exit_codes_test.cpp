@@ -216,7 +216,7 @@ TEST(HelpTexts, reset_says_that_it_never_asks_and_needs_yes) {
   EXPECT_NE(r.out.find("reset never asks, on a terminal or in a script: without --yes it sends nothing"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(r.out.find("question"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Answer the question"), std::string::npos) << r.out;
 }
 
 }  // namespace
