@@ -3,9 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
   app.add_option("--junk-rate", options.faults.junkRate, "Probability of junk characters at line ends of replies")
       ->check(CLI::Range(0.0, 1.0));
   app.add_option("--seed", options.faults.seed, "Seed of the junk characters");
+  std::string storeLogPath;
+  app.add_option("--store-log", storeLogPath,
+                 "Append a line \"store BLOCK:ADDRESS VALUE\" to this file for every word the console's editor "
+                 "stores (a number at \"-->\")");
 
   app.set_version_flag("--version", std::string("ntbsim ") + std::string(ntb::kVersion) + " (" +
                                          std::string(ntb::kPlatform) + ")");
@@ -126,6 +132,19 @@ int main(int argc, char** argv) {
       eeprom = std::move(*opened);
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> storeLog(nullptr, &std::fclose);
+    if (!storeLogPath.empty()) {
+      storeLog.reset(std::fopen(storeLogPath.c_str(), "a"));
+      if (!storeLog) {
+        std::cerr << "ntbsim: cannot open the store log " << storeLogPath << '\n';
+        return kExitUsage;
+      }
+      // Each line goes out at once: a test reads the file while the simulator runs.
+      options.onEditStore = [file = storeLog.get()](int block, int address, std::uint32_t value) {
+        std::fprintf(file, "store %d:%d %u\n", block, address, static_cast<unsigned>(value));
+        std::fflush(file);
+      };
+    }
     ntbsim::Device device(std::move(description), eeprom, options);
     return ntbsim::Serve(device, serve, std::cout);
   } catch (const std::exception& error) {

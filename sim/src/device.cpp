@@ -300,6 +300,7 @@ void Device::executeEdit(std::string_view line) {
     case NumberParse::kOk:
       break;
   }
+  if (options_.onEditStore) options_.onEditStore(block_, editAddress_, value);
   const auto& faults = options_.faults;
   if (faults.dropWrite != std::pair{block_, editAddress_}) eeprom_.storeWord(block_, editAddress_, value);
   if (faults.stopOnBlock == block_ && editsPerBlock_[static_cast<std::size_t>(block_)] >= faults.stopOnBlockEdit) {

@@ -1,6 +1,6 @@
-// ntbctl check: an audit that writes nothing. It connects to the device (a
-// connect stores every word it reads back unchanged, as a probe does) and
-// compares what the device holds with a configuration file.
+// ntbctl check: an audit that writes nothing. It connects to the device
+// without storing any word (as probe and pull do) and compares what the
+// device holds with a configuration file.
 
 #include <chrono>
 #include <functional>
@@ -49,9 +49,8 @@ std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
   return lines;
 }
 
-// Checks one station: connects (storing nothing a probe would not) and
-// compares. A link failure is reported on `context`; the differences are in
-// the result.
+// Checks one station: connects (storing no word) and compares. A link
+// failure is reported on `context`; the differences are in the result.
 void CheckStation(const Station& station, const ConfiguredDevice& offline, int timeout, Context& context,
                   StationResult& result, const LinkProgress& progress, bool label) {
   const auto start = std::chrono::steady_clock::now();
@@ -71,7 +70,7 @@ void CheckStation(const Station& station, const ConfiguredDevice& offline, int t
   const auto report = ConnectDevice(link, model, image, [&](std::string_view step, int percent) {
     phase = step;
     if (progress) progress(step, percent);
-  });
+  }, ImageReading::ReadOnly);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!report) {
     const FailureReport failure = DescribeLinkFailure(report.error(), station.port, timeout, phase, trace);
@@ -111,20 +110,25 @@ void AddCheckCommand(CLI::App& app, Context& context) {
                                        std::string(kPortHelp) + "; give it once per station to check several at once");
   portOption->transform(SystemPortNames());
   auto* configOption =
-      check->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
+      check->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")
+          ->check(NonEmptyPath());
   check->add_option("--plan", options->plan,
                     "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station, as download "
                     "takes it; audits every station of a line")
+      ->check(NonEmptyPath())
       ->excludes(portOption)
       ->excludes(configOption);
   check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
-  check->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  check->add_option("--log", options->log, "Append one JSON line per station to this run log")->check(NonEmptyPath());
   check->add_option("--report", options->report,
-                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds); never a "
+                    "file the run reads or writes (configuration, plan, log)")
+      ->check(NonEmptyPath());
   check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
   check->footer(
       "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
-      "output parameters and the lock (when the file sets it). Each difference is one line, e.g.\n"
+      "output parameters and the lock (a file without \"lock\" means unlocked). Each difference is one\n"
+      "line, e.g.\n"
       "  slot 1 channel 0: device 0x1A, file 0x1B\n"
       "Example: ntbctl check --port " + std::string(kExamplePort) + " --config line2.json\n"
       "Several stations at once (each difference line starts with its port):\n"
@@ -143,19 +147,20 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       return;
     }
     // The files and the log are checked before any port is opened.
-    std::map<std::string, ConfiguredDevice> configs;
     RunFiles runFiles;
     if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
+    for (const Station& station : stations) runFiles.inputs.push_back(station.config);
+    if (!OwnOutputsApart(runFiles, options->log, options->report, context)) return;
+    std::map<std::string, ConfiguredDevice> configs;
     for (const Station& station : stations) {
       if (configs.contains(station.config)) continue;
       auto offline = LoadConfiguredDevice(station.config, context);
       if (!offline) return;
       configs.emplace(station.config, std::move(*offline));
-      runFiles.inputs.push_back(station.config);
     }
     if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "check", runFiles, context, log)) return;
+    if (!OpenRunLog(options->log, "check", context, log)) return;
     // Ctrl-C stops every station at once, and each still gets its log line and its report.
     const StopGuard guard;
     // A plan reports its stations as "devices", however many it names.

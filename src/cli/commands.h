@@ -46,6 +46,14 @@ inline constexpr std::string_view kDeviceMismatchOutcome = "deviceMismatch";
 inline constexpr std::string_view kUsageErrorOutcome = "usageError";
 inline constexpr std::string_view kSwitchMismatchOutcome = "switchMismatch";
 
+// The check of every path option: "" names no file, and is a usage error
+// (exit 2) as a missing value is, on every command.
+inline CLI::Validator NonEmptyPath() {
+  return CLI::Validator(
+      [](std::string& path) { return path.empty() ? std::string("a path cannot be empty") : std::string(); },
+      std::string(), "path");
+}
+
 struct Context {
   int exitCode = kExitOk;
   bool json = false;     // the command's --json: results and failures as one JSON object on stdout
@@ -157,7 +165,8 @@ void AddDcfOptions(CLI::App& command, DcfOptions& options);
 
 // Writes the DCF file of `model` (COPn<node>.dcf in the target's folder, its
 // file, or "-" for standard output); the path written or the failure,
-// reported on `context` (exit code 3 for the file or a node without a bit rate).
+// reported on `context` (exit code 2 for a DCF the configuration cannot have:
+// node ID 0, no bit rate, a node name readers would cut; 3 for the file).
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context);
 

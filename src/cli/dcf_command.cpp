@@ -52,7 +52,8 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
       target.file && *target.file != "-" ? std::filesystem::path(*target.file).filename().string() : std::string();
   const auto text = DcfTextFor(model, config, *inputs, options, fileName);
   if (!text) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
+    // The bit rate or the name the configuration gives: a configuration error, as node ID 0 is.
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + text.error());
     return std::nullopt;
   }
   if (target.file == "-") {
@@ -98,8 +99,10 @@ void AddDcfCommand(CLI::App& app, Context& context) {
   CLI::App* dcf = app.add_subcommand(
       "dcf", "Write the device configuration file (CiA 306 DCF) of an off-line configuration");
   dcf->add_option("config", options->path, "Configuration file (JSON)")->required();
-  auto* file = dcf->add_option("-o,--output", options->target.file, "DCF file to write (\"-\": standard output)");
+  auto* file = dcf->add_option("-o,--output", options->target.file, "DCF file to write (\"-\": standard output)")
+                   ->check(NonEmptyPath());
   dcf->add_option("--out-dir", options->target.folder, "Folder for COPn<node>.dcf (default: current folder)")
+      ->check(NonEmptyPath())
       ->excludes(file);
   AddDcfOptions(*dcf, options->dcf);
   AddNodeIdOption(*dcf, options->nodeId);

@@ -111,8 +111,10 @@ void AddNodeIdOption(CLI::App& command, std::optional<int>& nodeId) {
 
 // -o FILE and --out-dir D on a command that writes an EDS file.
 void AddEdsTargetOptions(CLI::App& command, EdsTarget& target, bool& strict) {
-  auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)");
+  auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)")
+                   ->check(NonEmptyPath());
   command.add_option("--out-dir", target.folder, "Folder for COPn<node>.eds (default: current folder)")
+      ->check(NonEmptyPath())
       ->excludes(file);
   command.add_flag("--strict", strict,
                    "Write the strict CiA 306 flavour generic CANopen libraries and master tools read (no "

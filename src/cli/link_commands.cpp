@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -171,12 +173,12 @@ struct ConnectedDevice {
 };
 
 // Connects on the command's link; on failure reports it, sets the exit code
-// and returns nothing.
+// and returns nothing. `reading`: ReadOnly for the audits, which store no word.
 // `prefix` goes before each notice ("/dev/ttyUSB0: ") when several stations run.
-std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context,
+std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context, ImageReading reading,
                                        const std::string& prefix = {}) {
   ConnectedDevice device;
-  auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback());
+  auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback(), reading);
   progress.Finish();
   if (!report) {
     ReportFailure(context, report.error(), link, progress);
@@ -215,7 +217,7 @@ void AddProbeCommand(CLI::App& app, Context& context) {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
       ProgressLine progress;
-      auto device = Connect(link, progress, context);
+      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
       if (!device) return;
       if (context.json) {
         PrintJsonResult(ProbeJson(device->report, device->model, device->image, device->notices));
@@ -244,6 +246,7 @@ struct DownloadSettings {
   std::optional<LocalDateTime> headerTime;
   OutputClaims* claims = nullptr;
   int retries = 0;  // --retry
+  double retryWait = 0;  // --retry-wait: seconds before each new attempt
 };
 
 // The files a download writes for the connected device, made and checked
@@ -279,8 +282,8 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
     if (settings.headerTime) dcfInputs->now = *settings.headerTime;
     auto text = DcfTextFor(model, configured.config, *dcfInputs, settings.dcfOptions);
     if (!text) {
-      ReportError(context, model.nodeId == 0 ? kExitUsage : kExitFileError,
-                  model.nodeId == 0 ? kConfigurationErrorOutcome : kFileErrorOutcome,
+      // Node ID 0, no bit rate or a name readers would cut: one kind of fault, one code.
+      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
                   "Cannot write the DCF file: " + text.error() + std::string(kNothingStored));
       return std::nullopt;
     }
@@ -335,7 +338,8 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   Link link(linkOptions, context.verbose, prefix);
   // A connect stores nothing: the first Ctrl-C ends it within a tenth of a second.
   link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
-  auto device = Connect(link, progress, context, prefix);
+  // The maker's connect: the download writes next.
+  auto device = Connect(link, progress, context, ImageReading::StoreBack, prefix);
   if (!device) return done();
   result.device = FactsOf(device->report, device->model);
   result.notices = device->notices;
@@ -430,9 +434,23 @@ bool FailedOnLink(const StationResult& result) {
          result.outcome == OutcomeName(LinkOutcome::CannotOpen);
 }
 
+// Waits `seconds` before a new attempt, in short steps so that Ctrl-C ends
+// the wait at once: false when it did.
+bool WaitBeforeAttempt(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (EepromWriteGuard::Interrupted()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(50)));
+  }
+  return !EepromWriteGuard::Interrupted();
+}
+
 // DownloadStation, tried again from a fresh connect up to `settings.retries`
-// times while it fails on the link; the result of the last attempt, with the
-// attempts and the time of them all.
+// times while it fails on the link, each new attempt after
+// `settings.retryWait` seconds (a port that is gone, e.g. an adapter being
+// plugged in again, has that long to come back); the result of the last
+// attempt, with the attempts and the time of them all.
 void DownloadStationWithRetries(const Station& station, const ConfiguredDevice& config, const DownloadSettings& settings,
                                 Context& context, ProgressLine& progress, StationResult& result) {
   const auto start = std::chrono::system_clock::now();
@@ -445,6 +463,7 @@ void DownloadStationWithRetries(const Station& station, const ConfiguredDevice& 
     PrintNote(context, station.port + ": attempt " + std::to_string(attempt + 1) + " of " +
                            std::to_string(settings.retries + 1) + " after: " +
                            result.message.substr(0, result.message.find('\n')));
+    if (!WaitBeforeAttempt(settings.retryWait)) break;
   }
   result.start = start;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -551,20 +570,30 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   portOption->transform(SystemPortNames());
   auto* plan = download->add_option("--plan", options->plan,
                                     "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station; "
-                                    "config paths relative to the plan's folder");
+                                    "config paths relative to the plan's folder")
+                   ->check(NonEmptyPath());
   download->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
   auto* configOption =
-      download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)");
+      download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")
+          ->check(NonEmptyPath());
   plan->excludes(portOption)->excludes(configOption);
   download->add_option("--retry", options->settings.retries,
                        "Try a station that failed on the link (no answer, port closed) again, up to N times, each "
                        "from a fresh connect; never one stopped by a refusal or a mismatch")
       ->check(CLI::Range(0, 100));
+  download->add_option("--retry-wait", options->settings.retryWait,
+                       "With --retry: wait SECONDS before each new attempt (default 0), so that a port that is "
+                       "gone (an adapter plugged in again) has that long to come back; Ctrl-C ends the wait")
+      ->check(CLI::Range(0.0, 3600.0))
+      ->option_text("SECONDS");
   download->add_option("--only-failed", options->onlyFailed,
                        "With --plan: run only the stations whose last download line in this run log is not ok "
-                       "(a station without a line runs too)")
-      ->needs(plan);
-  download->add_option("--out-dir", options->settings.outDir, "Folder for COPn<node>.eds (default: current folder)");
+                       "(a station without a line runs too), or whose configuration file was changed since "
+                       "(its SHA-256 is not the line's configSha256)")
+      ->needs(plan)
+      ->check(NonEmptyPath());
+  download->add_option("--out-dir", options->settings.outDir, "Folder for COPn<node>.eds (default: current folder)")
+      ->check(NonEmptyPath());
   download->add_flag("--strict", options->settings.strict,
                      "Write the strict CiA 306 flavour of the EDS file (no ProductNumber line, decimal object counts)");
   download->add_flag("--no-verify", options->settings.noVerify, "Do not read the written blocks back to compare them");
@@ -574,10 +603,12 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
   download->add_flag("--dcf", options->settings.dcf,
                      "Also write the device configuration file COPn<node>.dcf beside the EDS file");
   AddDcfOptions(*download, options->settings.dcfOptions);
-  download->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  download->add_option("--log", options->log, "Append one JSON line per station to this run log")
+      ->check(NonEmptyPath());
   download->add_option("--report", options->report,
                        "Write a CSV file with one row per station (port, node ID, result, message, seconds, files, "
-                       "SHA-256 hashes)");
+                       "SHA-256 hashes); never a file the run reads or writes (configuration, plan, log, EDS, DCF)")
+      ->check(NonEmptyPath());
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer(
       Example("download", " --config line2.json --out-dir eds/ --json") + "\n" +
@@ -599,6 +630,11 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     auto named = StationsFromOptions(options->plan, options->ports, options->config, "download", context);
     if (!named) return;
     std::vector<Station> stations = std::move(*named);
+    // The log and the report are none of the run's files: checked before anything is read or made.
+    RunFiles runFiles{{}, options->settings.outDir, options->onlyFailed};
+    if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
+    for (const Station& station : stations) runFiles.inputs.push_back(station.config);
+    if (!OwnOutputsApart(runFiles, options->log, options->report, context)) return;
     if (!options->plan.empty()) {
       if (!options->onlyFailed.empty()) {
         auto left = StationsNotDone(stations, options->onlyFailed);
@@ -626,9 +662,6 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     batch.stations = stations;
     if (!PrepareBatchDownload(batch, settings, context)) return;
     settings.headerTime = batch.headerTime;
-    RunFiles runFiles{{}, settings.outDir};
-    if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
-    for (const auto& entry : batch.configs) runFiles.inputs.push_back(entry.first);
     if (!CheckReportWritable(options->report, context)) return;
 
     // A plan reports its stations as "devices", however many it names.
@@ -636,7 +669,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       const Station station = stations.front();
       const ConfiguredDevice& configured = batch.configs.at(station.config);
       std::optional<RunLog> log;
-      if (!OpenRunLog(options->log, "download", runFiles, context, log)) return;
+      if (!OpenRunLog(options->log, "download", context, log)) return;
       // Held for the whole station, so that an interrupt still ends with its log line.
       const EepromWriteGuard guard(/*polled=*/true);
       RunOnLinkThread([&] {
@@ -674,7 +707,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     }
 
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "download", runFiles, context, log)) return;
+    if (!OpenRunLog(options->log, "download", context, log)) return;
     OutputClaims claims;
     settings.batch = true;
     settings.claims = &claims;
@@ -786,12 +819,18 @@ void AddResetCommand(CLI::App& app, Context& context) {
       ->required()
       ->transform(SystemPortNames());
   reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
-  reset->add_flag("--yes", options->yes, "Answer the question before the reset with OK (for every port given)");
-  reset->add_option("--log", options->log, "Append one JSON line per station to this run log");
+  reset->add_flag("--yes", options->yes,
+                  "Confirm the reset of every port given (required: reset never asks; without --yes it sends "
+                  "nothing and exits with 2)");
+  reset->add_option("--log", options->log, "Append one JSON line per station to this run log")->check(NonEmptyPath());
   reset->add_option("--report", options->report,
-                    "Write a CSV file with one row per station (port, node ID, result, message, seconds)");
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds); never the "
+                    "run log")
+      ->check(NonEmptyPath());
   reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer(Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
+  reset->footer("reset never asks, on a terminal or in a script: without --yes it sends nothing, names the ports\n"
+                "and exits with 2, so that a line never stops at a question nor resets on a stray key.\n" +
+                Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
                 std::string(kExamplePort) + " --port " + std::string(kExamplePort2) + " --yes --log line2.jsonl");
   reset->callback([options, &context] {
     const std::vector<Station> stations = StationsOf(options->ports, "");
@@ -807,9 +846,10 @@ void AddResetCommand(CLI::App& app, Context& context) {
                       (several ? "them" : "it"));
       return;
     }
+    if (!OwnOutputsApart({}, options->log, options->report, context)) return;
     if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "reset", {}, context, log)) return;
+    if (!OpenRunLog(options->log, "reset", context, log)) return;
     // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
     const EepromWriteGuard guard(/*polled=*/false);
     if (stations.size() > 1) {
@@ -869,7 +909,8 @@ void AddPullCommand(CLI::App& app, Context& context) {
   CLI::App* pull = app.add_subcommand("pull", "Save the connected device's configuration as a configuration file");
   AddLinkOptions(*pull, options->link);
   pull->add_option("-o,--output", options->output, "Configuration file to write (JSON; \"-\": standard output)")
-      ->required();
+      ->required()
+      ->check(NonEmptyPath());
   pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
   pull->footer(Example("pull", " -o line2.json"));
   pull->callback([options, &context] {
@@ -885,7 +926,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
       ProgressLine progress;
-      auto device = Connect(link, progress, context);
+      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
       if (!device) return;
       Configuration config = ConfigurationFromModel(device->model);
       config.lock = device->report.lockSelected;

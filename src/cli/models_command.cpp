@@ -197,7 +197,8 @@ void AddInit(CLI::App& app, Context& context) {
   init->add_option("--node-id", options->nodeId, "CAN node ID (default 1)")->check(CLI::Range(0, 127));
   init->add_option("--baud-rate", options->baudRate, "CAN bit rate in kbit/s (default 125)")
       ->check(CLI::IsMember({10, 20, 50, 125, 250, 500, 800, 1000}));
-  init->add_option("-o,--output", options->output, "File to write (default \"-\": standard output)");
+  init->add_option("-o,--output", options->output, "File to write (default \"-\": standard output)")
+      ->check(NonEmptyPath());
   init->footer(
       "A key left out of a configuration file means its default for every command and the app: a channel\n"
       "without an entry has its default setting, no \"lock\" is unlocked, no texts are the built-in ones.\n"

@@ -412,7 +412,12 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
                                                                  const std::filesystem::path& log) {
   std::ifstream in(log, std::ios::binary);
   if (!in) return std::unexpected("cannot read the run log " + log.string());
-  std::map<std::string, bool> lastOk;  // by port
+  // By port: whether the last download line was ok, and the hash of the configuration it stored.
+  struct LastLine {
+    bool ok = false;
+    std::string configSha256;
+  };
+  std::map<std::string, LastLine> last;
   for (std::string line; std::getline(in, line);) {
     const auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
     // A line of another command or not of this shape says nothing about a download.
@@ -420,12 +425,15 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
       return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
     };
     if (text("command") != "download" || text("port").empty()) continue;
-    lastOk[PortKey(text("port"))] = j.contains("ok") && j["ok"] == true;
+    last[PortKey(text("port"))] = {j.contains("ok") && j["ok"] == true, text("configSha256")};
   }
   std::vector<Station> left;
   for (const Station& station : stations) {
-    const auto done = lastOk.find(PortKey(station.port));
-    if (done == lastOk.end() || !done->second) left.push_back(station);
+    const auto done = last.find(PortKey(station.port));
+    // A configuration changed since its download (or unreadable now: its
+    // station says why) is not what the device holds.
+    const auto now = Sha256OfFile(station.config);
+    if (done == last.end() || !done->second.ok || !now || *now != done->second.configSha256) left.push_back(station);
   }
   return left;
 }
@@ -546,31 +554,60 @@ bool IsNodeFileName(const std::string& name) {
   return EqualsIgnoringCase(extension, "eds") || EqualsIgnoringCase(extension, "dcf");
 }
 
-}  // namespace
+// A file the run writes of its own, as its messages name it.
+struct OwnOutput {
+  std::string_view noun;       // "the run log"
+  std::string_view shortNoun;  // "log"
+  std::string_view nodeFile;   // what an EDS or DCF name of the run would do to it
+};
+constexpr OwnOutput kRunLogOutput{"the run log", "log", "would be overwritten by an EDS or DCF file of the run"};
+constexpr OwnOutput kReportOutput{"the report", "report", "would replace an EDS or DCF file of the run"};
 
-std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path& log, const RunFiles& files) {
-  for (const std::string& input : files.inputs) {
+std::expected<void, std::string> CheckIsNoRunFile(const OwnOutput& output, const std::filesystem::path& path,
+                                                  const std::vector<std::string>& inputs,
+                                                  const std::optional<std::filesystem::path>& outDir) {
+  const std::string ownFile = "; give the " + std::string(output.shortNoun) + " a file of its own";
+  for (const std::string& input : inputs) {
     if (input == "-" || input.empty()) continue;
-    if (SameFile(log, input))
-      return std::unexpected("the run log " + log.string() + " is " + input +
-                             ", which the run reads; give the log a file of its own");
+    if (SameFile(path, input))
+      return std::unexpected(std::string(output.noun) + " " + path.string() + " is " + input +
+                             ", which the run reads" + ownFile);
   }
-  if (files.outDir && IsNodeFileName(log.filename().string())) {
-    const std::filesystem::path parent = log.has_parent_path() ? log.parent_path() : std::filesystem::path(".");
-    if (SameFile(parent, *files.outDir))
-      return std::unexpected("the run log " + log.string() +
-                             " would be overwritten by an EDS or DCF file of the run; give the log a file of its own");
+  if (outDir && IsNodeFileName(path.filename().string())) {
+    const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (SameFile(parent, *outDir))
+      return std::unexpected(std::string(output.noun) + " " + path.string() + " " + std::string(output.nodeFile) +
+                             ownFile);
   }
   return {};
 }
 
-bool OpenRunLog(const std::string& path, std::string command, const RunFiles& files, Context& context,
-                std::optional<RunLog>& log) {
-  if (path.empty()) return true;
-  if (auto distinct = CheckLogIsNoRunFile(path, files); !distinct) {
-    ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+}  // namespace
+
+std::expected<void, std::string> CheckOwnOutputs(const RunFiles& files, const std::string& log,
+                                                 const std::string& report) {
+  if (!log.empty())
+    if (auto apart = CheckIsNoRunFile(kRunLogOutput, log, files.inputs, files.outDir); !apart) return apart;
+  if (report.empty()) return {};
+  std::vector<std::string> read = files.inputs;
+  read.push_back(files.onlyFailed);
+  if (auto apart = CheckIsNoRunFile(kReportOutput, report, read, files.outDir); !apart) return apart;
+  if (!log.empty() && SameFile(report, log))
+    return std::unexpected("the report " + report + " is the run log " + log +
+                           ", which the run appends to; give the report a file of its own");
+  return {};
+}
+
+bool OwnOutputsApart(const RunFiles& files, const std::string& log, const std::string& report, Context& context) {
+  if (auto apart = CheckOwnOutputs(files, log, report); !apart) {
+    ReportError(context, kExitUsage, kUsageErrorOutcome, apart.error());
     return false;
   }
+  return true;
+}
+
+bool OpenRunLog(const std::string& path, std::string command, Context& context, std::optional<RunLog>& log) {
+  if (path.empty()) return true;
   auto opened = RunLog::Open(path, std::move(command));
   if (!opened) {
     ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());

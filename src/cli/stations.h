@@ -186,20 +186,30 @@ class RunLog {
   std::optional<std::string> failure_;
 };
 
-// The files a run reads and writes, which its log must not be.
+// The files a run reads and writes, which the files it writes of its own
+// (the run log and the report) must not be.
 struct RunFiles {
   std::vector<std::string> inputs;  // configurations and plan ("-" is none)
   std::optional<std::filesystem::path> outDir;  // where COPn<node>.eds and .dcf files go
+  // The run log --only-failed reads: the log may go on in it, the report may not replace it.
+  std::string onlyFailed;
 };
 
-// Refuses a log that is one of the run's files: the reason, naming both.
-std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path& log, const RunFiles& files);
+// The one check of a run's own outputs, made before any port is opened and
+// any file touched: the run log (`log`, appended to) must not be an input or
+// an EDS or DCF name of the run; the report (`report`, replaced at the end)
+// must not be any of these, the log or the log --only-failed reads. Empty
+// paths are not given. The reason, naming both files.
+std::expected<void, std::string> CheckOwnOutputs(const RunFiles& files, const std::string& log,
+                                                 const std::string& report);
+// CheckOwnOutputs, a refusal reported as a usage error: false, and nothing
+// else may run.
+bool OwnOutputsApart(const RunFiles& files, const std::string& log, const std::string& report, Context& context);
 
-// Opens the run log of --log when `path` names one (else leaves `log` empty).
-// A log that is one of the run's files is a usage error, one that cannot be
-// opened a file error: false, and nothing else may run.
-bool OpenRunLog(const std::string& path, std::string command, const RunFiles& files, Context& context,
-                std::optional<RunLog>& log);
+// Opens the run log of --log when `path` names one (else leaves `log` empty):
+// false after reporting a log that cannot be opened (a file error), and
+// nothing else may run. OwnOutputsApart has checked the path before.
+bool OpenRunLog(const std::string& path, std::string command, Context& context, std::optional<RunLog>& log);
 
 // Appends the station's line when there is a log; the text to report when the
 // line could not be written ("could not write the run log: ...").
@@ -252,7 +262,9 @@ int ReportStations(Context& context, const std::vector<StationResult>& results, 
                    const std::string& report = {});
 
 // The stations of a plan to run again: those whose last download line in
-// the run log `log` is not ok (a station without a line too), in plan order.
+// the run log `log` is not ok (a station without a line too), and those whose
+// configuration's bytes now have another SHA-256 than the line's
+// configSha256 (the file was changed since), in plan order.
 std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vector<Station>& stations,
                                                                  const std::filesystem::path& log);
 

@@ -21,6 +21,9 @@ constexpr std::int32_t kNameRetryPause = 2000;  // ms after an unanswered first 
 constexpr std::uint8_t kHighestNodeId = 127;
 constexpr int kHighestBaudCode = 15;
 constexpr std::size_t kUsualExchanges = 135;
+// Reading without storing takes one exchange more per word, less the six
+// region ends: 93 words in six regions.
+constexpr std::size_t kReadOnlyExtraExchanges = 93 - 2 * 6;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
 
@@ -92,8 +95,14 @@ void RestoreStored(SlotRecord& rec, int slot, DeviceImage& image) {
 // The exchanges of one connect, failing with the outcome the sequence gives.
 class Connect {
  public:
-  Connect(ConsoleLink& link, DeviceModel& model, DeviceImage& image, const LinkProgress& progress)
-      : link_(link), model_(model), image_(image), progress_(link, progress, kUsualExchanges) {}
+  Connect(ConsoleLink& link, DeviceModel& model, DeviceImage& image, const LinkProgress& progress,
+          ImageReading reading)
+      : link_(link),
+        model_(model),
+        image_(image),
+        reading_(reading),
+        progress_(link, progress,
+                  kUsualExchanges + (reading == ImageReading::ReadOnly ? kReadOnlyExtraExchanges : 0)) {}
 
   std::expected<ConnectReport, LinkFailure> Run();
 
@@ -107,6 +116,7 @@ class Connect {
   ConsoleLink& link_;
   DeviceModel& model_;
   DeviceImage& image_;
+  ImageReading reading_;
   detail::ProgressTracker progress_;
 };
 
@@ -116,12 +126,12 @@ std::expected<void, LinkFailure> Connect::ReadImage() {
   // Firmware words at 0 and 4 (the word at 8 completes the write-back of 4),
   // then the header.
   for (ImageRegion* region : {&image_.firmware, &image_.header}) {
-    if (auto read = ReadImageRegion(link_, *region); !read) return Fail(read.error());
+    if (auto read = ReadImageRegion(link_, *region, reading_); !read) return Fail(read.error());
   }
   for (ImageRegion* region : {&image_.arrangement, &image_.setting, &image_.output, &image_.pulse}) {
     progress_.Report(WithNumber(NTB_TRANSLATABLE("ntb", "Reading block %1"), region->block));
     if (!Expect("block " + std::to_string(region->block), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
-    if (auto read = ReadImageRegion(link_, *region); !read) return Fail(read.error());
+    if (auto read = ReadImageRegion(link_, *region, reading_); !read) return Fail(read.error());
   }
   if (!Expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   const auto lock = StartEdit(link_, kLockWordAddress);
@@ -129,8 +139,9 @@ std::expected<void, LinkFailure> Connect::ReadImage() {
   const auto lockWord = WordFromConsoleValue(*lock);
   if (!lockWord) return Fail(LinkOutcome::IllegalData);
   image_.lockWord = static_cast<std::int32_t>(*lockWord);
-  // Storing the last word of the block back leaves the editor.
-  if (!Expect(Dec(image_.lockWord), kEepromPrompt)) return Fail(LinkOutcome::Timeout);
+  // Storing the last word of the block back leaves the editor; "." leaves it without storing.
+  const std::string leave = reading_ == ImageReading::ReadOnly ? std::string(".") : Dec(image_.lockWord);
+  if (!Expect(leave, kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   if (!Expect("exit", kMainPrompt)) return Fail(LinkOutcome::Timeout);
   return {};
 }
@@ -313,12 +324,12 @@ std::string FirmwareText(const FirmwareInfo& firmware) {
 }
 
 std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
-                                                        const LinkProgress& progress) {
+                                                        const LinkProgress& progress, ImageReading reading) {
   LinkBusyGuard busy(link);
   if (!busy.acquired()) return Fail(LinkOutcome::Busy);
   detail::PortSession session(link);
   if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
-  return Connect(link, model, image, progress).Run();
+  return Connect(link, model, image, progress, reading).Run();
 }
 
 std::vector<std::string> ConnectNotices(const ConnectReport& report) {

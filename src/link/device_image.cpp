@@ -125,7 +125,25 @@ std::string SignedLongText(std::uint32_t word) {
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
 }
 
-std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region) {
+namespace {
+
+std::expected<void, LinkOutcome> ReadRegionWithoutStoring(ConsoleLink& link, ImageRegion& region) {
+  for (std::size_t k = 0; k < region.wordCount(); ++k) {
+    const auto value = StartEdit(link, region.start + 4 * static_cast<int>(k));
+    if (!value) return std::unexpected(LinkOutcome::Timeout);
+    const auto word = WordFromConsoleValue(*value);
+    if (!word) return std::unexpected(LinkOutcome::IllegalData);
+    region.words.at(k) = *word;
+    if (!link.SendAndExpect(".", kEepromPrompt)) return std::unexpected(LinkOutcome::Timeout);
+  }
+  region.SplitWords();
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region, ImageReading reading) {
+  if (reading == ImageReading::ReadOnly) return ReadRegionWithoutStoring(link, region);
   const int start = region.start;
   auto value = StartEdit(link, start);
   for (std::size_t k = 0;; ++k) {

@@ -15,7 +15,7 @@ constexpr int kSlotCountWordAddress = 56;
 
 std::unexpected<LinkFailure> Fail(LinkOutcome kind) { return std::unexpected(DescribeFailure(kind)); }
 
-std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slotCount) {
+std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slotCount, const LinkProgress& progress) {
   const auto expect = [&link](std::string_view command, std::string_view prompt) {
     return link.SendAndExpect(command, prompt);
   };
@@ -28,6 +28,10 @@ std::expected<void, LinkFailure> ClearHeader(ConsoleLink& link, std::uint8_t slo
   if (!expect("use eeprom", kEepromPrompt) || !expect("block 0", kEepromPrompt)) return Fail(LinkOutcome::Timeout);
   if (!StartEdit(link, kFirstClearedAddress))
     return Fail(LinkOutcome::Timeout);
+  // Only from here on can a word change: a failure before the first store is
+  // told at the step before (the device holds what it held), one after it
+  // as a partly cleared configuration.
+  if (progress) progress(NTB_TRANSLATABLE("ntb", "Clearing stored configuration"), 0);
   // Each 0 is stored at the word shown and the editor moves to the next.
   for (int j = kFirstClearedAddress / 4 + 1; j <= ResetWordLimit(slotCount); ++j) {
     if (!link.SendAndReadValue("0", EditKey(4 * j))) return Fail(LinkOutcome::Timeout);
@@ -50,9 +54,8 @@ std::expected<ConnectReport, LinkFailure> ResetEeprom(ConsoleLink& link, DeviceM
     if (!busy.acquired()) return Fail(LinkOutcome::Busy);
     detail::PortSession session(link);
     if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
-    if (progress) progress(NTB_TRANSLATABLE("ntb", "Clearing stored configuration"), 0);
     clearedSlotCount = model.slotCount;
-    if (auto cleared = ClearHeader(link, model.slotCount); !cleared) return std::unexpected(cleared.error());
+    if (auto cleared = ClearHeader(link, model.slotCount, progress); !cleared) return std::unexpected(cleared.error());
   }  // port closed and LinkBusy cleared: the connect takes both again
   auto report = ConnectDevice(link, model, image, progress);
   if (!report) return report;

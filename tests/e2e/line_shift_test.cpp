@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -234,6 +236,54 @@ TEST_F(LineShift, retry_tries_a_link_failure_again_and_never_a_mismatch) {
     EXPECT_EQ(j["attempts"], c.attempts) << c.name;
     EXPECT_EQ(r.err.find("attempt 2 of 3 after: ") != std::string::npos, c.attempts > 1) << c.name << ": " << r.err;
   }
+}
+
+// --retry-wait: a port that is gone (its udev link missing while an adapter
+// is plugged in again) is waited for between the attempts.
+TEST_F(LineShift, retry_wait_completes_a_device_whose_port_comes_back_after_a_while) {
+  const std::string port = (folder.path() / "station-later").string();
+  RunningNtbctl run({"download", "--port", port, "--config", kMixed, "--out-dir", Out(), "--retry", "3",
+                     "--retry-wait", "1", "--timeout", "5000", "--json"});
+  // The first attempt finds no port; the link appears about 1.5 s after the start.
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("attempt 2 of 4 after: ") != std::string::npos; }))
+      << run.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Start({{"--link", port}});
+  ASSERT_EQ(run.Wait(), 0) << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_GE(j["attempts"], 2) << run.out;
+  EXPECT_NE(run.err.find("Can't open " + port + "!"), std::string::npos) << run.err;
+  EXPECT_TRUE(HoldsMixed(0));
+}
+
+// --only-failed: a station whose configuration file was changed since its
+// good download runs again (the device does not hold what the file says).
+TEST_F(LineShift, only_failed_runs_a_station_again_whose_configuration_was_changed) {
+  Start({{}, {}});
+  std::filesystem::copy_file(kMixed, folder.path() / "s0.json");
+  std::filesystem::copy_file(kMixed, folder.path() / "s1.json");
+  const std::string planPath = Plan({"s0.json", "s1.json"});
+  ASSERT_EQ(Ntbctl({"download", "--plan", planPath, "--out-dir", Out(), "--log", Log(), "--timeout", "5000"}).exitCode,
+            0);
+  const auto unchanged = Ntbctl({"download", "--plan", planPath, "--only-failed", Log(), "--out-dir", Out()});
+  EXPECT_EQ(unchanged.err, "ntbctl: every station of " + planPath + " succeeded in " + Log() + "; nothing to do\n");
+  std::filesystem::copy_file(Changed(), folder.path() / "s1.json", std::filesystem::copy_options::overwrite_existing);
+  const auto again = Ntbctl({"download", "--plan", planPath, "--only-failed", Log(), "--out-dir", Out(), "--log", Log(),
+                             "--json", "--timeout", "5000"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  const auto j = nlohmann::json::parse(again.out);
+  ASSERT_EQ(j["devices"].size(), 1u) << again.out;
+  EXPECT_EQ(j["devices"][0]["port"], sims[1]->pty());
+  // Each device holds what its file says now.
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto check = Ntbctl({"check", "--port", sims[i]->pty(), "--config",
+                               (folder.path() / ("s" + std::to_string(i) + ".json")).string(), "--timeout", "5000"});
+    EXPECT_EQ(check.exitCode, 0) << i << ": " << check.out << check.err;
+  }
+  const auto lines = JsonLines(test::ReadFileText(Log()));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2]["configSha256"], *Sha256OfFile(folder.path() / "s1.json"));
 }
 
 // The JSON of one station is the object of an entry of several stations'

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"eds_file_of_the_switched_node_id_is_a_fifo_nobody_reads", 7, 3, {},
                     [](const std::filesystem::path& out) { ASSERT_EQ(::mkfifo((out / "COPn7.eds").c_str(), 0644), 0); },
                     3, "no program reads from the FIFO"},
-        RefusalCase{"dcf_of_a_device_whose_bit_rate_switch_is_in_its_initial_position", 32, 9, {"--dcf"}, {}, 3,
+        RefusalCase{"dcf_of_a_device_whose_bit_rate_switch_is_in_its_initial_position", 32, 9, {"--dcf"}, {}, 2,
                     "a device configuration file needs one"},
         RefusalCase{"dcf_of_a_device_whose_node_id_switches_give_0", 0, 3, {"--dcf"}, {}, 2, "node ID 0"},
         RefusalCase{"switches_that_differ_with_require_switch_match", 7, 5, {"--require-switch-match"}, {}, 1,

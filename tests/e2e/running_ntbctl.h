@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,15 @@ namespace ntb::test {
 inline ProcessResult RunNtbctl(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), NTBCTL_PATH);
   return RunProcess(arguments);
+}
+
+// `text` with every placeholder ("{port}") replaced by its value, in the
+// order given (a longer placeholder before one it starts with).
+inline std::string Substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values)
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  return text;
 }
 
 // Each line of a JSON-lines text (a run log), parsed.

@@ -392,6 +392,40 @@ TEST(ConnectTest, stored_settings_are_restored_when_the_arrangement_matches) {
   EXPECT_EQ(model.slots[2].doErrorMode[0], 255);
 }
 
+// The audits' connect: the same model and image as the maker's, not one word stored.
+TEST(ConnectTest, reading_without_storing_gives_the_same_device_and_stores_no_word) {
+  SimDevice sim(test::FourSlotMixed());
+  sim.eeprom.storeWord(0, 252, 0xFFFFFFFEu);
+  ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());
+  sim.model.slots[0].channelSetting[5] = 2;
+  sim.model.slots[2].doErrorValue[1] = 0x5A;
+  ASSERT_TRUE(DownloadConfiguration(*sim.link, sim.model, sim.image, Stamp()).has_value());
+  DeviceModel storing;
+  DeviceImage storingImage;
+  const auto maker = ConnectDevice(*sim.link, storing, storingImage);
+  ASSERT_TRUE(maker.has_value());
+
+  std::size_t stores = 0;
+  sim.device->options().onEditStore = [&stores](int, int, std::uint32_t) { ++stores; };
+  DeviceModel model;
+  DeviceImage image;
+  const auto audit = ConnectDevice(*sim.link, model, image, {}, ImageReading::ReadOnly);
+  ASSERT_TRUE(audit.has_value()) << audit.error().message;
+  EXPECT_EQ(stores, 0u);
+  EXPECT_EQ(audit->storedSettings, StoredSettings::Restored);
+  EXPECT_EQ(audit->lockSelected, maker->lockSelected);
+  EXPECT_EQ(audit->firmwareText, maker->firmwareText);
+  EXPECT_EQ(image.lockWord, storingImage.lockWord);
+  EXPECT_EQ(image.configStamp, Stamp());
+  for (ImageRegion DeviceImage::*region :
+       {&DeviceImage::header, &DeviceImage::arrangement, &DeviceImage::setting, &DeviceImage::output,
+        &DeviceImage::pulse})
+    EXPECT_EQ((image.*region).bytes, (storingImage.*region).bytes) << "block " << (image.*region).block;
+  EXPECT_EQ(model.slots[0].channelSetting, storing.slots[0].channelSetting);
+  EXPECT_EQ(model.slots[2].doErrorValue[1], 0x5A);
+  EXPECT_EQ(sim.device->mode(), ntbsim::ConsoleMode::kMain);
+}
+
 TEST(ConnectTest, changed_module_gives_defaults_and_the_notice) {
   SimDevice sim(test::FourSlotMixed());
   ASSERT_TRUE(ConnectDevice(*sim.link, sim.model, sim.image).has_value());

@@ -56,6 +56,35 @@ TEST(ImageRegionExchangeTest, reading_block_1_takes_34_exchanges_and_stores_ever
   EXPECT_EQ(sim.device->mode(), ntbsim::ConsoleMode::kEeprom);
 }
 
+TEST(ImageRegionExchangeTest, reading_without_storing_edits_each_word_alone_and_leaves_with_a_dot) {
+  OpenSim sim;
+  for (int address = 0; address <= 128; address += 4)
+    sim.eeprom.storeWord(1, address, static_cast<std::uint32_t>(1000 + address));
+  sim.eeprom.storeWord(1, 0, 0xFFFFFFFFu);
+  std::size_t stores = 0;
+  sim.device->options().onEditStore = [&stores](int, int, std::uint32_t) { ++stores; };
+  SelectBlock(*sim.link, 1);
+  const std::size_t before = sim.port->commands().size();
+  ImageRegion region = ImageRegion::Create(1, 0, 128);
+
+  ASSERT_TRUE(ReadImageRegion(*sim.link, region, ImageReading::ReadOnly).has_value());
+
+  const auto sent = sim.CommandsSince(before);
+  ASSERT_EQ(sent.size(), 64u);  // "el" and "." for each of the 32 words
+  EXPECT_EQ(sent[0], "el 0");
+  EXPECT_EQ(sent[1], ".");
+  EXPECT_EQ(sent[2], "el 4");
+  EXPECT_EQ(sent[62], "el 124");
+  EXPECT_EQ(sent.back(), ".");
+  EXPECT_EQ(stores, 0u);
+  EXPECT_EQ(region.words[0], 4294967295u);
+  EXPECT_EQ(region.words[31], 1124u);
+  EXPECT_EQ(region.words[32], 0u);  // the word after the region is not read
+  EXPECT_EQ(region.bytes[4], 1004 % 256);
+  EXPECT_EQ(region.bytes[5], 1004 / 256);
+  EXPECT_EQ(sim.device->mode(), ntbsim::ConsoleMode::kEeprom);
+}
+
 TEST(ImageRegionExchangeTest, writing_sends_signed_decimal_text_for_every_word) {
   OpenSim sim;
   SelectBlock(*sim.link, 3);

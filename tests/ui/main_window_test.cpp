@@ -250,7 +250,9 @@ TEST(ResetTest, a_time_out_ends_with_its_message_and_idle_controls) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.messages.shown.clear();
-  app.device->options().faults.stopAfterCommands = app.device->commandCount() + 4;
+  // The reset's console reset, "use eeprom", "block 0", "el 40" and the first
+  // store are answered: the device falls silent while clearing.
+  app.device->options().faults.stopAfterCommands = app.device->commandCount() + 7;
   app.messages.answers = {true};
   app.Find<QAction>("ResetEEPROMButton")->trigger();
   app.WaitUntilIdle();

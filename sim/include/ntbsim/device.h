@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,6 +58,9 @@ struct Options {
   // prompt), as some consoles do, rather than going back into the EEPROM mode.
   bool dotUnknownAtMainPrompt = false;
   Faults faults;
+  // Told of every word the console's editor is given to store (a number at
+  // "-->"), a dropped write too: how a test counts the stores of a command.
+  std::function<void(int block, int address, std::uint32_t value)> onEditStore;
 };
 
 enum class ConsoleMode { kMain, kEeprom, kEepromEdit, kPassThrough };

@@ -48,8 +48,11 @@ struct ConnectReport {
 
 // Runs the connect on the port chosen on `link`. On success the model holds
 // the device (configurationLoaded set) and the image its EEPROM contents.
+// `reading`: StoreBack is the maker's sequence (the app, and a download or
+// reset that writes next); ReadOnly stores no word (the audits).
 std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, DeviceModel& model, DeviceImage& image,
-                                                        const LinkProgress& progress = {});
+                                                        const LinkProgress& progress = {},
+                                                        ImageReading reading = ImageReading::StoreBack);
 
 // The messages a connect has for the user, in the order to show them: a
 // download that did not finish, a changed module arrangement, no stored

@@ -96,10 +96,21 @@ std::optional<std::uint32_t> WordFromConsoleValue(double value);
 // a leading blank for non-negative values.
 std::string SignedLongText(std::uint32_t word);
 
-// Reads `region` (its block already selected) by editing its words and storing
-// each back unchanged; the word after the region is read too. Timeout when an
-// exchange fails, IllegalData when a value is not a 32-bit number.
-std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region);
+// How the image is read. The device maker's sequence (the app's connect)
+// moves the editor from word to word by storing each word back unchanged: one
+// exchange per word, and every word stored. An audit (probe, check, pull)
+// stores nothing: it starts the editor at each word ("el") and leaves it with
+// "." (the console's only way out of the editor without a value), two
+// exchanges per word.
+enum class ImageReading { StoreBack, ReadOnly };
+
+// Reads `region` (its block already selected). StoreBack: by editing its
+// words and storing each back unchanged; the word after the region is read
+// too. ReadOnly: each word of the region on its own, none stored, the word
+// after the region not read. Timeout when an exchange fails, IllegalData
+// when a value is not a 32-bit number.
+std::expected<void, LinkOutcome> ReadImageRegion(ConsoleLink& link, ImageRegion& region,
+                                                 ImageReading reading = ImageReading::StoreBack);
 // Reads the words of `region` back (its block already selected) for a compare:
 // as ReadImageRegion, every word but the last stored back as found, but the
 // edit ends with "." at the region's last word, so the word after the region
