@@ -139,7 +139,7 @@ std::string Generate(const GoldenCase& c) {
   return EdsWriter(model, pdos, c.inputs);
 }
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class GoldenEds : public ::testing::TestWithParam<GoldenCase> {};
 
