@@ -52,7 +52,7 @@ struct DcfCase {
   std::function<DeviceModel()> model;
 };
 
-void PrintTo(const DcfCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DcfCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class DcfCheckTest : public testing::TestWithParam<DcfCase> {};
 
@@ -140,7 +140,7 @@ struct RefusedCase {
   std::uint32_t netNumber;
   std::string problem;
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class DcfRefusal : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -189,7 +189,7 @@ struct BreakCase {
   std::string problem;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BreakCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class DcfCheckerTest : public testing::TestWithParam<BreakCase> {};
 

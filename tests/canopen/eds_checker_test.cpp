@@ -31,7 +31,7 @@ struct BreakCase {
   std::string problem;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BreakCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class EdsCheckerTest : public ::testing::TestWithParam<BreakCase> {};
 

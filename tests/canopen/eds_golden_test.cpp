@@ -158,7 +158,7 @@ std::string GenerateDcf(const GoldenCase& c) {
   return dcf.value_or("");
 }
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 // Compares `text` with the reviewed file at `path`, or rewrites the file when
 // NTB_UPDATE_GOLDEN=1.

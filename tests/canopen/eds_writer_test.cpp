@@ -124,7 +124,7 @@ struct HeaderTextCase {
   const char* error;  // nullptr: accepted
 };
 
-void PrintTo(const HeaderTextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeaderTextCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class CheckEdsHeaderTextTest : public ::testing::TestWithParam<HeaderTextCase> {};
 
@@ -184,7 +184,10 @@ struct ProductCase {
   std::uint8_t slots;
   const char* product;  // nullptr: no product lines, no 1008 default
 };
-void PrintTo(const ProductCase& c, std::ostream* os) { *os << int(c.slots) << " slots"; }
+std::string ProductCaseName(const ProductCase& c) {
+  return std::to_string(c.slots) + (c.slots == 1 ? "_slot" : "_slots");
+}
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << test::CaseWords(ProductCaseName(c)); }
 
 class ProductLinesTest : public ::testing::TestWithParam<ProductCase> {};
 
@@ -209,9 +212,7 @@ TEST_P(ProductLinesTest, FollowTheSlotCount) {
 INSTANTIATE_TEST_SUITE_P(SlotCounts, ProductLinesTest,
                          ::testing::Values(ProductCase{1, "NTB-3160"}, ProductCase{2, "NTB-3260"},
                                            ProductCase{4, "NTB-3460"}, ProductCase{3, nullptr}),
-                         [](const ::testing::TestParamInfo<ProductCase>& p) {
-                           return std::to_string(p.param.slots) + (p.param.slots == 1 ? "_slot" : "_slots");
-                         });
+                         [](const ::testing::TestParamInfo<ProductCase>& p) { return ProductCaseName(p.param); });
 
 struct DeviceTypeCase {
   const char* name;
@@ -390,11 +391,16 @@ TEST(EdsWriter, SixteenDigitalInputsGiveTwoElementsWithoutDefaults) {
   for (const char* absent : {"6200", "6206", "6207", "6401", "6411", "6443", "6444"}) EXPECT_EQ(eds.Find(absent), nullptr);
 }
 
-class ErrorModeTest : public ::testing::TestWithParam<bool> {};
+// Whether the EDS file is written for a connected device or off-line.
+enum class Connection { kOffline, kOnline };
+const char* ConnectionName(Connection c) { return c == Connection::kOnline ? "online" : "offline"; }
+void PrintTo(Connection c, std::ostream* os) { *os << ConnectionName(c); }
+
+class ErrorModeTest : public ::testing::TestWithParam<Connection> {};
 
 // Digital outputs of 2 and 1 bytes in slots 1 and 2.
 TEST_P(ErrorModeTest, DigitalOutputErrorBehaviourFollowsTheOnlineSwitch) {
-  const bool online = GetParam();
+  const bool online = GetParam() == Connection::kOnline;
   DeviceModel model = BuildModel(1, 3, {Parallel(Code::DI4025), Parallel(Code::DO4030), Parallel(Code::DO4038), Empty()});
   model.slots[1].doErrorMode = {0x11, 0x22, 0x99};
   model.slots[1].doErrorValue = {0x01, 0x02, 0x99};
@@ -424,8 +430,8 @@ TEST_P(ErrorModeTest, DigitalOutputErrorBehaviourFollowsTheOnlineSwitch) {
   EXPECT_EQ(test::CheckEds(text), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(OnlineAndOffline, ErrorModeTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "online" : "offline"; });
+INSTANTIATE_TEST_SUITE_P(OnlineAndOffline, ErrorModeTest, ::testing::Values(Connection::kOffline, Connection::kOnline),
+                         [](const ::testing::TestParamInfo<Connection>& p) { return ConnectionName(p.param); });
 
 TEST(EdsWriter, TwelveAnalogInputsAreNumberedInHexSubIndices) {
   const ParsedEds eds = test::ParseEds(Write(BuildModel(1, 3, {Parallel(Code::AI4012C), Serial("43102")})));

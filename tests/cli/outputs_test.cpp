@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "run_process.h"
 
 namespace ntb::test {
@@ -138,7 +139,7 @@ struct StdoutCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const StdoutCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StdoutCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class NtbctlLostOutput : public NtbctlOutputs,
                          public ::testing::WithParamInterface<std::tuple<StdoutCase, StandardOutput>> {};

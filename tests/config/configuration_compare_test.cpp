@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "ntb/config/configuration_compare.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct CompareCase {
   std::vector<std::string> lines;
 };
 
-void PrintTo(const CompareCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CompareCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class CompareTest : public testing::TestWithParam<CompareCase> {};
 

@@ -134,7 +134,7 @@ struct BadCase {
   std::string json;
   std::string error;
 };
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class BadConfigurations : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadConfigurations, AreRefusedWithAMessageNamingTheField) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/device_match.h"
 
@@ -30,7 +31,7 @@ struct MatchCase {
   std::vector<std::string> differences;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class DeviceMatch : public ::testing::TestWithParam<MatchCase> {};
 

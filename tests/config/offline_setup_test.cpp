@@ -92,7 +92,7 @@ struct SaveCase {
   const char* message;  // nullptr: passes
   int value;
 };
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class SaveChecks : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveChecks, InTheirOrder) {

@@ -62,6 +62,7 @@ struct ClosedCase {
   std::string name;
   std::vector<std::string> arguments;  // besides -v, --json and the long time-out
 };
+void PrintTo(const ClosedCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 struct PortClosesWhileConnecting : testing::TestWithParam<ClosedCase> {
   TemporaryFolder folder;
@@ -140,6 +141,7 @@ struct SignalCase {
   std::string name;
   int signal;
 };
+void PrintTo(const SignalCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 struct EndedBySignal : CommandEndings, testing::WithParamInterface<SignalCase> {};
 
@@ -206,6 +208,7 @@ struct PortNameCase {
   int exitCode;
   std::string err;
 };
+void PrintTo(const PortNameCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 struct RefusedPortName : testing::TestWithParam<PortNameCase> {};
 

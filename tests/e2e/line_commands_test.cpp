@@ -13,6 +13,7 @@
 
 #include "eds_checker.h"
 #include "run_process.h"
+#include "running_ntbctl.h"
 #include "simulator_process.h"
 
 namespace ntb {
@@ -26,8 +27,7 @@ const std::filesystem::path kData = std::filesystem::path(NTB_TEST_DATA_DIR) / "
 
 struct Audit : testing::Test {
   static test::ProcessResult Ntbctl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), NTBCTL_PATH);
-    return test::RunProcess(arguments);
+    return test::RunNtbctl(std::move(arguments));
   }
   std::filesystem::path Eeprom() const { return folder.path() / "device.eep"; }
   // mixed-4slot.json with its texts replaced.

@@ -112,7 +112,8 @@ TEST_F(LineShift, check_plan_from_standard_input_takes_configurations_from_the_c
   const std::string plan = Plan({"station.json", "station.json"});
   const auto r = test::RunProcess({"/bin/sh", "-c",
                                    "cd '" + folder.path().string() + "' && exec " + NTBCTL_PATH +
-                                       " check --plan - --json < '" + plan + "'"});
+                                       " check --plan - --json --timeout " + test::kDeviceTimeout + " < '" + plan +
+                                       "'"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["devices"][1]["config"], "station.json");
@@ -221,16 +222,18 @@ TEST_F(LineShift, retry_tries_a_link_failure_again_and_never_a_mismatch) {
   struct Case {
     std::string name;
     std::vector<std::string> simulator;
+    std::string timeout;  // short for the silent device only: the other one must answer
     std::string outcome;
     int attempts;
   };
   for (const Case& c :
-       {Case{"silent_device", {"--fault-stop-after", "0"}, "timeout", 3},
+       {Case{"silent_device", {"--fault-stop-after", "0"}, "50", "timeout", 3},
         Case{"two_slot_device_for_a_four_slot_configuration",
-             {"--device", std::string(NTBSIM_DEVICES_DIR) + "/ntb3260.json"}, "deviceMismatch", 1}}) {
+             {"--device", std::string(NTBSIM_DEVICES_DIR) + "/ntb3260.json"}, test::kDeviceTimeout, "deviceMismatch",
+             1}}) {
     SimulatorProcess sim(folder.path() / (c.name + ".eep"), c.simulator);
     const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", kMixed, "--out-dir", Out(), "--retry", "2",
-                           "--timeout", "50", "--json"});
+                           "--timeout", c.timeout, "--json"});
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["outcome"], c.outcome) << c.name;
     EXPECT_EQ(j["attempts"], c.attempts) << c.name;

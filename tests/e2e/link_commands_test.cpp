@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "eds_checker.h"
 #include "ntb/link/qt_serial_port.h"
 #include "run_process.h"
@@ -63,10 +64,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 
 struct E2e : testing::Test {
   std::filesystem::path Eeprom() const { return folder.path() / "device.eep"; }
-  test::ProcessResult Ntbctl(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), NTBCTL_PATH);
-    return RunProcess(arguments);
-  }
+  test::ProcessResult Ntbctl(std::vector<std::string> arguments) const { return test::RunNtbctl(std::move(arguments)); }
   TemporaryFolder folder;
 };
 
@@ -201,8 +199,9 @@ TEST_F(E2e, download_cut_off_in_block_4_keeps_what_was_stored_before) {
                          (kData / "mixed-4slot.json").string(), "--out-dir", folder.path().string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "ntbctl: No configuration stored: defaults apply\nntbctl: Timeout: no answer from " + sim.pty() +
-                       " within 300 ms while writing block 4; the device may now hold a partial configuration: run "
-                       "the download again\nStatus: Timeout\n");
+                       " within " + test::kDeviceTimeout +
+                       " ms while writing block 4; the device may now hold a partial configuration: run the download "
+                       "again\nStatus: Timeout\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "COPn32.eds"));
   const EepromFile eeprom(Eeprom());
   EXPECT_EQ(eeprom.byte(0, 59), 4);                         // block 0 stored
@@ -659,7 +658,7 @@ struct SignalCase {
   int signal;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class E2eSignals : public E2e, public testing::WithParamInterface<SignalCase> {};
 
@@ -815,7 +814,8 @@ TEST_F(E2e, every_help_example_runs_as_written) {
   for (const std::string& example : offlineExamples) run(offline, example);
   // pull first: the examples that download need the device's own configuration.
   std::ranges::stable_partition(onlineExamples, [](const std::string& e) { return e.find(" pull ") != std::string::npos; });
-  for (const std::string& example : onlineExamples) run(online, example);
+  // Each as written, with seconds of time-out for the simulators (the device examples name none).
+  for (const std::string& example : onlineExamples) run(online, example + " --timeout " + test::kDeviceTimeout);
   EXPECT_TRUE(std::filesystem::exists(offline / "eds" / "COPn1.eds"));
   EXPECT_TRUE(std::filesystem::exists(online / "eds" / "COPn32.eds"));
   // The examples for several stations logged each station.

@@ -65,6 +65,7 @@ struct OverCase {
   const char* file;      // null: the complete example file of the link tests
   const char* before;    // what the device holds first; null: nothing (a fresh device)
 };
+void PrintTo(const OverCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class DownloadOver : public testing::TestWithParam<OverCase> {
  protected:
@@ -149,6 +150,7 @@ struct RefusalCase {
   int exitCode;
   const char* message;  // a part of stderr
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class RefusedAfterConnect : public testing::TestWithParam<RefusalCase> {
  protected:
@@ -233,7 +235,8 @@ TEST(RunLog, hashes_the_bytes_read_from_standard_input) {
   const std::filesystem::path log = folder.path() / "run.jsonl";
   const auto r = test::RunProcess({"/bin/sh", "-c",
                                    std::string(NTBCTL_PATH) + " download --port '" + sim.pty() +
-                                       "' --config - --out-dir '" + folder.path().string() + "' --log '" +
+                                       "' --config - --timeout " + test::kDeviceTimeout + " --out-dir '" +
+                                       folder.path().string() + "' --log '" +
                                        log.string() + "' < '" + config.string() + "'"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FirstLogLine(log)["configSha256"], Sha256Hex(kPartial));

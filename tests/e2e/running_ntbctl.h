@@ -19,14 +19,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device_timeout.h"
 #include "run_process.h"
 
 extern char** environ;
 
 namespace ntb::test {
 
-// ntbctl run to its end: its exit code, standard output and error.
+// ntbctl run to its end (a device's command with kDeviceTimeout unless it
+// names a time-out): its exit code, standard output and error.
 inline ProcessResult RunNtbctl(std::vector<std::string> arguments) {
+  arguments = WithDeviceTimeout(std::move(arguments));
   arguments.insert(arguments.begin(), NTBCTL_PATH);
   return RunProcess(arguments);
 }
@@ -48,11 +51,13 @@ inline std::vector<nlohmann::json> JsonLines(const std::string& text) {
   return lines;
 }
 
-// ntbctl running in the background: its stderr is read as it comes, so a test
-// can act (send a signal) when a given text has appeared.
+// ntbctl running in the background (a device's command with kDeviceTimeout
+// unless it names a time-out): its stderr is read as it comes, so a test can
+// act (send a signal) when a given text has appeared.
 class RunningNtbctl {
  public:
-  explicit RunningNtbctl(const std::vector<std::string>& arguments) {
+  explicit RunningNtbctl(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = WithDeviceTimeout(given);
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");

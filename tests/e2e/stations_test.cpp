@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "ntb/util/sha256.h"
 #include "run_process.h"
 #include "running_ntbctl.h"
@@ -135,8 +136,9 @@ TEST_F(Stations, three_stations_one_falls_silent_the_others_complete_and_the_fai
   EXPECT_EQ(silent["outcome"], "timeout");
   EXPECT_EQ(silent["edsFile"], nullptr);
   EXPECT_EQ(silent["message"], "Timeout: no answer from " + sims[1]->pty() +
-                                   " within 300 ms while writing block 3; the device may now hold a partial "
-                                   "configuration: run the download again");
+                                   " within " + test::kDeviceTimeout +
+                                   " ms while writing block 3; the device may now hold a partial configuration: run "
+                                   "the download again");
   // The summary names the failed station.
   EXPECT_NE(r.err.find(PortCell(sims[1]->pty(), Ptys()) + "       32  timeout"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("ntbctl: 2 of 3 stations succeeded\n"), std::string::npos) << r.err;
@@ -318,7 +320,7 @@ struct RefusedCase {
   std::string message;                 // after "ntbctl: "
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 struct RefusedBeforeAnyPort : testing::TestWithParam<RefusedCase> {
   RefusedBeforeAnyPort() { std::filesystem::create_symlink("/dev/null", folder.path() / "null-link"); }
@@ -429,8 +431,8 @@ std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& argume
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, slave, 2);
   posix_spawn_file_actions_addclose(&actions, master);
-  std::vector<std::string> argv = {NTBCTL_PATH};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> argv = test::WithDeviceTimeout(arguments);
+  argv.insert(argv.begin(), NTBCTL_PATH);
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -543,7 +545,8 @@ TEST_F(Stations, a_log_line_that_cannot_be_written_makes_the_exit_non_zero_and_s
   std::ofstream(log) << std::string(511, 'x') << "\n";
   const auto run = [&](const std::string& arguments) {
     return test::RunProcess({"/bin/sh", "-c", "ulimit -f 1; trap '' XFSZ; exec " + std::string(NTBCTL_PATH) + " " +
-                                                  arguments + " --log '" + log.string() + "'"});
+                                                  arguments + " --timeout " + test::kDeviceTimeout + " --log '" +
+                                                  log.string() + "'"});
   };
   const auto reset = run("reset --yes --port " + sims[0]->pty());
   EXPECT_EQ(reset.exitCode, 3) << reset.err;

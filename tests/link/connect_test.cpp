@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "ntb/link/connect.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct SlotCountCase {
   std::string baudText;
   std::vector<std::string> registerReads;
 };
-void PrintTo(const SlotCountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SlotCountCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
@@ -97,7 +98,7 @@ struct DotAnswerCase {
   std::string name;
   bool dotUnknownAtMainPrompt;
 };
-void PrintTo(const DotAnswerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DotAnswerCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class ConsoleResetAnswerTest : public testing::TestWithParam<DotAnswerCase> {};
 
@@ -167,7 +168,7 @@ struct FailureCase {
   std::function<void(SimDevice&)> afterStart;
   LinkFailure failure;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 LinkFailure Failure(LinkOutcome kind, std::string message, std::optional<std::string> status) {
   return {kind, std::move(message), std::move(status), false};

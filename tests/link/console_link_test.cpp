@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "ntb/link/console_link.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ struct BufferCase {
   std::string expected;
   std::string responseBuffer;
 };
-void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BufferCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ResponseBufferTest : public testing::TestWithParam<BufferCase> {};
 
@@ -112,7 +113,7 @@ struct ValueCase {
   std::string key;
   std::optional<double> value;
 };
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValueCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ReadValueTest : public testing::TestWithParam<ValueCase> {};
 
@@ -163,6 +164,7 @@ struct SettleCase {
   std::string reply;
   std::string responseBuffer;
 };
+void PrintTo(const SettleCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class SettleTest : public testing::TestWithParam<SettleCase> {};
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/link/link_outcome.h"
 
 namespace ntb {
@@ -21,6 +22,7 @@ struct StoryCase {
   const char* message;
   std::optional<std::string> statusText;
 };
+void PrintTo(const StoryCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class FailureStoryTest : public testing::TestWithParam<StoryCase> {};
 

@@ -134,7 +134,7 @@ struct SerialCase {
   const char* label;
   std::uint8_t typeCode;
 };
-void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SerialCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class SerialNames : public ::testing::TestWithParam<SerialCase> {};
 

@@ -89,7 +89,7 @@ struct DerivedRangeCase {
   std::uint8_t slots;
   std::vector<RangeModule> modules;
 };
-void PrintTo(const DerivedRangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DerivedRangeCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class DerivedRanges : public ::testing::TestWithParam<DerivedRangeCase> {};
 TEST_P(DerivedRanges, FollowTheChannelSettings) {

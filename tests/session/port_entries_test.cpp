@@ -15,7 +15,7 @@ struct TextCase {
   const char* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TextCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class PortEntryTexts : public ::testing::TestWithParam<TextCase> {};
 

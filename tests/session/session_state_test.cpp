@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
 #include "ntb/session/session_state.h"
 
@@ -57,7 +58,7 @@ struct NothingSentCase {
   std::string status;
 };
 
-void PrintTo(const NothingSentCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NothingSentCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class SessionNothingSent : public ::testing::TestWithParam<NothingSentCase> {};
 
@@ -256,7 +257,7 @@ struct ChoiceBackCase {
   std::function<void(SessionState&)> back;    // the clean choice chosen again
 };
 
-void PrintTo(const ChoiceBackCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChoiceBackCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class SessionChoiceBack : public ::testing::TestWithParam<ChoiceBackCase> {};
 
@@ -372,7 +373,7 @@ struct ChangeRoadCase {
   bool fileKept;
 };
 
-void PrintTo(const ChangeRoadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChangeRoadCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class SessionChangeRoad : public ::testing::TestWithParam<ChangeRoadCase> {};
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
 #include "ntb/session/slot_selection.h"
 
@@ -55,7 +56,7 @@ struct SelectionCase {
   SlotEffects effects;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SelectionCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 SlotEffects Apply(SlotSelection& selection, const DeviceModel& model, const Action& action) {
   switch (action.kind) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "case_name.h"
 #include "ntb/session/wizard_entries.h"
 
 namespace ntb {
@@ -29,7 +30,7 @@ WizardEntries Heartbeat(const char* time, const char* sync = "0", const char* gu
   return entries;
 }
 
-void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class WizardChecks : public ::testing::TestWithParam<CheckCase> {};
 

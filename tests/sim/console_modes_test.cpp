@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "sim_console.h"
 
 namespace ntbsim::test {
@@ -79,7 +80,7 @@ struct StartState {
   std::vector<const char*> commands;
   ConsoleMode mode;
 };
-void PrintTo(const StartState& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartState& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 const StartState kStartStates[] = {
     {"main", {}, ConsoleMode::kMain},

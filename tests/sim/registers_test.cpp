@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "sim_console.h"
 
 namespace ntbsim::test {
@@ -28,7 +29,7 @@ struct RegisterCase {
   const char* command;
   const char* digits;
 };
-void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RegisterCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ModuleRegisters : public ::testing::TestWithParam<RegisterCase> {};
 

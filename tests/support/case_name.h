@@ -2,10 +2,14 @@
 // case by the name its generator gives, so a name says the case in words:
 // lower-case words joined by underscores, with model names, codes and field
 // names kept as written ("43105RC_code_1A", "slotCount_3_is_not_a_device").
+// A failure line names the case too ("GetParam() = ..."): every parameter
+// type has a PrintTo that prints CaseWords of the same name.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -34,6 +38,22 @@ inline std::string CaseName(std::string_view text) {
     }
   }
   return name.empty() ? std::string("empty") : name;
+}
+
+// A case as a failure line names it: the words of its test name, spaced
+// ("dcf_of_a_device_whose_node_id_switches_give_0" reads "dcf of a device
+// whose node id switches give 0").
+inline std::string CaseWords(std::string_view text) {
+  std::string words = CaseName(text);
+  std::ranges::replace(words, '_', ' ');
+  return words;
+}
+
+// The body of a PrintTo for a parameter with a `name`:
+//   void PrintTo(const RefusalCase& c, std::ostream* os) { test::PrintCase(c, os); }
+template <class Case>
+void PrintCase(const Case& c, std::ostream* os) {
+  *os << CaseWords(c.name);
 }
 
 // A name generator for INSTANTIATE_TEST_SUITE_P whose parameter has a `name`.

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "case_name.h"
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/port_list.h"
 #include "test_files.h"
@@ -210,7 +211,7 @@ struct LeaveCase {
   bool stillShown;   // the panel still shows the choice
 };
 
-void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LeaveCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class LeaveWithPendingChoicesTest : public ChangesTest, public testing::WithParamInterface<LeaveCase> {};
 
@@ -262,7 +263,7 @@ struct ModeSwitchCase {
   bool stored;    // slot 0's record holds the choice
 };
 
-void PrintTo(const ModeSwitchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ModeSwitchCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class ModeSwitchWithPendingChoicesTest : public ChangesTest, public testing::WithParamInterface<ModeSwitchCase> {};
 
@@ -328,7 +329,7 @@ struct DropCase {
   std::function<bool(AppUnderTest&)> dropped;  // what the road did on Yes
 };
 
-void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DropCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class DropChangesTest : public ChangesTest, public testing::WithParamInterface<DropCase> {
  public:

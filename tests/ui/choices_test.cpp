@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/offline_window.h"
@@ -51,7 +52,7 @@ struct LockCase {
   const char* status;        // the status after it
 };
 
-void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LockCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class LockChoiceAfterFailedConnect : public testing::TestWithParam<LockCase> {};
 

@@ -24,7 +24,7 @@ struct DescribedControl {
   const char* objectName;
 };
 
-void PrintTo(const DescribedControl& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DescribedControl& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class DescribedControlTest : public testing::TestWithParam<DescribedControl> {
  protected:

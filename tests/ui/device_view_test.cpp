@@ -14,6 +14,7 @@
 #include <cmath>
 #include <QToolButton>
 
+#include "case_name.h"
 #include "ntb/ui/device_view.h"
 #include "ntb/ui/offline_window.h"
 #include "ui_test_support.h"
@@ -40,7 +41,7 @@ struct DrawingCase {
   double enlarged;  // the view's size over its minimum size
 };
 
-void PrintTo(const DrawingCase& drawing, std::ostream* out) { *out << drawing.name; }
+void PrintTo(const DrawingCase& drawing, std::ostream* out) { ::ntb::test::PrintCase(drawing, out); }
 
 class DrawingTest : public testing::TestWithParam<DrawingCase> {};
 

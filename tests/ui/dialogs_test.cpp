@@ -30,6 +30,9 @@ struct EntryCase {
   bool refused;
 };
 
+std::string EntryCaseName(const EntryCase& c) { return "entry_" + ::ntb::test::CaseName(c.text); }
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << ::ntb::test::CaseWords(EntryCaseName(c)); }
+
 class TimeOutDialogTest : public testing::TestWithParam<EntryCase> {};
 
 TimeOutDialog* OpenDialog(AppUnderTest& app) {
@@ -80,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, TimeOutDialogTest,
                                          EntryCase{"0.3", 300, true}, EntryCase{"12.5", 12, false},
                                          EntryCase{"1", 1, false}, EntryCase{"32767", 32767, false},
                                          EntryCase{"32768", 300, true}, EntryCase{"99999", 300, true}),
-                         [](const testing::TestParamInfo<EntryCase>& p) {
-                           return "entry_" + ::ntb::test::CaseName(p.param.text);
-                         });
+                         [](const testing::TestParamInfo<EntryCase>& p) { return EntryCaseName(p.param); });
 
 TEST(TimeOutDialogKeyboardTest, the_value_is_selected_on_opening_so_typing_replaces_it) {
   AppUnderTest app;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 
+#include "case_name.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/offline_window.h"
@@ -67,6 +68,7 @@ struct WindowCase {
   std::function<QWidget*(AppUnderTest&)> open;
   int leastMnemonics;  // the window has at least this many Alt keys
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 QWidget* OpenWizard(AppUnderTest& app) {
   app.ConnectAndWait();
@@ -132,6 +134,7 @@ struct EscapeCase {
   const char* name;
   std::function<QWidget*(AppUnderTest&)> open;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class EscapeTest : public testing::TestWithParam<EscapeCase> {};
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 
+#include "case_name.h"
 #include "ntb/link/download.h"
 #include "test_files.h"
 #include "ui_test_support.h"
@@ -51,6 +52,7 @@ struct SlotCountCase {
   std::vector<bool> buttons;
   const char* nodeId;
 };
+void PrintTo(const SlotCountCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ConnectSlotCountTest : public testing::TestWithParam<SlotCountCase> {};
 
@@ -106,6 +108,7 @@ struct FailureCase {
   const char* message;
   const char* status;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ConnectFailureTest : public testing::TestWithParam<FailureCase> {};
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "case_name.h"
 #include "ntb/ui/message_boxes.h"
 
 namespace ntb::ui::test {
@@ -22,6 +23,7 @@ struct KindCase {
   MessageKind kind;
   QMessageBox::Icon icon;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class QtMessageBoxKindTest : public testing::TestWithParam<KindCase> {};
 
@@ -70,6 +72,7 @@ struct QuestionCase {
   QMessageBox::StandardButtons shown;
   bool answer;
 };
+void PrintTo(const QuestionCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class QtQuestionTest : public testing::TestWithParam<QuestionCase> {};
 
@@ -108,7 +111,7 @@ struct PendingEditsCase {
   PendingEditsAnswer answer;
 };
 
-void PrintTo(const PendingEditsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PendingEditsCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class QtPendingEditsTest : public testing::TestWithParam<PendingEditsCase> {};
 

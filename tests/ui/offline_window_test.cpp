@@ -83,6 +83,11 @@ struct SaveCheck {
   const char* message;
 };
 
+std::string SaveCheckName(const SaveCheck& c) {
+  return "node_id_" + ::ntb::test::CaseName(c.nodeId) + (c.baud < 0 ? "_no_baud" : "");
+}
+void PrintTo(const SaveCheck& c, std::ostream* os) { *os << ::ntb::test::CaseWords(SaveCheckName(c)); }
+
 class OfflineSaveChecks : public OfflineWindowTest, public testing::WithParamInterface<SaveCheck> {};
 
 TEST_P(OfflineSaveChecks, refuse_with_a_warning_and_keep_the_window_open) {
@@ -101,9 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveCheck{"", -1, "CAN Node ID does not set!"},  // the node ID is tested first
                     SaveCheck{"abc", 3, "CAN Node ID does not set!"}, SaveCheck{"5", -1, "CAN Baudrate does not set!"},
                     SaveCheck{"-2", 3, "CANopen Node ID can't be negative !"}),
-    [](const testing::TestParamInfo<SaveCheck>& p) {
-      return "node_id_" + ::ntb::test::CaseName(p.param.nodeId) + (p.param.baud < 0 ? "_no_baud" : "");
-    });
+    [](const testing::TestParamInfo<SaveCheck>& p) { return SaveCheckName(p.param); });
 
 TEST_F(OfflineWindowTest, saved_setting_shows_the_configured_slots_in_the_main_window) {
   SlotCount(2);  // four slots

@@ -12,6 +12,7 @@
 
 #include "ntb/link/qt_serial_port.h"
 #include "ntb/ui/link_runner.h"
+#include "device_timeout.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 
@@ -28,6 +29,7 @@ TEST(SlowDeviceTest, window_stays_responsive_and_progress_advances) {
   QtSerialPort port;
   RecordingMessages messages;
   Session session(port, messages);
+  session.responseTimeout = ntb::test::kDeviceTimeoutMs;
   MainWindow window(session);
   window.PreselectPort(QString::fromStdString(sim.pty()));
   window.show();

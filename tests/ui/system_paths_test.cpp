@@ -64,6 +64,7 @@ struct PortSpellingCase {
   const char* given;
   const char* listed;
 };
+void PrintTo(const PortSpellingCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class PortSpellingTest : public testing::TestWithParam<PortSpellingCase> {};
 

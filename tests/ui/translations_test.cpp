@@ -87,6 +87,8 @@ QStringList Texts(const std::array<const char*, N>& texts) {
   return list;
 }
 
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << ntb::test::CaseWords(c.locale); }
+
 class LanguageTest : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(LanguageTest, menus_panels_dialogs_and_questions_speak_the_language_of_the_locale) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/offline_setup.h"
 #include "ntb/ui/module_viewer.h"
@@ -348,6 +349,7 @@ struct ViewerCase {
   const char* grid;
   const char* tabBar;  // nullptr: one grid without tabs
 };
+void PrintTo(const ViewerCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class ViewerSizeTest : public testing::TestWithParam<ViewerCase> {};
 
@@ -441,6 +443,7 @@ struct TabbedViewerCase {
   const char* tabBar;
   const char* grid;
 };
+void PrintTo(const TabbedViewerCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class TabsByKeyboardTest : public testing::TestWithParam<TabbedViewerCase> {};
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "case_name.h"
 #include "ntb/util/sha256.h"
 
 namespace ntb {
@@ -15,7 +16,7 @@ struct DigestCase {
   std::string digest;
 };
 
-void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DigestCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 struct Sha256Vectors : testing::TestWithParam<DigestCase> {};
 

@@ -219,7 +219,7 @@ struct CurrentOutputCase {
   const char* text;
 };
 
-void PrintTo(const CurrentOutputCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CurrentOutputCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
 
 class CurrentOutputErrorValue : public ::testing::TestWithParam<CurrentOutputCase> {};
 

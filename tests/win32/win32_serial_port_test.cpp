@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "case_name.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/win32_serial_port.h"
 #include "ntb/util/win32_system.h"
@@ -22,6 +23,8 @@ struct NameCase {
   const char* name;  // as Windows names the port
   const char* path;  // what CreateFile opens
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << ::ntb::test::CaseWords(c.label); }
 
 class ComPortNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -48,6 +51,8 @@ struct ErrorCase {
   unsigned long error;
   PortOpenResult result;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << ::ntb::test::CaseWords(c.label); }
 
 class OpenErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -17,12 +17,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "device_timeout.h"
 #include "run_process.h"
 #include "simulator_process.h"
 
@@ -119,6 +121,13 @@ std::string DriveTheApp() {
 // Block 0 addresses 52 to 58 hold the date and time of the download.
 bool IsStampByte(std::size_t offset) { return offset >= 52 && offset <= 58; }
 
+// The app's memory file `ini` with seconds of time-out for the simulators, as
+// a user who set "Parameter" -> "TimeOut" has it: the app starts with it.
+void RememberDeviceTimeout(const fs::path& ini) {
+  fs::create_directories(ini.parent_path());
+  std::ofstream(ini) << "[link]\nresponseTimeoutMs=" << test::kDeviceTimeoutMs << "\n";
+}
+
 class NtbconfigExe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,6 +144,13 @@ class NtbconfigExe : public ::testing::Test {
     // The prefix with the font of Windows dialogs, as the programs' users have it.
     const auto prepared = RunProcess({NTB_WINE_PREFIX_SCRIPT});
     ASSERT_EQ(prepared.exitCode, 0) << prepared.err;
+    // Both apps give the simulators seconds of time-out: the Linux one reads
+    // its memory under XDG_CONFIG_HOME, the Windows one under %APPDATA%.
+    RememberDeviceTimeout(prefix_->path() / "linux-config" / "ntb-configurator" / "ntbconfig.ini");
+    std::error_code none;
+    for (const auto& user : fs::directory_iterator(prefix_->path() / "drive_c" / "users", none))
+      if (fs::is_directory(user.path() / "AppData" / "Roaming"))
+        RememberDeviceTimeout(user.path() / "AppData" / "Roaming" / "ntb-configurator" / "ntbconfig.ini");
   }
   static void TearDownTestSuite() {
     RunProcess({(fs::path(wine_).parent_path() / "wineserver").string(), "-k"});

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "device_timeout.h"
 #include "run_process.h"
 #include "simulator_process.h"
 
@@ -69,11 +70,14 @@ class NtbctlExe : public ::testing::Test {
   }
 
   static std::string WineServer() { return (fs::path(wine_).parent_path() / "wineserver").string(); }
+  // Both programs give the simulators seconds of time-out (test::WithDeviceTimeout).
   static ProcessResult Exe(std::vector<std::string> arguments) {
+    arguments = test::WithDeviceTimeout(std::move(arguments));
     arguments.insert(arguments.begin(), {wine_, exe_});
     return RunProcess(arguments);
   }
   static ProcessResult Linux(std::vector<std::string> arguments) {
+    arguments = test::WithDeviceTimeout(std::move(arguments));
     arguments.insert(arguments.begin(), NTBCTL_PATH);
     return RunProcess(arguments);
   }
