@@ -36,6 +36,30 @@ PendingEditsAnswer RecordingMessages::AskPendingEditsBox(QWidget*, const QString
   return answer;
 }
 
+SaveAnswer RecordingMessages::AskSaveBox(QWidget*, const QString& title, const QString& text) {
+  asked.push_back({title, text});
+  if (whileAsking) whileAsking();
+  if (!saveAnswers.empty()) {
+    const SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+  bool drop = defaultAnswer;
+  if (!answers.empty()) {
+    drop = answers.front();
+    answers.pop_front();
+  }
+  return drop ? SaveAnswer::Discard : SaveAnswer::Cancel;
+}
+
+QString RecordingMessages::SaveFileNameBox(QWidget*, const QString&, const QString& proposed) {
+  proposedFileNames.push_back(proposed);
+  if (fileNames.empty()) return {};
+  QString name = fileNames.front();
+  fileNames.pop_front();
+  return name;
+}
+
 ntbsim::DeviceDescription FourSlotMixed() {
   ntbsim::DeviceDescription description = ntbsim::DefaultDescription();
   description.nodeId = 32;
