@@ -77,6 +77,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
   // What the drawing marks on its slots, in words; messages do not cover it.
+  // The outcome of the last file operation ("Configuration saved: ...", "EDS
+  // file written: ..."): a widget of its own, so that the status tips of menu
+  // items pointed at do not replace it.
+  outcome_ = new QLabel(statusBar());
+  outcome_->setObjectName("StatusOutcome");
+  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addPermanentWidget(outcome_, 1);
   changesState_ = new QLabel(statusBar());
   changesState_->setObjectName("ChangesState");
   statusBar()->addPermanentWidget(changesState_);
@@ -395,7 +402,7 @@ void MainWindow::ApplySessionChange(const SessionChange& change) {
     // A new device, none, or the same one shown afresh: nothing selected, and
     // no message about the configuration that was ("Configuration saved: ...").
     module_->ClearModule();
-    statusBar()->clearMessage();
+    ShowOutcome({}, false);
   }
   if (change.status) SetStatus(CoreText(*change.status));
   Render();
@@ -430,6 +437,8 @@ void MainWindow::RenderChanges() {
   }
   setWindowTitle(subject);
   const bool changed = loaded && session_.unsavedChanges();
+  // "Configuration saved: ..." is no longer so once a new change is made.
+  if (changed && outcomeGoesWithChange_) ShowOutcome({}, false);
   setWindowModified(changed);
   changesState_->setText(!changed ? QString()
                          : session_.online() ? tr("Changes not downloaded")
@@ -661,7 +670,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   // window, with every value the file holds (texts, choices, lock).
   ApplySessionChange(session_.OpenConfiguration(*configured, FilePath(path)));
   RememberConfiguration(path);
-  statusBar()->showMessage(tr("Configuration opened: %1").arg(QDir::toNativeSeparators(path)));
+  ShowOutcome(tr("Configuration opened: %1").arg(QDir::toNativeSeparators(path)), true);
   return true;
 }
 
@@ -679,7 +688,7 @@ bool MainWindow::SaveConfiguration(const QString& path) {
   session_.ConfigurationSaved(FilePath(path));
   RenderChanges();
   RememberConfiguration(path);
-  statusBar()->showMessage(tr("Configuration saved: %1").arg(QDir::toNativeSeparators(path)));
+  ShowOutcome(tr("Configuration saved: %1").arg(QDir::toNativeSeparators(path)), true);
   return true;
 }
 
@@ -732,7 +741,7 @@ void MainWindow::OnBuildEds() {
   wizard_ = wizard;
   connect(wizard, &CommWizard::statusChanged, this, &MainWindow::SetStatus);
   connect(wizard, &CommWizard::edsWritten, this,
-          [this](const QString& path) { statusBar()->showMessage(tr("EDS file written: %1").arg(path)); });
+          [this](const QString& path) { ShowOutcome(tr("EDS file written: %1").arg(path), false); });
   // The main window comes back when the wizard closes, by whatever road.
   connect(wizard, &QObject::destroyed, this, [this] {
     RenderChanges();
@@ -842,6 +851,13 @@ void MainWindow::OpenAbout() {
 }
 
 void MainWindow::SetStatus(const QString& text) { communication_->SetStatus(text); }
+
+void MainWindow::ShowOutcome(const QString& text, bool goesWithChange) {
+  outcome_->setText(text);
+  outcomeGoesWithChange_ = goesWithChange && !text.isEmpty();
+}
+
+QString MainWindow::statusOutcome() const { return outcome_->text(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!exitConfirmed_) {

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
+#include <QLabel>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,6 +26,7 @@
 #include <set>
 
 #include "ntb/link/download.h"
+#include "ntb/ui/comm_wizard.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -382,7 +386,7 @@ TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
 // button's state, the title and the status bar.
 QStringList WindowPicture(MainWindow& window) {
   QStringList picture{window.windowTitle(), QString::number(window.isWindowModified()),
-                      window.statusBar()->currentMessage()};
+                      window.statusOutcome()};
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     const QString name = widget->objectName() + (widget->isVisible() ? " shown" : " hidden") +
                          (widget->isEnabled() ? "" : " disabled");
@@ -466,9 +470,47 @@ TEST(StatusBarTest, configuration_saved_goes_when_another_device_is_connected) {
   app.ConnectAndWait();
   const QString path = QString::fromStdString((folder.path() / "cfg1.json").string());
   ASSERT_TRUE(app.window().SaveConfiguration(path));
-  EXPECT_EQ(app.window().statusBar()->currentMessage(), "Configuration saved: " + path);
+  EXPECT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);
   app.ConnectAndWait();
-  EXPECT_EQ(app.window().statusBar()->currentMessage(), "");
+  EXPECT_EQ(app.window().statusOutcome(), "");
+}
+
+// "Configuration saved: ..." is no longer true after a new change: it goes.
+TEST(StatusBarTest, configuration_saved_goes_with_the_next_change) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  const QString path = QString::fromStdString((folder.path() / "cfg1.json").string());
+  ASSERT_TRUE(app.window().SaveConfiguration(path));
+  ASSERT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);
+  app.PressSlot(1);
+  app.Choose(0, 1);
+  EXPECT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);  // not Set: no change yet
+  app.Click("SettingParameter");
+  EXPECT_EQ(app.window().statusOutcome(), "");
+}
+
+// The outcome of Finish stays in the status bar while the pointer shows a
+// menu item's status tip.
+TEST(StatusBarTest, eds_file_written_stays_while_a_menu_items_tip_is_shown) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.session().edsFolder = folder.path();
+  app.Click("WriteEDS");
+  QPointer<CommWizard> wizard = app.window().wizard();
+  ASSERT_TRUE(wizard);
+  QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  const QString written =
+      "EDS file written: " + QDir::toNativeSeparators(QString::fromStdString((folder.path() / "COPn32.eds").string()));
+  ASSERT_EQ(app.window().statusOutcome(), written);
+  QAction* item = app.Find<QAction>("NewConfiguration");
+  item->hover();
+  EXPECT_EQ(app.window().statusBar()->currentMessage(), item->statusTip());  // the tip is shown
+  EXPECT_EQ(app.window().statusOutcome(), written);
+  EXPECT_TRUE(app.Find<QLabel>("StatusOutcome")->isVisible());
 }
 
 // The user starts at the port box; read-only boxes look read-only and stay

@@ -86,6 +86,9 @@ class MainWindow : public QMainWindow {
   bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const;
   QMenu* fileMenu() const { return fileMenu_; }
+  // The status bar's outcome of the last file operation ("Configuration
+  // saved: PATH", "EDS file written: PATH"); empty when there is none.
+  QString statusOutcome() const;
 
  Q_SIGNALS:
   // The switch chose "Off-line Setting" / "On-line Setting".
@@ -166,6 +169,8 @@ class MainWindow : public QMainWindow {
   // The user guide (F1), from its start or at a section's heading.
   void OpenGuide(const QString& heading = {});
   void SetStatus(const QString& text);
+  // `goesWithChange`: the outcome is no longer true once a change is made.
+  void ShowOutcome(const QString& text, bool goesWithChange);
 
   SlotRecord* SelectedRecord();
 
@@ -204,6 +209,8 @@ class MainWindow : public QMainWindow {
   ModuleConfigurationPanel* module_ = nullptr;
   std::vector<QWidget*> hoverClearingAreas_;
   QLabel* changesState_ = nullptr;
+  QLabel* outcome_ = nullptr;
+  bool outcomeGoesWithChange_ = false;
 };
 
 }  // namespace ntb::ui
