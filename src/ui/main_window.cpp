@@ -103,6 +103,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     RenderControls();
   });
   connect(&runner, &LinkRunner::progressed, communication_, &CommunicationPanel::SetProgress);
+  // The job has ended: nothing is left to cancel, also while its result's box is open.
+  connect(&runner, &LinkRunner::resultArrived, this, [this] { ShowCancel(false); });
   connect(&runner, &LinkRunner::finished, this, [this] {
     communication_->HideProgress();
     ShowCancel(false);

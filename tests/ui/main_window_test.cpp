@@ -548,12 +548,14 @@ TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_th
   ASSERT_TRUE(app.session().busy());
   std::size_t shownDuringQuestion = 0;
   bool arrivedDuringQuestion = false;
+  bool cancelShownAfterArrival = true;
   app.messages.saveAnswers = {SaveAnswer::Cancel};
   app.messages.whileAsking = [&] {
     QSignalSpy arrived(&app.session().runner, &LinkRunner::resultArrived);
     arrivedDuringQuestion = arrived.wait(30000);
     QApplication::processEvents();
     shownDuringQuestion = app.messages.shown.size();
+    cancelShownAfterArrival = app.Find<QPushButton>("CancelConnect")->isVisible();
   };
   app.window().close();
   app.messages.whileAsking = nullptr;
@@ -561,6 +563,7 @@ TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_th
   EXPECT_EQ(app.messages.asked[1].title, "Exit Query");
   ASSERT_TRUE(arrivedDuringQuestion);
   EXPECT_EQ(shownDuringQuestion, 0u);
+  EXPECT_FALSE(cancelShownAfterArrival);  // the job has ended: nothing left to cancel
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].text, kConnectTimedOut);
   EXPECT_FALSE(app.session().busy());
