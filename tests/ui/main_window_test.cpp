@@ -5,19 +5,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
-#include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -506,8 +508,10 @@ TEST(StatusBarTest, eds_file_written_stays_while_a_menu_items_tip_is_shown) {
   const QString written =
       "EDS file written: " + QDir::toNativeSeparators(QString::fromStdString((folder.path() / "COPn32.eds").string()));
   ASSERT_EQ(app.window().statusOutcome(), written);
+  // What a menu does when the pointer is on an item: its status tip goes to the menu bar's window.
   QAction* item = app.Find<QAction>("NewConfiguration");
-  item->hover();
+  QStatusTipEvent tip(item->statusTip());
+  QApplication::sendEvent(app.window().menuBar(), &tip);
   EXPECT_EQ(app.window().statusBar()->currentMessage(), item->statusTip());  // the tip is shown
   EXPECT_EQ(app.window().statusOutcome(), written);
   EXPECT_TRUE(app.Find<QLabel>("StatusOutcome")->isVisible());
