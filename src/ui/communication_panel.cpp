@@ -82,9 +82,10 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   auto* progressRow = new QHBoxLayout;
   progressRow->addWidget(progress_, 1);
   progressRow->addWidget(phase_, 1);
-  progressRow->addWidget(cancel_);
   grid->addLayout(progressRow, 2, 1);
   auto* buttons = new QHBoxLayout;
+  // In the row of buttons, not beside the progress: the frame keeps its height.
+  buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(writeEds_);
   buttons->addWidget(exitButton_);
