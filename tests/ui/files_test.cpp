@@ -150,7 +150,7 @@ class SaveFirstTest : public FilesTest, public testing::WithParamInterface<SaveF
 
 TEST_P(SaveFirstTest, save_in_the_question_saves_the_changes_then_goes_on) {
   const fs::path path = OpenWithAChange();
-  const fs::path other = Write("other.json", R"({ "slotCount": 1, "modules": ["4030"] })");
+  const fs::path other = Write("other.json", R"({ "slotCount": 1, "nodeId": 3, "baudRate": 125, "modules": ["4030"] })");
   const std::uint8_t chosen = app.session().model.slots[1].channelSetting[0];
   app.messages.saveAnswers = {SaveAnswer::Save};
   GetParam().road(app, other);
