@@ -39,12 +39,14 @@ class FilesTest : public testing::Test {
     return path;
   }
   static QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
-  // Opens `name` (written with kPress4) and makes a change on slot 1 (43105RC): a Set.
+  // Opens `name` (written with kPress4) and makes a change on slot 1 (43105RC):
+  // another range on channel 0, Set.
   fs::path OpenWithAChange(const std::string& name = "press4.json") {
     const fs::path path = Write(name);
     EXPECT_TRUE(app.window().OpenConfiguration(Q(path)));
     app.PressSlot(1);
-    app.Choose(0, 3);
+    const int shown = app.Find<QComboBox>("ChannelValue_0")->currentIndex();
+    app.Choose(0, shown == 3 ? 4 : 3);
     app.Click("SettingParameter");
     EXPECT_TRUE(app.session().unsavedChanges());
     return path;
