@@ -618,7 +618,7 @@ TEST(ConnectNotices, come_in_the_order_the_user_sees_them_with_one_per_mended_sl
 }
 
 TEST(NothingWasSent, only_when_the_port_could_not_be_opened) {
-  for (int k = 0; k <= static_cast<int>(LinkOutcome::VerifyFailed); ++k) {
+  for (int k = 0; k <= static_cast<int>(LinkOutcome::Cancelled); ++k) {
     const auto kind = static_cast<LinkOutcome>(k);
     const bool portNotOpened = kind == LinkOutcome::NoPortChosen || kind == LinkOutcome::CannotOpen ||
                                kind == LinkOutcome::Occupied || kind == LinkOutcome::PermissionDenied;
