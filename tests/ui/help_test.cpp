@@ -58,7 +58,7 @@ TEST(Shortcuts, ctrl_q_asks_the_exit_question) {
   AppUnderTest app;
   app.ConnectAndWait();
   app.PressSlot(1);
-  app.Choose(0, 1);  // choices not Set: something to lose
+  app.ChooseAnother(0);  // choices not Set: something to lose
   app.window().show();
   (void)QTest::qWaitForWindowActive(&app.window());
   app.messages.answers = {false};

@@ -322,7 +322,7 @@ struct TypedWindowCase {
 
 QWidget* MainWindowWithChoicesNotSet(AppUnderTest& app) {
   app.PressSlot(1);  // 43105RC
-  app.Choose(0, 1);
+  app.ChooseAnother(0);
   return &app.window();
 }
 

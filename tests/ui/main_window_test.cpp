@@ -352,7 +352,7 @@ TEST(ExitTest, nothing_to_lose_closes_at_once_and_with_a_change_cancel_keeps_eve
   AppUnderTest app;
   app.ConnectAndWait();
   app.PressSlot(1);
-  app.Choose(0, 1);
+  app.ChooseAnother(0);
   app.Click("SettingParameter");
   app.messages.saveAnswers = {SaveAnswer::Cancel};
   app.Click("EixtProgram");
@@ -418,9 +418,9 @@ TEST_P(CancelConnectTest, a_connect_to_a_silent_device_cancelled_ends_at_once_wi
   if (GetParam().connectedWithChanges) {
     app.ConnectAndWait();
     app.PressSlot(1);  // 43105RC
-    app.Choose(0, 1);
+    app.ChooseAnother(0);
     app.Click("SettingParameter");
-    app.Choose(1, 1);  // not Set
+    app.ChooseAnother(1);  // not Set
   }
   app.port->setOverride([](const std::string&, const std::string&) { return std::optional<std::string>(""); });
   app.session().responseTimeout = 10000;
@@ -486,7 +486,7 @@ TEST(StatusBarTest, configuration_saved_goes_with_the_next_change) {
   ASSERT_TRUE(app.window().SaveConfiguration(path));
   ASSERT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);
   app.PressSlot(1);
-  app.Choose(0, 1);
+  app.ChooseAnother(0);
   EXPECT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);  // not Set: no change yet
   app.Click("SettingParameter");
   EXPECT_EQ(app.window().statusOutcome(), "");
@@ -543,7 +543,7 @@ TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_th
   app.ConnectAndWait();
   // A change to lose, then the device goes silent and is connected again.
   app.PressSlot(1);
-  app.Choose(0, 1);
+  app.ChooseAnother(0);
   app.Click("SettingParameter");
   app.port->setOverride([](const std::string&, const std::string&) { return std::optional<std::string>(""); });
   app.messages.shown.clear();

@@ -114,7 +114,7 @@ TEST_P(LanguageTest, menus_panels_dialogs_and_questions_speak_the_language_of_th
   // The exit query comes when something would be lost: choices not Set.
   app.ConnectAndWait();
   app.PressSlot(1);
-  app.Choose(0, 1);
+  app.ChooseAnother(0);
   app.messages.saveAnswers = {SaveAnswer::Cancel};
   EXPECT_FALSE(app.window().close());
   ASSERT_EQ(app.messages.asked.size(), 1u);

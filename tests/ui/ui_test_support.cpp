@@ -129,6 +129,12 @@ void AppUnderTest::Choose(int channel, int position) {
   Q_EMIT list->activated(position);
 }
 
+int AppUnderTest::ChooseAnother(int channel) {
+  const int position = Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(channel))->currentIndex() == 0 ? 1 : 0;
+  Choose(channel, position);
+  return position;
+}
+
 QString AppUnderTest::Status() const { return Find<QLineEdit>("CommunicationState")->text(); }
 
 testing::AssertionResult IsWindowModalDialogOf(const QWidget* dialog, const QWidget* parent) {

@@ -88,6 +88,9 @@ class AppUnderTest {
   void HoverSlot(int slot);
   // Chooses item `position` of ChannelValue_<channel> as a user does.
   void Choose(int channel, int position);
+  // Chooses another item than the one shown (the first, or the second when the
+  // first is shown); gives its position.
+  int ChooseAnother(int channel);
   QString Status() const;
 
   ntbsim::EepromStore eeprom;
