@@ -271,6 +271,10 @@
         <source>CANopen Node ID can&apos;t be negative !</source>
         <translation>Die CANopen-Node-ID darf nicht negativ sein!</translation>
     </message>
+    <message>
+        <source>Connect cancelled</source>
+        <translation>Verbindungsaufbau abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui</name>
@@ -333,6 +337,10 @@
     <message>
         <source>Closing when the running device operation has ended...</source>
         <translation>Das Programm wird beendet, sobald der laufende Gerätevorgang abgeschlossen ist...</translation>
+    </message>
+    <message>
+        <source>Cancelling the connect...</source>
+        <translation>Der Verbindungsaufbau wird abgebrochen...</translation>
     </message>
 </context>
 <context>
@@ -418,7 +426,7 @@
     </message>
     <message>
         <source>Ch&amp;oose...</source>
-        <translation>&amp;Auswählen...</translation>
+        <translation>Aus&amp;wählen...</translation>
     </message>
     <message>
         <source>Strict CiA &amp;306</source>
@@ -446,11 +454,11 @@
     </message>
     <message>
         <source>Bac&amp;k</source>
-        <translation>Zur&amp;ück</translation>
+        <translation>Zu&amp;rück</translation>
     </message>
     <message>
-        <source>&amp;Finish</source>
-        <translation>&amp;Fertigstellen</translation>
+        <source>Finish</source>
+        <translation>Fertigstellen</translation>
     </message>
     <message>
         <source>Progress</source>
@@ -477,12 +485,12 @@
         <translation>Den Assistenten schließen, ohne etwas herunterzuladen oder zu schreiben</translation>
     </message>
     <message>
-        <source>Download the configuration into the device, then write the EDS file</source>
-        <translation>Die Konfiguration in das Gerät herunterladen, dann die EDS-Datei schreiben</translation>
+        <source>Download the configuration into the device, then write the EDS file (Ctrl+Enter)</source>
+        <translation>Die Konfiguration in das Gerät herunterladen, dann die EDS-Datei schreiben (Strg+Eingabe)</translation>
     </message>
     <message>
-        <source>Write the EDS file</source>
-        <translation>Die EDS-Datei schreiben</translation>
+        <source>Write the EDS file (Ctrl+Enter)</source>
+        <translation>Die EDS-Datei schreiben (Strg+Eingabe)</translation>
     </message>
 </context>
 <context>
@@ -534,6 +542,14 @@
     <message>
         <source>Open the wizard for the CANopen communication choices; its Finish downloads the configuration (on-line) and writes the EDS file</source>
         <translation>Den Assistenten für die CANopen-Kommunikation öffnen; „Fertigstellen“ lädt die Konfiguration herunter (online) und schreibt die EDS-Datei</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop connecting and close the port (Escape); the window stays as it was</source>
+        <translation>Den Verbindungsaufbau abbrechen und den Anschluss schließen (Esc); das Fenster bleibt, wie es war</translation>
     </message>
 </context>
 <context>
@@ -624,6 +640,14 @@
         <source>The next download stores the module setting in the device as unlocked</source>
         <translation>Der nächste Download speichert die Moduleinstellung im Gerät als freigegeben</translation>
     </message>
+    <message>
+        <source>The configuration file says the module setting is stored locked</source>
+        <translation>Die Konfigurationsdatei legt fest, dass die Moduleinstellung gesperrt gespeichert wird</translation>
+    </message>
+    <message>
+        <source>The configuration file says the module setting is stored unlocked</source>
+        <translation>Die Konfigurationsdatei legt fest, dass die Moduleinstellung freigegeben gespeichert wird</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::HelpWindow</name>
@@ -653,10 +677,6 @@
     <message>
         <source>Configuration files (*.json);;All files (*)</source>
         <translation>Konfigurationsdateien (*.json);;Alle Dateien (*)</translation>
-    </message>
-    <message>
-        <source>&amp;Save Configuration...</source>
-        <translation>Konfiguration &amp;speichern...</translation>
     </message>
     <message>
         <source>Save Configuration</source>
@@ -794,6 +814,30 @@
         <source>Open %1 and drop them?</source>
         <translation>%1 öffnen und die Änderungen verwerfen?</translation>
     </message>
+    <message>
+        <source>&amp;New Configuration...</source>
+        <translation>&amp;Neue Konfiguration...</translation>
+    </message>
+    <message>
+        <source>Build a configuration off-line, without a device</source>
+        <translation>Eine Konfiguration offline erstellen, ohne Gerät</translation>
+    </message>
+    <message>
+        <source>&amp;Save Configuration</source>
+        <translation>Konfiguration &amp;speichern</translation>
+    </message>
+    <message>
+        <source>Save to the open configuration file; asks for a name when there is none</source>
+        <translation>In die geöffnete Konfigurationsdatei speichern; fragt nur nach einem Namen, wenn es keine gibt</translation>
+    </message>
+    <message>
+        <source>Save Configuration &amp;As...</source>
+        <translation>Konfiguration speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>Start a new configuration and drop them?</source>
+        <translation>Eine neue Konfiguration beginnen und die Änderungen verwerfen?</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::MessageBoxes</name>
@@ -930,8 +974,8 @@
         <translation>Modul</translation>
     </message>
     <message>
-        <source>&amp;Apply Module</source>
-        <translation>Modul &amp;übernehmen</translation>
+        <source>App&amp;ly Module</source>
+        <translation>Modul übe&amp;rnehmen</translation>
     </message>
     <message>
         <source>&amp;Module:</source>

@@ -329,7 +329,11 @@ std::expected<ConnectReport, LinkFailure> ConnectDevice(ConsoleLink& link, Devic
   if (!busy.acquired()) return Fail(LinkOutcome::Busy);
   detail::PortSession session(link);
   if (auto opened = session.Open(); !opened) return std::unexpected(opened.error());
-  return Connect(link, model, image, progress, reading).Run();
+  auto result = Connect(link, model, image, progress, reading).Run();
+  // A connect the user cancelled ends as that, whichever exchange it stopped
+  // in: the connect reads the EEPROM and stores back only what it read.
+  if (!result && link.StopRequested()) return Fail(LinkOutcome::Cancelled);
+  return result;
 }
 
 std::vector<std::string> ConnectNotices(const ConnectReport& report) {

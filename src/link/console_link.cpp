@@ -23,8 +23,13 @@ LinkClock& SteadyLinkClock() {
   return clock;
 }
 
+LinkClock::time_point ConsoleLink::WakeBy(LinkClock::time_point until) {
+  if (!stop_.stop_possible()) return until;
+  return std::min(until, clock_.now() + kStopCheckInterval);
+}
+
 bool ConsoleLink::SendCommand(std::string_view command) {
-  if (!port_.isOpen()) return false;
+  if (StopRequested() || !port_.isOpen()) return false;
   // Late text of an earlier reply must not be taken for this one.
   if (port_.bytesWaiting() > 0) port_.readAll();
   std::string text(TrimBlanks(command));
@@ -43,7 +48,7 @@ bool ConsoleLink::CollectReply(std::string& reply, SearchReply search, StillNeed
   bool sleptThroughCharacters = false;
   std::size_t rawCount = 0;  // characters received, blanks included
   for (;;) {
-    if (clock_.now() >= deadline) return false;
+    if (clock_.now() >= deadline || StopRequested()) return false;
     // A port that failed (and closed itself) will never answer.
     if (!port_.isOpen()) return false;
     // Everything waiting is taken before the search; the first occurrence of
@@ -66,12 +71,12 @@ bool ConsoleLink::CollectReply(std::string& reply, SearchReply search, StillNeed
     // sleep through them but the last instead of waking for each one.
     const std::size_t needed = stillNeeded(reply, rawCount);
     if (!sleptThroughCharacters && needed > 1 && port_.characterTime().count() > 0) {
-      clock_.sleepUntil(std::min<Clock::time_point>(
-          deadline, clock_.now() + port_.characterTime() * static_cast<long>(needed - 1)));
+      clock_.sleepUntil(WakeBy(std::min<Clock::time_point>(
+          deadline, clock_.now() + port_.characterTime() * static_cast<long>(needed - 1))));
       sleptThroughCharacters = true;
       continue;
     }
-    port_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_.now()));
+    port_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(WakeBy(deadline) - clock_.now()));
   }
 }
 
@@ -162,7 +167,7 @@ std::optional<double> ConsoleLink::SendAndReadValue(std::string_view command, st
 void ConsoleLink::WaitMilliseconds(std::int32_t milliseconds) {
   if (milliseconds <= 0) return;
   const auto end = clock_.now() + std::chrono::milliseconds(milliseconds);
-  while (clock_.now() < end) clock_.sleepUntil(end);
+  while (clock_.now() < end && !StopRequested()) clock_.sleepUntil(WakeBy(end));
 }
 
 double ToUnsigned32(double value) { return value >= 0 ? value : value + 4294967296.0; }

@@ -39,6 +39,7 @@ constexpr std::array kFailureTexts = std::to_array<FailureText>({
   {LinkOutcome::PermissionDenied, "Permission denied opening ",                true,  ": add your user to the dialout group, then log in again", Status::Text, NTB_TRANSLATABLE("ntb", "Permission denied"), true, "permissionDenied"},
   {LinkOutcome::Interrupted,      NTB_TRANSLATABLE("ntb", "Download interrupted: the device holds a partial configuration. Run the download again."), false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Download interrupted"), false, "interrupted"},
   {LinkOutcome::VerifyFailed,     "Verify failed: ",                           false, "", Status::Text, NTB_TRANSLATABLE("ntb", "Verify failed"), false, "verifyFailed"},
+  {LinkOutcome::Cancelled,        NTB_TRANSLATABLE("ntb", "Connect cancelled"),                          false, "", Status::Unchanged, "", false, "cancelled"},
 });
 // clang-format on
 

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -206,11 +207,19 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   back_->setObjectName("BackButton");
   Describe(*back_, tr("Close the wizard without downloading or writing anything"));
   connect(back_, &QPushButton::clicked, this, &QWidget::close);
-  finish_ = new QPushButton(tr("&Finish"), this);
+  // No Alt key: Alt+F opens the main window's File menu, and that habit must
+  // not start a download. Ctrl+Enter presses it from the keyboard.
+  finish_ = new QPushButton(tr("Finish"), this);
   finish_->setObjectName("FinishButton");
-  Describe(*finish_, online_ ? tr("Download the configuration into the device, then write the EDS file")
-                             : tr("Write the EDS file"));
+  Describe(*finish_, online_ ? tr("Download the configuration into the device, then write the EDS file (Ctrl+Enter)")
+                             : tr("Write the EDS file (Ctrl+Enter)"));
   connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
+  for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, finish_, [this] {
+      if (finish_->isEnabled()) finish_->click();
+    });
+  }
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName("LinkProgress");
@@ -250,7 +259,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   layout->addLayout(viewers);
   layout->addLayout(ending);
 
-  // Finish writes the device: it takes an explicit press (mouse, Space, Alt+F).
+  // Finish writes the device: it takes an explicit press (mouse, Space, Ctrl+Enter).
   // No button is the default, so Enter in a text field presses none.
   for (QPushButton* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);

@@ -47,6 +47,12 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   phase_->setObjectName("LinkPhase");
   KeepPlaceWhenHidden(phase_);
   progress_->setAccessibleName(tr("Progress"));
+  // No Alt key of its own: Escape cancels, as in a dialog.
+  cancel_ = new QPushButton(tr("Cancel"), this);
+  cancel_->setObjectName("CancelConnect");
+  Describe(*cancel_, tr("Stop connecting and close the port (Escape); the window stays as it was"));
+  KeepPlaceWhenHidden(cancel_);
+  cancel_->hide();
 
   writeEds_ = new QPushButton(tr("Build &EDS File"), this);
   writeEds_->setObjectName("WriteEDS");
@@ -62,6 +68,7 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   connect(connect_, &QPushButton::clicked, this, &CommunicationPanel::connectRequested);
   connect(writeEds_, &QPushButton::clicked, this, &CommunicationPanel::buildEdsRequested);
   connect(exitButton_, &QPushButton::clicked, this, &CommunicationPanel::exitRequested);
+  connect(cancel_, &QPushButton::clicked, this, &CommunicationPanel::cancelRequested);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(portLabel, 0, 0);
@@ -77,6 +84,8 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   progressRow->addWidget(phase_, 1);
   grid->addLayout(progressRow, 2, 1);
   auto* buttons = new QHBoxLayout;
+  // In the row of buttons, not beside the progress: the frame keeps its height.
+  buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(writeEds_);
   buttons->addWidget(exitButton_);
@@ -87,6 +96,8 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
 }
 
 void CommunicationPanel::SetStatus(const QString& text) { status_->setText(text); }
+
+QString CommunicationPanel::status() const { return status_->text(); }
 
 void CommunicationPanel::StartProgress() {
   progress_->setValue(0);
@@ -103,6 +114,11 @@ void CommunicationPanel::SetProgress(const QString& phase, int percent) {
 void CommunicationPanel::HideProgress() {
   progress_->hide();
   phase_->hide();
+}
+
+void CommunicationPanel::ShowCancel(bool shown) {
+  cancel_->setVisible(shown);
+  if (shown) cancel_->setFocus(Qt::OtherFocusReason);
 }
 
 void CommunicationPanel::Render(const SessionState& session) {

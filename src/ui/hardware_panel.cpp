@@ -74,7 +74,15 @@ void HardwarePanel::RenderDevice(const SessionState& session) {
   const DeviceModel& model = session.model;
   const bool shown = !session.busy() && session.configurationLoaded();
   view_->ShowPicture(shown ? model.slotCount : 0);
-  eepStatus_->setVisible(shown && session.online());
+  // On-line what the next download stores, off-line what Save writes.
+  eepStatus_->setVisible(shown);
+  for (int i : {kLock, kUnlock})
+    Describe(*lockGroup_->button(i),
+             session.online()
+                 ? (i == kLock ? tr("The next download stores the module setting in the device as locked")
+                               : tr("The next download stores the module setting in the device as unlocked"))
+                 : (i == kLock ? tr("The configuration file says the module setting is stored locked")
+                               : tr("The configuration file says the module setting is stored unlocked")));
   if (!shown) {
     firmwareVer_->clear();
     canNodeId_->clear();

@@ -26,10 +26,12 @@ LinkRunner::~LinkRunner() {
 
 bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
   if (!state_.BeginJob()) return false;
+  stop_ = inputs.cancellable ? std::stop_source() : std::stop_source(std::nostopstate);
   Q_EMIT started();
   QMetaObject::invokeMethod(
       worker_,
-      [this, inputs = std::move(inputs), job = std::move(job), onException = std::move(onException)] {
+      [this, inputs = std::move(inputs), job = std::move(job), onException = std::move(onException),
+       stop = stop_.get_token()] {
         const LinkProgress progress = [this](std::string_view phase, int percent) {
           Q_EMIT progressed(CoreText(phase), percent);
         };
@@ -41,6 +43,7 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
           ConsoleLink link(traced);
           link.SelectPort(inputs.port);
           link.SetResponseTimeout(inputs.responseTimeout);
+          link.SetStopToken(stop);
           apply = job(link, progress, traced);
         } catch (const std::exception& error) {
           apply = [onException, description = std::string(error.what())] { onException(description); };
@@ -56,6 +59,7 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
                 // The session is idle before the result is applied, so that
                 // what the result shows (controls, device) is the idle state.
                 runner->state_.EndJob();
+                runner->stop_ = std::stop_source(std::nostopstate);
                 if (apply) apply();
                 Q_EMIT runner->finished();
               });
@@ -64,6 +68,12 @@ bool LinkRunner::Start(LinkJobInputs inputs, Job job, OnException onException) {
       },
       Qt::QueuedConnection);
   return true;
+}
+
+bool LinkRunner::cancellable() const { return state_.busy() && stop_.stop_possible() && !stop_.stop_requested(); }
+
+void LinkRunner::Cancel() {
+  if (cancellable()) stop_.request_stop();
 }
 
 void LinkRunner::WaitUntilIdle() {

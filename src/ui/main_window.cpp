@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QMimeData>
 #include <QUrl>
 #include <QComboBox>
@@ -76,6 +77,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
   // What the drawing marks on its slots, in words; messages do not cover it.
+  // The outcome of the last file operation ("Configuration saved: ...", "EDS
+  // file written: ..."): a widget of its own, so that the status tips of menu
+  // items pointed at do not replace it.
+  outcome_ = new QLabel(statusBar());
+  outcome_->setObjectName("StatusOutcome");
+  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addPermanentWidget(outcome_, 1);
   changesState_ = new QLabel(statusBar());
   changesState_->setObjectName("ChangesState");
   statusBar()->addPermanentWidget(changesState_);
@@ -95,11 +103,19 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     RenderControls();
   });
   connect(&runner, &LinkRunner::progressed, communication_, &CommunicationPanel::SetProgress);
+  // The job has ended: nothing is left to cancel, also while its result's box is open.
+  connect(&runner, &LinkRunner::resultArrived, this, [this] { ShowCancel(false); });
   connect(&runner, &LinkRunner::finished, this, [this] {
     communication_->HideProgress();
+    ShowCancel(false);
     Render();
     if (quitAfterOperation_) close();
   });
+  // Escape, or "Cancel", stops a connect; the shortcut lives only while one runs.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelShortcut_->setEnabled(false);
+  connect(cancelShortcut_, &QShortcut::activated, this, &MainWindow::CancelConnect);
+  connect(communication_, &CommunicationPanel::cancelRequested, this, &MainWindow::CancelConnect);
 
   // The window's load: nothing known, on-line mode, idle controls.
   session_.SwitchMode(SessionMode::Online);
@@ -121,6 +137,11 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildMenus() {
   fileMenu_ = menuBar()->addMenu(tr("&File"));
   fileMenu_->setObjectName("File");
+  newAction_ = fileMenu_->addAction(tr("&New Configuration..."));
+  newAction_->setObjectName("NewConfiguration");
+  newAction_->setShortcut(QKeySequence::New);
+  newAction_->setStatusTip(tr("Build a configuration off-line, without a device"));
+  connect(newAction_, &QAction::triggered, this, &MainWindow::NewConfiguration);
   QAction* open = fileMenu_->addAction(tr("&Open Configuration..."));
   openAction_ = open;
   open->setObjectName("OpenConfiguration");
@@ -132,24 +153,15 @@ void MainWindow::BuildMenus() {
         QFileDialog::getOpenFileName(this, tr("Open Configuration"), folder, tr("Configuration files (*.json);;All files (*)"));
     if (!path.isEmpty()) OpenConfiguration(path);
   });
-  QAction* save = fileMenu_->addAction(tr("&Save Configuration..."));
-  saveAction_ = save;
-  save->setObjectName("SaveConfiguration");
-  save->setShortcut(QKeySequence::Save);
-  connect(save, &QAction::triggered, this, [this] {
-    if (session_.busy()) return;
-    if (!session_.configurationLoaded()) {
-      session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kNothingToSaveMessage));
-      return;
-    }
-    const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
-    QString path = QFileDialog::getSaveFileName(this, tr("Save Configuration"),
-                                                folder.isEmpty() ? "configuration.json" : folder + "/configuration.json",
-                                                tr("Configuration files (*.json);;All files (*)"));
-    if (path.isEmpty()) return;
-    if (!path.endsWith(".json", Qt::CaseInsensitive) && !QFileInfo(path).fileName().contains('.')) path += ".json";
-    SaveConfiguration(path);
-  });
+  saveAction_ = fileMenu_->addAction(tr("&Save Configuration"));
+  saveAction_->setObjectName("SaveConfiguration");
+  saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  saveAction_->setStatusTip(tr("Save to the open configuration file; asks for a name when there is none"));
+  connect(saveAction_, &QAction::triggered, this, &MainWindow::Save);
+  saveAsAction_ = fileMenu_->addAction(tr("Save Configuration &As..."));
+  saveAsAction_->setObjectName("SaveConfigurationAs");
+  saveAsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  connect(saveAsAction_, &QAction::triggered, this, &MainWindow::SaveAs);
   recentMenu_ = fileMenu_->addMenu(tr("Recent Configurations"));
   recentMenu_->setObjectName("RecentConfigurations");
   RenderRecentConfigurations();
@@ -287,6 +299,12 @@ void MainWindow::StartEepromReset() {
 void MainWindow::RunConnectJob(bool reset) {
   // The job takes the port and the time-out now; nothing changes them while it runs.
   const std::string port = SelectedPortPath(*communication_->portBox()).toStdString();
+  // A connect may be cancelled: what the window shows now comes back then.
+  std::optional<SessionState> before;
+  if (!reset) {
+    before = session_;
+    beforeConnect_ = {communication_->status(), module_->ShownChannelMode(), QApplication::focusWidget()};
+  }
   // A typed port takes effect now: another port than the connected one lets
   // the loaded device go.
   ApplySessionChange(session_.ChoosePort(port));
@@ -294,9 +312,10 @@ void MainWindow::RunConnectJob(bool reset) {
   QPointer<MainWindow> window(this);
   Session* session = &session_;
   const bool started = session_.runner.Start(
-      {port, session_.responseTimeout},
+      {port, session_.responseTimeout, !reset},
       [session, window, reset, port, timeout = session_.responseTimeout, model = session_.model,
-       image = session_.image](ConsoleLink& link, const LinkProgress& progress, const TracedPort& traced) mutable {
+       image = session_.image, before = std::move(before)](ConsoleLink& link, const LinkProgress& progress,
+                                                           const TracedPort& traced) mutable {
         StepRecorder steps(progress);
         ConnectResult result = reset ? ResetEeprom(link, model, image, steps.progress())
                                      : ConnectDevice(link, model, image, steps.progress());
@@ -304,7 +323,14 @@ void MainWindow::RunConnectJob(bool reset) {
           result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
                                                      traced.closedByItself()));
         return [session, window, port, result = std::move(result), model = std::move(model),
-                image = std::move(image)]() mutable {
+                image = std::move(image), before = std::move(before)]() mutable {
+          if (!result && result.error().kind == LinkOutcome::Cancelled && before) {
+            // Cancelled: the session as it was before the connect (the port
+            // choice included); the job's copies go.
+            static_cast<SessionState&>(*session) = std::move(*before);
+            if (window) window->RestoreAfterCancel();
+            return;
+          }
           const SessionChange change =
               session->ConnectEnded(result, std::move(model), std::move(image), port);
           if (window) window->ApplyConnectResult(result, change);
@@ -318,6 +344,31 @@ void MainWindow::RunConnectJob(bool reset) {
   SetStatus(CoreText(kConnectingStatus));
   module_->HideChannelMode();
   Render();
+  ShowCancel(!reset);
+}
+
+void MainWindow::ShowCancel(bool shown) {
+  cancelShortcut_->setEnabled(shown);
+  communication_->ShowCancel(shown);
+}
+
+void MainWindow::CancelConnect() {
+  if (!session_.runner.cancellable()) return;
+  session_.runner.Cancel();
+  ShowCancel(false);
+  SetStatus(UiText(kCancellingStatus));
+}
+
+void MainWindow::RestoreAfterCancel() {
+  communication_->HideProgress();
+  ShowCancel(false);
+  Render();
+  SetStatus(beforeConnect_.status);
+  if (beforeConnect_.channelMode) module_->ShowChannelMode(*beforeConnect_.channelMode);
+  if (beforeConnect_.focus && beforeConnect_.focus->isEnabled() && beforeConnect_.focus->isVisible())
+    beforeConnect_.focus->setFocus(Qt::OtherFocusReason);
+  else
+    communication_->TakeFocus();
 }
 
 void MainWindow::ApplyConnectResult(const ConnectResult& result, const SessionChange& change) {
@@ -353,7 +404,7 @@ void MainWindow::ApplySessionChange(const SessionChange& change) {
     // A new device, none, or the same one shown afresh: nothing selected, and
     // no message about the configuration that was ("Configuration saved: ...").
     module_->ClearModule();
-    statusBar()->clearMessage();
+    ShowOutcome({}, false);
   }
   if (change.status) SetStatus(CoreText(*change.status));
   Render();
@@ -388,6 +439,8 @@ void MainWindow::RenderChanges() {
   }
   setWindowTitle(subject);
   const bool changed = loaded && session_.unsavedChanges();
+  // "Configuration saved: ..." is no longer so once a new change is made.
+  if (changed && outcomeGoesWithChange_) ShowOutcome({}, false);
   setWindowModified(changed);
   changesState_->setText(!changed ? QString()
                          : session_.online() ? tr("Changes not downloaded")
@@ -404,7 +457,7 @@ void MainWindow::RenderControls() {
   // Off-line, nothing may reach the device: the menu items go with the button.
   connectAction_->setEnabled(idle && online);
   resetAction_->setEnabled(idle && online);
-  for (QAction* action : {timeOutAction_, openAction_, saveAction_}) action->setEnabled(idle);
+  for (QAction* action : {timeOutAction_, newAction_, openAction_, saveAction_, saveAsAction_}) action->setEnabled(idle);
 }
 
 void MainWindow::RenderSlots() {
@@ -430,7 +483,51 @@ QString MainWindow::WithLosses(const QString& question) const {
 
 bool MainWindow::MayDropChanges(const QString& title, const QString& question) {
   if (WhatWouldBeLost().isEmpty()) return true;
-  return session_.messages.Ask(this, title, WithLosses(question), QuestionButtons::YesNo);
+  switch (session_.messages.AskToSave(this, title, WithLosses(question))) {
+    case SaveAnswer::Cancel:
+      return false;
+    case SaveAnswer::Discard:
+      return true;
+    case SaveAnswer::Save:
+      // The channel panel's choices are Set first; nothing goes unless saved.
+      if (PanelHasEdits()) OnSetClicked();
+      return Save();
+  }
+  return false;
+}
+
+void MainWindow::NewConfiguration() {
+  if (session_.busy() || offlineWindow_) return;
+  if (!MayDropChanges(ToQString(kProgramTitle), tr("Start a new configuration and drop them?"))) return;
+  ApplySessionChange(session_.SwitchMode(SessionMode::Offline));
+  OpenOfflineWindow();
+  Q_EMIT offlineModeChosen();
+}
+
+bool MainWindow::Save() {
+  if (session_.busy()) return false;
+  if (const auto& file = session_.configurationFile(); file && session_.configurationLoaded())
+    return SaveConfiguration(ShownPath(*file));
+  return SaveAs();
+}
+
+bool MainWindow::SaveAs() {
+  if (session_.busy()) return false;
+  if (!session_.configurationLoaded()) {
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kNothingToSaveMessage));
+    return false;
+  }
+  // The open file's name is offered; else a new name in the last folder.
+  QString proposed;
+  if (const auto& file = session_.configurationFile()) {
+    proposed = ShownPath(*file);
+  } else {
+    const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
+    proposed = folder.isEmpty() ? QStringLiteral("configuration.json") : folder + QStringLiteral("/configuration.json");
+  }
+  const QString path = session_.messages.AskSaveFileName(this, tr("Save Configuration"), proposed);
+  if (path.isEmpty()) return false;
+  return SaveConfiguration(path);
 }
 
 SlotRecord* MainWindow::SelectedRecord() {
@@ -575,7 +672,7 @@ bool MainWindow::OpenConfiguration(const QString& path) {
   // window, with every value the file holds (texts, choices, lock).
   ApplySessionChange(session_.OpenConfiguration(*configured, FilePath(path)));
   RememberConfiguration(path);
-  statusBar()->showMessage(tr("Configuration opened: %1").arg(QDir::toNativeSeparators(path)));
+  ShowOutcome(tr("Configuration opened: %1").arg(QDir::toNativeSeparators(path)), true);
   return true;
 }
 
@@ -593,7 +690,7 @@ bool MainWindow::SaveConfiguration(const QString& path) {
   session_.ConfigurationSaved(FilePath(path));
   RenderChanges();
   RememberConfiguration(path);
-  statusBar()->showMessage(tr("Configuration saved: %1").arg(QDir::toNativeSeparators(path)));
+  ShowOutcome(tr("Configuration saved: %1").arg(QDir::toNativeSeparators(path)), true);
   return true;
 }
 
@@ -646,7 +743,7 @@ void MainWindow::OnBuildEds() {
   wizard_ = wizard;
   connect(wizard, &CommWizard::statusChanged, this, &MainWindow::SetStatus);
   connect(wizard, &CommWizard::edsWritten, this,
-          [this](const QString& path) { statusBar()->showMessage(tr("EDS file written: %1").arg(path)); });
+          [this](const QString& path) { ShowOutcome(tr("EDS file written: %1").arg(path), false); });
   // The main window comes back when the wizard closes, by whatever road.
   connect(wizard, &QObject::destroyed, this, [this] {
     RenderChanges();
@@ -757,18 +854,26 @@ void MainWindow::OpenAbout() {
 
 void MainWindow::SetStatus(const QString& text) { communication_->SetStatus(text); }
 
+void MainWindow::ShowOutcome(const QString& text, bool goesWithChange) {
+  outcome_->setText(text);
+  outcomeGoesWithChange_ = goesWithChange && !text.isEmpty();
+}
+
+QString MainWindow::statusOutcome() const { return outcome_->text(); }
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!exitConfirmed_) {
-    // One question: the exit and, with it, what it drops.
-    if (!session_.messages.Ask(this, UiText(kExitQueryTitle), WithLosses(UiText(kExitQuestion)),
-                               QuestionButtons::YesNo)) {
+    // One question, and only when something would be lost: Save, Discard or Cancel.
+    if (!MayDropChanges(UiText(kExitQueryTitle), UiText(kExitQuestion))) {
       event->ignore();
       return;
     }
     exitConfirmed_ = true;
   }
   if (session_.busy()) {
-    // Never cut a device operation short: the program ends when it has.
+    // Never cut a device operation short: the program ends when it has. A
+    // connect writes nothing, so it is cancelled rather than waited for.
+    session_.runner.Cancel();
     quitAfterOperation_ = true;
     SetStatus(UiText(kClosingAfterOperationStatus));
     event->ignore();

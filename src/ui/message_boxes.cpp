@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -46,6 +48,20 @@ PendingEditsAnswer MessageBoxes::AskAboutPendingEdits(QWidget* parent, const QSt
   const PendingEditsAnswer answer = AskPendingEditsBox(parent, title, text);
   Closed();
   return answer;
+}
+
+SaveAnswer MessageBoxes::AskToSave(QWidget* parent, const QString& title, const QString& text) {
+  ++openBoxes_;
+  const SaveAnswer answer = AskSaveBox(parent, title, text);
+  Closed();
+  return answer;
+}
+
+QString MessageBoxes::AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed) {
+  ++openBoxes_;
+  QString name = SaveFileNameBox(parent, title, proposed);
+  Closed();
+  return name;
 }
 
 void MessageBoxes::WhenNoneOpen(std::function<void()> step) {
@@ -270,6 +286,32 @@ PendingEditsAnswer QtMessageBoxes::AskPendingEditsBox(QWidget* parent, const QSt
   if (box.clickedButton() == set) return PendingEditsAnswer::Set;
   if (box.clickedButton() == discard) return PendingEditsAnswer::Discard;
   return PendingEditsAnswer::Cancel;
+}
+
+}  // namespace ntb::ui
+
+namespace ntb::ui {
+
+SaveAnswer QtMessageBoxes::AskSaveBox(QWidget* parent, const QString& title, const QString& text) {
+  MessageBox box(parent, QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return SaveAnswer::Save;
+    case QMessageBox::Discard:
+      return SaveAnswer::Discard;
+    default:
+      return SaveAnswer::Cancel;
+  }
+}
+
+QString QtMessageBoxes::SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) {
+  QString path = QFileDialog::getSaveFileName(
+      parent, title, proposed,
+      QCoreApplication::translate("ntb::ui::MainWindow", "Configuration files (*.json);;All files (*)"));
+  if (!path.isEmpty() && !QFileInfo(path).fileName().contains('.')) path += QStringLiteral(".json");
+  return path;
 }
 
 }  // namespace ntb::ui

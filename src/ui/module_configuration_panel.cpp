@@ -225,6 +225,11 @@ void ModuleConfigurationPanel::ShowChannelMode(std::uint8_t mode) {
 
 void ModuleConfigurationPanel::HideChannelMode() { channelModeFrame_->hide(); }
 
+std::optional<std::uint8_t> ModuleConfigurationPanel::ShownChannelMode() const {
+  if (channelModeFrame_->isHidden()) return std::nullopt;
+  return static_cast<std::uint8_t>(channelModeGroup_->checkedId() == 1 ? 1 : 0);
+}
+
 void ModuleConfigurationPanel::ClearModule() {
   channelModeFrame_->hide();
   moduleTypeText_->clear();

@@ -98,9 +98,12 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
   QSizePolicy keep = moduleSelect_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   moduleSelect_->setSizePolicy(keep);
-  apply_ = new QPushButton(tr("&Apply Module"), situation_);
+  // Not Alt+A: that is About in the main window.
+  apply_ = new QPushButton(tr("App&ly Module"), situation_);
   apply_->setObjectName("SettingParameter");
   connect(apply_, &QPushButton::clicked, this, &OfflineWindow::OnApplyModule);
+  // Enter in the Module box applies what was typed to the slot.
+  connect(moduleSelect_->lineEdit(), &QLineEdit::returnPressed, this, &OfflineWindow::OnApplyModule);
   auto* moduleRow = new QHBoxLayout;
   moduleLabel_ = new QLabel(tr("&Module:"), situation_);
   moduleLabel_->setObjectName("ModuleLabel");
@@ -117,8 +120,13 @@ OfflineWindow::OfflineWindow(MessageBoxes& messages, QWidget* parent)
 
   save_ = new QPushButton(tr("&Save Setting"), this);
   save_->setObjectName("SetExit");
-  save_->setDefault(true);
   connect(save_, &QPushButton::clicked, this, &OfflineWindow::OnSaveSetting);
+  // "Save Setting" replaces the loaded configuration and closes the window: it
+  // takes an explicit press. Enter in a box presses no button.
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
 
   auto* left = new QVBoxLayout;
   left->addWidget(slotSelect);
@@ -194,6 +202,8 @@ void OfflineWindow::StopEditing() {
 
 void OfflineWindow::OnSlotPressed(int slot, int button) {
   if (slot >= draft_.slotCount) return;
+  // Leaving the slot being edited applies the module typed for it first.
+  if (ModuleTypedNotApplied() && !OnApplyModule()) return;
   if (button != 1) {
     StopEditing();
     return;
@@ -243,13 +253,13 @@ void OfflineWindow::OnBackgroundHovered() {
   hoverSlot_ = 8;
 }
 
-void OfflineWindow::OnApplyModule() {
-  if (editSlot_ >= kSlotButtons || !view_->slotButton(editSlot_)->isChecked()) return;
+bool OfflineWindow::OnApplyModule() {
+  if (editSlot_ >= kSlotButtons || !view_->slotButton(editSlot_)->isChecked()) return false;
   const QString text = moduleSelect_->currentText().trimmed();
   if (!IsOfflineModel(text.toStdString()) && text != "None") {
     // A typed text that is not a model changes nothing.
     messages_.Show(this, MessageKind::Warning, ToQString(kProgramTitle), NotAModelMessage(text));
-    return;
+    return false;
   }
   for (int slot = 0; slot < kSlotButtons; ++slot) view_->slotButton(slot)->setChecked(false);
   view_->SetHighlighted(editSlot_, false);
@@ -259,9 +269,18 @@ void OfflineWindow::OnApplyModule() {
   RenderModuleNames();
   ShowSlotName(editSlot_);
   editing_ = false;
+  return true;
+}
+
+bool OfflineWindow::ModuleTypedNotApplied() const {
+  if (!editing_ || editSlot_ >= kSlotButtons) return false;
+  return moduleSelect_->currentText().trimmed().toStdString() != slotNames_[static_cast<std::size_t>(editSlot_)];
 }
 
 void OfflineWindow::OnSaveSetting() {
+  // A module typed for the slot being edited is applied, not lost; a text
+  // that is no model is told and nothing is saved.
+  if (ModuleTypedNotApplied() && !OnApplyModule()) return;
   const auto nodeId = CheckOfflineSave(nodeId_->text().toStdString(), baudRate_->currentIndex());
   if (!nodeId) {
     messages_.Show(this, MessageKind::Warning, UiText(kWarningTitle), CoreText(nodeId.error()));

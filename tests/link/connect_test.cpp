@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stop_token>
 
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
@@ -308,6 +310,67 @@ TEST(ConnectTest, busy_link_returns_at_once) {
   EXPECT_TRUE(sim.link->LinkBusy());  // still the first operation's
 }
 
+// A connect the user cancels stops at its next exchange: it ends as
+// cancelled, sends nothing more, closes the port and leaves the EEPROM as it was.
+struct CancelAtCase {
+  const char* name;
+  std::string_view phase;  // the progress step at which the stop is requested
+};
+
+class ConnectCancelTest : public testing::TestWithParam<CancelAtCase> {};
+
+TEST_P(ConnectCancelTest, ends_as_cancelled_and_sends_nothing_more) {
+  SimDevice sim(test::FourSlotMixed());
+  const auto image = sim.eeprom.image();
+  const std::vector<std::uint8_t> eeprom(image.begin(), image.end());
+  std::stop_source stop;
+  sim.link->SetStopToken(stop.get_token());
+  std::size_t sentAtStop = 0;
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image, [&](std::string_view phase, int) {
+    if (!stop.stop_requested() && phase.starts_with(GetParam().phase)) {
+      stop.request_stop();
+      sentAtStop = sim.port->commands().size();
+    }
+  });
+  ASSERT_TRUE(stop.stop_requested());
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().kind, LinkOutcome::Cancelled);
+  EXPECT_EQ(report.error().message, "Connect cancelled");
+  EXPECT_FALSE(report.error().statusText.has_value());  // the status shown before stays
+  EXPECT_EQ(sim.port->commands().size(), sentAtStop);
+  EXPECT_FALSE(sim.port->isOpen());
+  EXPECT_FALSE(sim.link->LinkBusy());
+  EXPECT_FALSE(sim.model.configurationLoaded);
+  const auto after = sim.eeprom.image();
+  EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.end()), eeprom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConnectCancelTest,
+                         testing::Values(CancelAtCase{"before_the_first_exchange", "Connecting"},
+                                         CancelAtCase{"while_reading_the_eeprom", "Reading block"},
+                                         CancelAtCase{"while_probing_modules", "Probing modules"}),
+                         [](const testing::TestParamInfo<CancelAtCase>& p) { return p.param.name; });
+
+// A stop requested while the link waits for a silent device's reply ends the
+// wait, not only the exchanges after it.
+TEST(ConnectTest, a_stop_ends_the_wait_for_a_silent_device) {
+  SimDevice sim(test::FourSlotMixed());
+  sim.link->SetResponseTimeout(10000);
+  std::stop_source stop;
+  sim.link->SetStopToken(stop.get_token());
+  // Silent from the start; the stop comes with the second command, before its reply is awaited.
+  sim.port->setOverride([&](const std::string&, const std::string&) {
+    if (sim.port->commands().size() == 1) stop.request_stop();  // answering the second
+    return std::optional<std::string>("");
+  });
+  const auto report = ConnectDevice(*sim.link, sim.model, sim.image);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().kind, LinkOutcome::Cancelled);
+  EXPECT_EQ(sim.port->commands().size(), 2u);
+  // One whole time-out (the first command's), not four.
+  EXPECT_LT(sim.port->clock().elapsed(), std::chrono::milliseconds(10000 * 2));
+}
+
 TEST(ConnectTest, unanswered_first_name_request_pauses_and_goes_on) {
   ntbsim::Options options;
   options.faults.noFirstName = true;
@@ -590,7 +653,7 @@ TEST(ConnectNotices, come_in_the_order_the_user_sees_them_with_one_per_mended_sl
 }
 
 TEST(NothingWasSent, only_when_the_port_could_not_be_opened) {
-  for (int k = 0; k <= static_cast<int>(LinkOutcome::VerifyFailed); ++k) {
+  for (int k = 0; k <= static_cast<int>(LinkOutcome::Cancelled); ++k) {
     const auto kind = static_cast<LinkOutcome>(k);
     const bool portNotOpened = kind == LinkOutcome::NoPortChosen || kind == LinkOutcome::CannotOpen ||
                                kind == LinkOutcome::Occupied || kind == LinkOutcome::PermissionDenied;

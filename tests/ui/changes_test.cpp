@@ -50,11 +50,7 @@ class ChangesTest : public testing::Test {
   }
   QComboBox* List(int channel) const { return app.Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(channel)); }
   // Another item than the one shown in list `channel`, as a user chooses it.
-  int ChooseAnother(int channel) {
-    const int position = List(channel)->currentIndex() == 0 ? 1 : 0;
-    app.Choose(channel, position);
-    return position;
-  }
+  int ChooseAnother(int channel) { return app.ChooseAnother(channel); }
   std::uint8_t Stored(int slot, int channel) {
     return app.session().model.slots[static_cast<std::size_t>(slot)].channelSetting[static_cast<std::size_t>(channel)];
   }

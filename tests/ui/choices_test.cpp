@@ -282,16 +282,16 @@ TEST(CloseTest, cancel_in_the_offline_question_keeps_both_windows_and_ok_closes_
   QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
   QPointer<OfflineWindow> offline = app.window().offlineWindow();
   ASSERT_TRUE(offline);
-  app.messages.answers = {true, false};  // Yes to the exit query, Cancel to "Warn"
+  // Nothing is loaded: no exit query, only the off-line window's own question.
+  app.messages.answers = {false};  // Cancel to "Warn"
   EXPECT_FALSE(app.window().close());
-  ASSERT_EQ(app.messages.asked.size(), 2u);
-  EXPECT_EQ(app.messages.asked[0].title, "Exit Query");
-  EXPECT_EQ(app.messages.asked[1].title, "Warn");
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].title, "Warn");
   EXPECT_TRUE(app.window().isVisible());
   ASSERT_TRUE(offline);
   EXPECT_TRUE(offline->isVisible());
 
-  app.messages.answers = {true, true};
+  app.messages.answers = {true};
   EXPECT_TRUE(app.window().close());
   EXPECT_FALSE(app.window().isVisible());
   EXPECT_TRUE(!offline || !offline->isVisible());

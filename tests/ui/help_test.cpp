@@ -56,6 +56,9 @@ TEST(UserGuide, keyboard_shortcuts_show_the_keyboard_section) {
 
 TEST(Shortcuts, ctrl_q_asks_the_exit_question) {
   AppUnderTest app;
+  app.ConnectAndWait();
+  app.PressSlot(1);
+  app.ChooseAnother(0);  // choices not Set: something to lose
   app.window().show();
   (void)QTest::qWaitForWindowActive(&app.window());
   app.messages.answers = {false};

@@ -18,9 +18,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QShortcut>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "case_name.h"
 #include "ntb/ui/about_window.h"
@@ -191,19 +196,29 @@ TEST(EnterTest, enter_in_the_timeout_box_presses_ok) {
   EXPECT_FALSE(dialog);
 }
 
-TEST(EnterTest, enter_in_the_offline_node_id_box_saves_the_setting) {
+// Enter in a box of the off-line window presses no button: "Save Setting"
+// (which replaces the loaded configuration and closes the window) takes an
+// explicit press; the window stays with what was typed.
+TEST(EnterTest, enter_in_the_offline_node_id_box_keeps_the_window_open_with_what_was_typed) {
   AppUnderTest app;
   QPointer<QWidget> offline = OpenOffline(app);
   ASSERT_TRUE(offline);
   auto* nodeId = offline->findChild<QLineEdit*>("CANNodeId");
   nodeId->setText("12");
   offline->findChild<QComboBox*>("CANBaudrate")->setCurrentIndex(3);
+  for (QPushButton* button : offline->findChildren<QPushButton*>())
+    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
   QTest::keyClick(nodeId, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_FALSE(app.session().model.configurationLoaded);
+  ASSERT_TRUE(offline && offline->isVisible());
+  EXPECT_EQ(nodeId->text(), "12");
+  // The explicit press saves.
+  QTest::mouseClick(offline->findChild<QPushButton*>("SetExit"), Qt::LeftButton);
+  QApplication::processEvents();
   EXPECT_TRUE(app.session().model.configurationLoaded);
   EXPECT_EQ(app.session().model.nodeId, 12);
-  EXPECT_TRUE(!offline || !offline->isVisible());
 }
 
 // Writing the device takes an explicit press of Finish: Enter in any text
@@ -245,6 +260,219 @@ TEST(EnterTest, enter_in_a_wizard_text_field_downloads_nothing_and_space_on_fini
   QApplication::processEvents();
   EXPECT_TRUE(std::filesystem::exists(eds));
 }
+
+// Finish has no Alt key (Alt+F is the main window's File menu); Ctrl+Enter,
+// from the main keyboard or the keypad, presses it.
+struct FinishKeyCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+class FinishKeyTest : public testing::TestWithParam<FinishKeyCase> {};
+
+TEST_P(FinishKeyTest, ctrl_enter_presses_finish_which_has_no_alt_key) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  QPointer<CommWizard> wizard = static_cast<CommWizard*>(OpenWizard(app));
+  ASSERT_TRUE(wizard);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.data()));
+  wizard->SetEdsFolder(folder.path());
+  auto* finish = wizard->findChild<QPushButton*>("FinishButton");
+  EXPECT_TRUE(QKeySequence::mnemonic(finish->text()).isEmpty()) << finish->text().toStdString();
+  EXPECT_TRUE(finish->toolTip().contains("Ctrl+Enter")) << finish->toolTip().toStdString();
+  auto* description = wizard->findChild<QLineEdit*>("EDSInfo_0");
+  description->setFocus();
+  QTest::keyClick(description, GetParam().key, GetParam().modifiers);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "COPn32.eds"));
+  EXPECT_TRUE(!wizard || !wizard->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FinishKeyTest,
+    testing::Values(FinishKeyCase{"ctrl_return", Qt::Key_Return, Qt::ControlModifier},
+                    FinishKeyCase{"ctrl_keypad_enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier}),
+    [](const testing::TestParamInfo<FinishKeyCase>& p) { return p.param.name; });
+
+// ---- keys that must never write the device or drop what was typed ------------
+
+// What the user typed or chose in `window`'s boxes and lists, shown or not.
+QStringList TypedEntries(QWidget& window) {
+  QStringList entries;
+  for (QLineEdit* box : window.findChildren<QLineEdit*>())
+    if (box->window() == &window && !box->isReadOnly()) entries << box->objectName() + "=" + box->text();
+  for (QComboBox* list : window.findChildren<QComboBox*>())
+    if (list->window() == &window) entries << list->objectName() + "=" + list->currentText();
+  return entries;
+}
+
+std::vector<std::uint8_t> EepromBytes(const AppUnderTest& app) {
+  const auto image = app.eeprom.image();
+  return {image.begin(), image.end()};
+}
+
+// A window opened from a connected main window, with entries typed into it
+// and not yet applied (nothing pressed that takes them).
+struct TypedWindowCase {
+  const char* name;
+  std::function<QWidget*(AppUnderTest&)> open;
+  // Where Enter in a box is that box's confirmation (the time-out dialog's one
+  // value): the typed value took effect. None: Enter must leave the window open.
+  std::function<bool(AppUnderTest&)> enterApplied;
+};
+
+QWidget* MainWindowWithChoicesNotSet(AppUnderTest& app) {
+  app.PressSlot(1);  // 43105RC
+  app.ChooseAnother(0);
+  return &app.window();
+}
+
+QWidget* WizardWithEntries(AppUnderTest& app) {
+  QWidget* wizard = OpenWizard(app);
+  if (!wizard) return nullptr;
+  wizard->findChild<QLineEdit*>("EDSInfo_0")->setText("Line 3 I/O");
+  wizard->findChild<QLineEdit*>("SYNC_t")->setText("100");
+  return wizard;
+}
+
+QWidget* OfflineWithModuleTyped(AppUnderTest& app) {
+  auto* offline = static_cast<OfflineWindow*>(OpenOffline(app));
+  if (!offline) return nullptr;
+  offline->findChild<QLineEdit*>("CANNodeId")->setText("12");
+  offline->findChild<QComboBox*>("CANBaudrate")->setCurrentIndex(3);
+  QTest::mousePress(offline->deviceView()->slotButton(0), Qt::LeftButton);
+  QTest::mouseRelease(offline->deviceView()->slotButton(0), Qt::LeftButton);
+  offline->findChild<QComboBox*>("ModuleSelect")->setEditText("4022");
+  return offline;
+}
+
+QWidget* TimeOutWithValueTyped(AppUnderTest& app) {
+  auto* dialog = static_cast<TimeOutDialog*>(OpenTimeOut(app));
+  if (dialog) dialog->valueBox()->setText("1500");
+  return dialog;
+}
+
+const std::vector<TypedWindowCase>& TypedWindows() {
+  static const std::vector<TypedWindowCase> cases = {
+      {"main_window", MainWindowWithChoicesNotSet, nullptr},
+      {"wizard", WizardWithEntries, nullptr},
+      {"offline_window", OfflineWithModuleTyped, nullptr},
+      {"timeout_dialog", TimeOutWithValueTyped,
+       [](AppUnderTest& app) { return app.session().responseTimeout == 1500; }},
+  };
+  return cases;
+}
+
+// Closes the windows a key opened (a menu, a viewer, About), keeping `keep`.
+void CloseOpenedWindows(AppUnderTest& app, QWidget* keep) {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != &app.window() && window != keep && window->isVisible()) window->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class MainMenuKeyTest : public testing::TestWithParam<std::tuple<TypedWindowCase, bool>> {};
+
+// The habit of the main window's Alt keys (Alt+F for File...) in any other
+// window: nothing is written to the device, nothing closes, nothing typed goes.
+TEST_P(MainMenuKeyTest, the_alt_keys_of_the_main_menus_write_nothing_close_nothing_and_keep_what_was_typed) {
+  const auto& [windowCase, german] = GetParam();
+  std::optional<Translations> translations;
+  if (german) translations.emplace(QLocale(QStringLiteral("de_DE")));
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.session().edsFolder = folder.path();
+  app.ConnectAndWait();
+  std::vector<QKeyCombination> keys;
+  for (QAction* menu : app.window().menuBar()->actions())
+    if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty()) keys.push_back(key[0]);
+  ASSERT_EQ(keys.size(), 5u);  // File, Parameter, Hardware, View, About
+  QPointer<QWidget> window = windowCase.open(app);
+  ASSERT_TRUE(window);
+  app.messages.shown.clear();  // the connect's notice
+  const std::vector<std::uint8_t> eeprom = EepromBytes(app);
+  const QStringList typed = TypedEntries(*window);
+  const bool loaded = app.session().configurationLoaded();
+  for (const QKeyCombination key : keys) {
+    const std::string name = QKeySequence(key).toString().toStdString();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data())) << name;
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+    QApplication::processEvents();
+    app.WaitUntilIdle();
+    CloseOpenedWindows(app, window);
+    ASSERT_TRUE(window && window->isVisible()) << name;
+    EXPECT_EQ(EepromBytes(app), eeprom) << name;
+    EXPECT_EQ(TypedEntries(*window), typed) << name;
+    EXPECT_EQ(app.session().configurationLoaded(), loaded) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << name;
+    EXPECT_TRUE(app.messages.shown.empty()) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MainMenuKeyTest, testing::Combine(testing::ValuesIn(TypedWindows()), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<TypedWindowCase, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "_german" : "_english");
+                         });
+
+class EnterKeyTest : public testing::TestWithParam<TypedWindowCase> {};
+
+// Enter (main keyboard and keypad) in every box and list of a window presses
+// no button that writes or closes: the device is not written and what was
+// typed stays, or is applied where Enter is how a value is given.
+TEST_P(EnterKeyTest, enter_in_every_box_and_list_writes_nothing_and_loses_nothing_typed) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.session().edsFolder = folder.path();
+  app.ConnectAndWait();
+  QPointer<QWidget> window = GetParam().open(app);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+  app.messages.shown.clear();
+  const std::vector<std::uint8_t> eeprom = EepromBytes(app);
+  const QStringList typed = TypedEntries(*window);
+  std::vector<QPointer<QWidget>> fields;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()) continue;
+    auto* box = qobject_cast<QLineEdit*>(widget);
+    const bool inList = box && qobject_cast<QComboBox*>(box->parentWidget());
+    if ((box && !box->isReadOnly() && !inList) || qobject_cast<QComboBox*>(widget)) fields.emplace_back(widget);
+  }
+  ASSERT_FALSE(fields.empty());
+  int pressed = 0;
+  for (const QPointer<QWidget>& field : fields) {
+    if (!window || !window->isVisible()) break;
+    if (!field || !field->isVisible()) continue;
+    const std::string name = field->objectName().toStdString();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+      if (!window || !window->isVisible() || !field->isVisible()) break;
+      window->activateWindow();
+      field->setFocus();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : field.data(), key, modifiers);
+      ++pressed;
+      QApplication::processEvents();
+      app.WaitUntilIdle();
+      CloseOpenedWindows(app, window);
+      EXPECT_EQ(EepromBytes(app), eeprom) << name;
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << name;
+      if (window && window->isVisible()) {
+        EXPECT_EQ(TypedEntries(*window), typed) << name;
+      } else {
+        ASSERT_TRUE(GetParam().enterApplied) << name << ": Enter closed the window";
+        EXPECT_TRUE(GetParam().enterApplied(app)) << name << ": closed without taking the typed value";
+      }
+    }
+  }
+  EXPECT_GT(pressed, 0);
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EnterKeyTest, testing::ValuesIn(TypedWindows()),
+                         [](const testing::TestParamInfo<TypedWindowCase>& p) { return p.param.name; });
 
 TEST(EnterTest, enter_in_the_about_window_presses_ok) {
   AppUnderTest app;

@@ -3,24 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "case_name.h"
 #include "ntb/link/download.h"
+#include "ntb/ui/comm_wizard.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -335,18 +344,31 @@ TEST(ModeSwitchTest, build_eds_without_a_configuration_asks_to_connect_first) {
   app.window().wizard()->close();
 }
 
-TEST(ExitTest, no_keeps_everything_and_yes_closes) {
+// Exit asks only when something would be lost; Cancel keeps everything and
+// Discard closes.
+TEST(ExitTest, nothing_to_lose_closes_at_once_and_with_a_change_cancel_keeps_everything) {
+  {
+    AppUnderTest app;
+    app.ConnectAndWait();
+    app.Click("EixtProgram");
+    EXPECT_TRUE(app.messages.asked.empty());
+    EXPECT_FALSE(app.window().isVisible());
+  }
   AppUnderTest app;
   app.ConnectAndWait();
-  app.messages.answers = {false};
+  app.PressSlot(1);
+  app.ChooseAnother(0);
+  app.Click("SettingParameter");
+  app.messages.saveAnswers = {SaveAnswer::Cancel};
   app.Click("EixtProgram");
   ASSERT_EQ(app.messages.asked.size(), 1u);
   EXPECT_EQ(app.messages.asked[0].title, "Exit Query");
-  EXPECT_EQ(app.messages.asked[0].text, "Are you sure to exit this program?");
+  EXPECT_EQ(app.messages.asked[0].text,
+            "The configuration has changes not downloaded into the device.\n\nAre you sure to exit this program?");
   EXPECT_TRUE(app.window().isVisible());
   EXPECT_TRUE(app.session().model.configurationLoaded);
   EXPECT_TRUE(app.Find<QWidget>("T4000_1")->isVisible());
-  app.messages.answers = {true};
+  app.messages.saveAnswers = {SaveAnswer::Discard};
   app.Find<QAction>("ExitProgram")->trigger();
   EXPECT_FALSE(app.window().isVisible());
 }
@@ -361,9 +383,92 @@ TEST(ExitTest, closing_during_an_operation_waits_for_its_end) {
   app.WaitUntilIdle();
   QApplication::processEvents();
   EXPECT_FALSE(app.window().isVisible());
-  EXPECT_EQ(app.messages.asked.size(), 1u);  // asked once
+  EXPECT_TRUE(app.messages.asked.empty());  // nothing to lose: no question
   EXPECT_FALSE(app.port->isOpen());
 }
+
+// ---- cancelling a connect ------------------------------------------------------
+
+// What the window shows: every box's text, every list's choice, every
+// button's state, the title and the status bar.
+QStringList WindowPicture(MainWindow& window) {
+  QStringList picture{window.windowTitle(), QString::number(window.isWindowModified()),
+                      window.statusOutcome()};
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    const QString name = widget->objectName() + (widget->isVisible() ? " shown" : " hidden") +
+                         (widget->isEnabled() ? "" : " disabled");
+    if (auto* box = qobject_cast<QLineEdit*>(widget))
+      picture << name + " " + box->text();
+    else if (auto* list = qobject_cast<QComboBox*>(widget))
+      picture << name + " " + list->currentText();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      picture << name + " " + button->text() + (button->isChecked() ? " checked" : "");
+  }
+  return picture;
+}
+
+struct CancelCase {
+  const char* name;
+  bool connectedWithChanges;  // a device shown, a Set change, and choices not Set
+  bool byButton;              // "Cancel" rather than Escape
+};
+
+class CancelConnectTest : public testing::TestWithParam<CancelCase> {};
+
+// A silent device would hold the window for four whole time-outs; Escape (or
+// "Cancel") ends the connect within moments, with the port closed and the
+// window as it was before the connect.
+TEST_P(CancelConnectTest, a_connect_to_a_silent_device_cancelled_ends_at_once_with_the_window_as_before) {
+  AppUnderTest app;
+  if (GetParam().connectedWithChanges) {
+    app.ConnectAndWait();
+    app.PressSlot(1);  // 43105RC
+    app.ChooseAnother(0);
+    app.Click("SettingParameter");
+    app.ChooseAnother(1);  // not Set
+  }
+  app.port->setOverride([](const std::string&, const std::string&) { return std::optional<std::string>(""); });
+  app.session().responseTimeout = 10000;
+  app.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  app.messages.shown.clear();
+  const QStringList before = WindowPicture(app.window());
+  const bool changed = app.session().unsavedChanges();
+  app.window().StartConnect();
+  ASSERT_TRUE(app.session().busy());
+  auto* cancel = app.Find<QPushButton>("CancelConnect");
+  EXPECT_TRUE(cancel->isVisible());
+  QTest::qWait(200);  // the connect waits for the silent device
+  ASSERT_TRUE(app.session().busy());
+  QElapsedTimer clock;
+  clock.start();
+  if (GetParam().byButton)
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  else
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &app.window(), Qt::Key_Escape);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  // Without the cancel: four time-outs of 10 s.
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(app.port->isOpen());
+  EXPECT_TRUE(app.messages.shown.empty());
+  EXPECT_FALSE(cancel->isVisible());
+  EXPECT_EQ(WindowPicture(app.window()), before);
+  EXPECT_EQ(app.session().unsavedChanges(), changed);
+  EXPECT_EQ(app.session().configurationLoaded(), GetParam().connectedWithChanges);
+  // The window works on: the device answers again and a connect succeeds.
+  app.port->setOverride(nullptr);
+  app.session().responseTimeout = 2000;
+  app.messages.defaultAnswer = true;
+  app.ConnectAndWait();
+  EXPECT_TRUE(app.session().configurationLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelConnectTest,
+                         testing::Values(CancelCase{"escape_with_nothing_loaded", false, false},
+                                         CancelCase{"escape_with_a_device_and_changes_shown", true, false},
+                                         CancelCase{"cancel_button_with_a_device_and_changes_shown", true, true}),
+                         [](const testing::TestParamInfo<CancelCase>& p) { return p.param.name; });
 
 // A status-bar message about a configuration goes with that configuration.
 TEST(StatusBarTest, configuration_saved_goes_when_another_device_is_connected) {
@@ -372,9 +477,49 @@ TEST(StatusBarTest, configuration_saved_goes_when_another_device_is_connected) {
   app.ConnectAndWait();
   const QString path = QString::fromStdString((folder.path() / "cfg1.json").string());
   ASSERT_TRUE(app.window().SaveConfiguration(path));
-  EXPECT_EQ(app.window().statusBar()->currentMessage(), "Configuration saved: " + path);
+  EXPECT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);
   app.ConnectAndWait();
-  EXPECT_EQ(app.window().statusBar()->currentMessage(), "");
+  EXPECT_EQ(app.window().statusOutcome(), "");
+}
+
+// "Configuration saved: ..." is no longer true after a new change: it goes.
+TEST(StatusBarTest, configuration_saved_goes_with_the_next_change) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  const QString path = QString::fromStdString((folder.path() / "cfg1.json").string());
+  ASSERT_TRUE(app.window().SaveConfiguration(path));
+  ASSERT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);
+  app.PressSlot(1);
+  app.ChooseAnother(0);
+  EXPECT_EQ(app.window().statusOutcome(), "Configuration saved: " + path);  // not Set: no change yet
+  app.Click("SettingParameter");
+  EXPECT_EQ(app.window().statusOutcome(), "");
+}
+
+// The outcome of Finish stays in the status bar while the pointer shows a
+// menu item's status tip.
+TEST(StatusBarTest, eds_file_written_stays_while_a_menu_items_tip_is_shown) {
+  ntb::test::TemporaryFolder folder;
+  AppUnderTest app;
+  app.ConnectAndWait();
+  app.session().edsFolder = folder.path();
+  app.Click("WriteEDS");
+  QPointer<CommWizard> wizard = app.window().wizard();
+  ASSERT_TRUE(wizard);
+  QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
+  const QString written =
+      "EDS file written: " + QDir::toNativeSeparators(QString::fromStdString((folder.path() / "COPn32.eds").string()));
+  ASSERT_EQ(app.window().statusOutcome(), written);
+  // What a menu does when the pointer is on an item: its status tip goes to the menu bar's window.
+  QAction* item = app.Find<QAction>("NewConfiguration");
+  QStatusTipEvent tip(item->statusTip());
+  QApplication::sendEvent(app.window().menuBar(), &tip);
+  EXPECT_EQ(app.window().statusBar()->currentMessage(), item->statusTip());  // the tip is shown
+  EXPECT_EQ(app.window().statusOutcome(), written);
+  EXPECT_TRUE(app.Find<QLabel>("StatusOutcome")->isVisible());
 }
 
 // The user starts at the port box; read-only boxes look read-only and stay
@@ -399,29 +544,39 @@ TEST(StartTest, the_focus_starts_in_the_port_box_and_read_only_boxes_look_read_o
 // A connect to a silent device fails while the exit query is open: its
 // "Timeout" box waits until the question has been answered, never over it.
 TEST(ExitTest, a_result_that_comes_while_the_exit_query_is_open_is_told_after_the_answer) {
-  ntbsim::Options silent;
-  silent.faults.stopAfterCommands = 0;
-  AppUnderTest app(FourSlotMixed(), silent);
-  app.window().show();
+  AppUnderTest app;
+  app.ConnectAndWait();
+  // A change to lose, then the device goes silent and is connected again.
+  app.PressSlot(1);
+  app.ChooseAnother(0);
+  app.Click("SettingParameter");
+  app.port->setOverride([](const std::string&, const std::string&) { return std::optional<std::string>(""); });
+  app.messages.shown.clear();
+  app.messages.saveAnswers = {SaveAnswer::Discard};
   app.window().StartConnect();
   ASSERT_TRUE(app.session().busy());
   std::size_t shownDuringQuestion = 0;
   bool arrivedDuringQuestion = false;
-  app.messages.answers = {false};
+  bool cancelShownAfterArrival = true;
+  app.messages.saveAnswers = {SaveAnswer::Cancel};
   app.messages.whileAsking = [&] {
     QSignalSpy arrived(&app.session().runner, &LinkRunner::resultArrived);
     arrivedDuringQuestion = arrived.wait(30000);
     QApplication::processEvents();
     shownDuringQuestion = app.messages.shown.size();
+    cancelShownAfterArrival = app.Find<QPushButton>("CancelConnect")->isVisible();
   };
   app.window().close();
   app.messages.whileAsking = nullptr;
+  ASSERT_EQ(app.messages.asked.size(), 2u);
+  EXPECT_EQ(app.messages.asked[1].title, "Exit Query");
   ASSERT_TRUE(arrivedDuringQuestion);
   EXPECT_EQ(shownDuringQuestion, 0u);
+  EXPECT_FALSE(cancelShownAfterArrival);  // the job has ended: nothing left to cancel
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].text, kConnectTimedOut);
   EXPECT_FALSE(app.session().busy());
-  EXPECT_TRUE(app.window().isVisible());  // the answer was No
+  EXPECT_TRUE(app.window().isVisible());  // the answer was Cancel
   EXPECT_EQ(app.Status(), "Timeout");
 }
 

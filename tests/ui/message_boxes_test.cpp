@@ -160,5 +160,48 @@ INSTANTIATE_TEST_SUITE_P(
                          PendingEditsAnswer::Cancel}),
     [](const testing::TestParamInfo<PendingEditsCase>& p) { return p.param.name; });
 
+// The question before changes are dropped: Save, Discard and Cancel, Save the
+// default, and what each answer (and Escape) gives.
+struct SaveQuestionCase {
+  const char* name;
+  QMessageBox::StandardButton press;  // NoButton: Escape
+  SaveAnswer answer;
+};
+
+class QtSaveQuestionTest : public testing::TestWithParam<SaveQuestionCase> {};
+
+TEST_P(QtSaveQuestionTest, offers_save_discard_and_cancel_with_save_the_default) {
+  QWidget parent;
+  parent.show();
+  QtMessageBoxes boxes;
+  bool seen = false;
+  QMessageBox::StandardButtons shown;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    shown = box->standardButtons();
+    defaultButton = box->standardButton(box->defaultButton());
+    if (GetParam().press == QMessageBox::NoButton)
+      QTest::keyClick(box, Qt::Key_Escape);
+    else
+      box->button(GetParam().press)->click();
+  });
+  const SaveAnswer answer = boxes.AskToSave(&parent, "Exit Query", "Exit?");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(shown, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  EXPECT_EQ(defaultButton, QMessageBox::Save);
+  EXPECT_EQ(answer, GetParam().answer);
+  EXPECT_FALSE(boxes.anyOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QtSaveQuestionTest,
+                         testing::Values(SaveQuestionCase{"save", QMessageBox::Save, SaveAnswer::Save},
+                                         SaveQuestionCase{"discard", QMessageBox::Discard, SaveAnswer::Discard},
+                                         SaveQuestionCase{"cancel", QMessageBox::Cancel, SaveAnswer::Cancel},
+                                         SaveQuestionCase{"escape", QMessageBox::NoButton, SaveAnswer::Cancel}),
+                         [](const testing::TestParamInfo<SaveQuestionCase>& p) { return p.param.name; });
+
 }  // namespace
 }  // namespace ntb::ui::test

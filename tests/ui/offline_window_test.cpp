@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <functional>
 #include <filesystem>
 
 #include "case_name.h"
@@ -277,6 +278,70 @@ TEST_F(OfflineWindowTest, typed_text_that_is_not_a_model_is_refused) {
   EXPECT_EQ(app.messages.shown[0].kind, MessageKind::Warning);
   EXPECT_EQ(app.messages.shown[0].text, "\"4099x\" is not a module model. Choose one from the list.");
   EXPECT_EQ(window->draft().slots[0].modelName, "4030");
+}
+
+// A module typed for a slot is never lost: Enter in the Module box applies
+// it, and so does pressing "Save Setting" or another slot before Apply.
+TEST_F(OfflineWindowTest, enter_in_the_module_box_applies_the_typed_module_and_the_window_stays) {
+  PressSlot(0);
+  QTest::keyClicks(QApplication::focusWidget(), "4022");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_TRUE(window && window->isVisible());
+  EXPECT_EQ(window->draft().slots[0].modelName, "4022");
+  EXPECT_FALSE(app.session().configurationLoaded());
+  Save("5", 3);
+  ASSERT_TRUE(app.session().configurationLoaded());
+  EXPECT_EQ(app.session().model.slots[0].modelName, "4022");
+}
+
+class OfflineTypedModule;
+
+struct TypedModuleCase {
+  const char* name;
+  // What the user does after typing "4022" for slot 0 without applying it.
+  std::function<void(OfflineTypedModule&)> then;
+};
+
+class OfflineTypedModule : public OfflineWindowTest, public testing::WithParamInterface<TypedModuleCase> {
+ public:
+  using OfflineWindowTest::PressSlot;
+  using OfflineWindowTest::Save;
+};
+
+TEST_P(OfflineTypedModule, a_module_typed_but_not_applied_is_applied) {
+  SlotCount(1);  // two slots
+  PressSlot(0);
+  Get<QComboBox>("ModuleSelect")->setEditText("4022");
+  GetParam().then(*this);
+  QApplication::processEvents();
+  const DeviceModel& model = app.session().configurationLoaded() ? app.session().model : window->draft();
+  EXPECT_EQ(model.slots[0].modelName, "4022");
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, OfflineTypedModule,
+    testing::Values(TypedModuleCase{"save_setting_pressed", [](OfflineTypedModule& fixture) {
+                                      fixture.Save("5", 3);
+                                    }},
+                    TypedModuleCase{"another_slot_pressed", [](OfflineTypedModule& fixture) {
+                                      fixture.PressSlot(1);
+                                    }},
+                    TypedModuleCase{"its_slot_pressed_again", [](OfflineTypedModule& fixture) {
+                                      fixture.PressSlot(0);
+                                    }}),
+    [](const testing::TestParamInfo<TypedModuleCase>& p) { return p.param.name; });
+
+// A typed text that is no model is not applied, and nothing is saved over it.
+TEST_F(OfflineWindowTest, save_setting_with_a_typed_text_that_is_no_model_says_so_and_keeps_the_window) {
+  PressSlot(0);
+  Get<QComboBox>("ModuleSelect")->setEditText("4099x");
+  Save("5", 3);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_EQ(app.messages.shown[0].text, "\"4099x\" is not a module model. Choose one from the list.");
+  EXPECT_TRUE(window && window->isVisible());
+  EXPECT_FALSE(app.session().configurationLoaded());
 }
 
 TEST_F(OfflineWindowTest, closing_unsaved_asks_and_cancel_keeps_the_window) {

@@ -54,7 +54,7 @@ TEST(WizardPathTest, the_eds_file_goes_into_a_folder_named_outside_ascii_and_is_
   app.WaitUntilIdle();
   QApplication::processEvents();
   EXPECT_TRUE(QFileInfo::exists(chosen + "/COPn32.eds"));
-  EXPECT_EQ(app.window().statusBar()->currentMessage(),
+  EXPECT_EQ(app.window().statusOutcome(),
             "EDS file written: " + QDir::toNativeSeparators(chosen + "/COPn32.eds"));
 }
 

@@ -42,7 +42,7 @@ struct LanguageCase {
   const char* locale;
   const char* language;  // of the catalogue installed; "" for none
   std::array<const char*, 6> menus;
-  std::array<const char*, 4> fileMenu;
+  std::array<const char*, 6> fileMenu;
   const char* connectButton;
   const char* communicationFrame;
   const char* timeOutTitle;
@@ -56,14 +56,16 @@ struct LanguageCase {
 constexpr LanguageCase kEnglish = {
     "", "",
     {"&File", "&Parameter", "&Hardware", "&View", "Help", "&About"},
-    {"&Open Configuration...", "&Save Configuration...", "Recent Configurations", "E&xit"},
+    {"&New Configuration...", "&Open Configuration...", "&Save Configuration", "Save Configuration &As...",
+     "Recent Configurations", "E&xit"},
     "&Connect", "Communication", "TimeOut Setting", "&Input TimeOut Value (1 to 32767 ms)", "Exit Query",
     "Are you sure to exit this program?", "Off-line Setting", "Off-line parameters do not save, are you sure to exit?"};
 
 constexpr LanguageCase kGerman = {
     "", "de",
     {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hilfe", "&Über"},
-    {"Konfiguration ö&ffnen...", "Konfiguration &speichern...", "Zuletzt geöffnete Konfigurationen", "&Beenden"},
+    {"&Neue Konfiguration...", "Konfiguration ö&ffnen...", "Konfiguration &speichern",
+     "Konfiguration speichern &unter...", "Zuletzt geöffnete Konfigurationen", "&Beenden"},
     "&Verbinden", "Kommunikation", "Timeout-Einstellung", "&Timeout-Wert eingeben (1 bis 32767 ms)",
     "Beenden bestätigen", "Möchten Sie das Programm wirklich beenden?", "Offline-Einstellung",
     "Die Offline-Parameter werden nicht gespeichert. Wirklich beenden?"};
@@ -111,16 +113,26 @@ TEST_P(LanguageTest, menus_panels_dialogs_and_questions_speak_the_language_of_th
   EXPECT_EQ(timeOut->findChild<QLabel*>("Label1")->text(), QString::fromUtf8(c.timeOutCaption));
   timeOut->close();
 
+  // The exit query comes when something would be lost: choices not Set.
+  app.ConnectAndWait();
+  app.PressSlot(1);
+  app.ChooseAnother(0);
+  app.messages.saveAnswers = {SaveAnswer::Cancel};
+  EXPECT_FALSE(app.window().close());
+  ASSERT_EQ(app.messages.asked.size(), 1u);
+  EXPECT_EQ(app.messages.asked[0].title, QString::fromUtf8(c.exitTitle));
+  EXPECT_TRUE(app.messages.asked[0].text.endsWith("\n\n" + QString::fromUtf8(c.exitQuestion)))
+      << app.messages.asked[0].text.toStdString();
+
+  app.messages.saveAnswers = {SaveAnswer::Discard};  // switching off-line drops the choices
   QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
   QPointer<OfflineWindow> offline = app.window().offlineWindow();
   ASSERT_TRUE(offline);
   EXPECT_EQ(offline->windowTitle(), QString::fromUtf8(c.offlineTitle));
-  app.messages.answers = {true, false};  // Yes to the exit query, Cancel to the off-line question
+  app.messages.answers = {false};  // Cancel to the off-line question
   EXPECT_FALSE(app.window().close());
-  ASSERT_EQ(app.messages.asked.size(), 2u);
-  EXPECT_EQ(app.messages.asked[0].title, QString::fromUtf8(c.exitTitle));
-  EXPECT_EQ(app.messages.asked[0].text, QString::fromUtf8(c.exitQuestion));
-  EXPECT_EQ(app.messages.asked[1].text, QString::fromUtf8(c.offlineQuestion));
+  ASSERT_EQ(app.messages.asked.size(), 3u);
+  EXPECT_EQ(app.messages.asked[2].text, QString::fromUtf8(c.offlineQuestion));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LanguageTest,

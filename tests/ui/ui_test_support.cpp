@@ -36,6 +36,30 @@ PendingEditsAnswer RecordingMessages::AskPendingEditsBox(QWidget*, const QString
   return answer;
 }
 
+SaveAnswer RecordingMessages::AskSaveBox(QWidget*, const QString& title, const QString& text) {
+  asked.push_back({title, text});
+  if (whileAsking) whileAsking();
+  if (!saveAnswers.empty()) {
+    const SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+  bool drop = defaultAnswer;
+  if (!answers.empty()) {
+    drop = answers.front();
+    answers.pop_front();
+  }
+  return drop ? SaveAnswer::Discard : SaveAnswer::Cancel;
+}
+
+QString RecordingMessages::SaveFileNameBox(QWidget*, const QString&, const QString& proposed) {
+  proposedFileNames.push_back(proposed);
+  if (fileNames.empty()) return {};
+  QString name = fileNames.front();
+  fileNames.pop_front();
+  return name;
+}
+
 ntbsim::DeviceDescription FourSlotMixed() {
   ntbsim::DeviceDescription description = ntbsim::DefaultDescription();
   description.nodeId = 32;
@@ -103,6 +127,12 @@ void AppUnderTest::Choose(int channel, int position) {
   auto* list = Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(channel));
   list->setCurrentIndex(position);
   Q_EMIT list->activated(position);
+}
+
+int AppUnderTest::ChooseAnother(int channel) {
+  const int position = Find<QComboBox>(QStringLiteral("ChannelValue_%1").arg(channel))->currentIndex() == 0 ? 1 : 0;
+  Choose(channel, position);
+  return position;
 }
 
 QString AppUnderTest::Status() const { return Find<QLineEdit>("CommunicationState")->text(); }

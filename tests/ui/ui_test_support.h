@@ -40,6 +40,14 @@ class RecordingMessages final : public MessageBoxes {
   // Answers to the next questions about the channel panel's choices not Set
   // (recorded in `asked` too); when none is left, Cancel.
   std::deque<PendingEditsAnswer> pendingEditsAnswers;
+  // Answers to the next Save / Discard / Cancel questions (recorded in
+  // `asked` too); when none is left, the Yes/No answer above stands for
+  // Discard (true) or Cancel (false).
+  std::deque<SaveAnswer> saveAnswers;
+  // Names given to the next file-name questions (an empty one: cancelled);
+  // when none is left, the question is cancelled. The names offered, in order.
+  std::deque<QString> fileNames;
+  std::vector<QString> proposedFileNames;
   // Runs while a question is open, before it is answered: the user taking their time.
   std::function<void()> whileAsking;
 
@@ -47,6 +55,8 @@ class RecordingMessages final : public MessageBoxes {
   void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
   PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) override;
+  SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) override;
+  QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) override;
 };
 
 // 4012H, 43105RC, 4030, empty, node ID 32.
@@ -78,6 +88,9 @@ class AppUnderTest {
   void HoverSlot(int slot);
   // Chooses item `position` of ChannelValue_<channel> as a user does.
   void Choose(int channel, int position);
+  // Chooses another item than the one shown (the first, or the second when the
+  // first is shown); gives its position.
+  int ChooseAnother(int channel);
   QString Status() const;
 
   ntbsim::EepromStore eeprom;

@@ -214,7 +214,7 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
   QApplication::processEvents();
 
   EXPECT_EQ(app.Status(), "Produce .EDS file is OK");
-  EXPECT_EQ(app.window().statusBar()->currentMessage(),
+  EXPECT_EQ(app.window().statusOutcome(),
             QString::fromStdString("EDS file written: " + EdsPath(32).string()));
   EXPECT_TRUE(app.window().isVisible());
   EXPECT_EQ(app.window().wizard(), nullptr);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ class ConsoleLink {
   static constexpr std::chrono::milliseconds kReplyGracePeriod{5};
   // Reads of the transmit count before a command counts as not sent.
   static constexpr int kTransmitChecks = 10;
+  // How often a wait looks whether its job has been asked to stop.
+  static constexpr std::chrono::milliseconds kStopCheckInterval{50};
 
   explicit ConsoleLink(SerialPort& port, LinkClock& clock = SteadyLinkClock()) : port_(port), clock_(clock) {}
   ConsoleLink(const ConsoleLink&) = delete;
@@ -64,6 +67,13 @@ class ConsoleLink {
   // Milliseconds each exchange waits for its reply (after the grace period).
   std::int16_t ResponseTimeout() const { return responseTimeout_; }
   void SetResponseTimeout(std::int16_t milliseconds) { responseTimeout_ = milliseconds; }
+
+  // The stop request of the job that owns the link (a connect the user
+  // cancels): once made, every exchange fails at once, also one waiting for
+  // its reply, and WaitMilliseconds returns. The job tells it apart from a
+  // time-out with StopRequested.
+  void SetStopToken(std::stop_token token) { stop_ = std::move(token); }
+  bool StopRequested() const { return stop_.stop_requested(); }
 
   // After SendAndExpect: the text received before the expected text, or all
   // text received when the exchange failed by time-out.
@@ -101,6 +111,9 @@ class ConsoleLink {
  private:
   enum class Search { Pending, Found, Failed };
   bool SendCommand(std::string_view command);
+  // `until`, or sooner when a stop can be requested: a wait ends within
+  // kStopCheckInterval of the request.
+  LinkClock::time_point WakeBy(LinkClock::time_point until);
   // Reads reply pieces (blanks at both ends of each piece removed) into
   // `reply` until `search` finds what it needs, fails, or time runs out.
   // `search(reply, received)` looks for the end of the reply;
@@ -115,6 +128,7 @@ class ConsoleLink {
   std::int16_t responseTimeout_ = kDefaultResponseTimeout;
   std::string responseBuffer_;
   std::atomic<bool> busy_{false};
+  std::stop_token stop_;
   std::size_t exchanges_ = 0;
   // How many characters the last value reply had beyond its key and, when the
   // device echoed it, its command (echo line end, value field, prompt); the

@@ -31,6 +31,7 @@ enum class LinkOutcome : std::uint8_t {
   PermissionDenied,  // the user may not open the port (device file permissions)
   Interrupted,       // the download was stopped at once on request; the device holds part of it
   VerifyFailed,      // a word read back after the download differs from the word written
+  Cancelled,         // the user cancelled a connect; the device's stored configuration is untouched
 };
 
 struct LinkFailure {

@@ -27,10 +27,15 @@ class CommunicationPanel : public QGroupBox {
   // The port list; a path typed in it takes effect at the connect.
   QComboBox* portBox() const { return comPort_; }
   void SetStatus(const QString& text);
+  QString status() const;
   // The progress of the running link operation: shown at 0, moved, hidden.
   void StartProgress();
   void SetProgress(const QString& phase, int percent);
   void HideProgress();
+  // "Cancel" beside the progress, while a connect that may be cancelled runs;
+  // shown, it takes the keyboard focus.
+  void ShowCancel(bool shown);
+  QPushButton* cancelButton() const { return cancel_; }
   // The port and connect controls only on-line, every button only while idle.
   void Render(const SessionState& session);
   std::vector<QWidget*> TabOrder() const;
@@ -45,6 +50,7 @@ class CommunicationPanel : public QGroupBox {
   void connectRequested();
   void buildEdsRequested();
   void exitRequested();
+  void cancelRequested();
 
  private:
   QComboBox* comPort_ = nullptr;
@@ -53,6 +59,7 @@ class CommunicationPanel : public QGroupBox {
   QLineEdit* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* phase_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QPushButton* writeEds_ = nullptr;
   QPushButton* exitButton_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "ntb/link/console_link.h"
@@ -30,6 +31,9 @@ class MessageBoxes;
 struct LinkJobInputs {
   std::string port;
   std::int16_t responseTimeout = kInitialResponseTimeout;
+  // The user may cancel the job (a connect): Cancel asks it to stop, and its
+  // link's exchanges then fail at once (ConsoleLink::SetStopToken).
+  bool cancellable = false;
 };
 
 class LinkRunner : public QObject {
@@ -54,6 +58,12 @@ class LinkRunner : public QObject {
   // Processes window events until the running job's result has been applied.
   void WaitUntilIdle();
 
+  // A cancellable job runs and has not been asked to stop yet.
+  bool cancellable() const;
+  // Asks the running cancellable job to stop; it ends at its next exchange,
+  // or within ConsoleLink::kStopCheckInterval of a wait for a reply.
+  void Cancel();
+
  Q_SIGNALS:
   void started();
   void progressed(const QString& phase, int percent);
@@ -71,6 +81,9 @@ class LinkRunner : public QObject {
   MessageBoxes& messages_;
   QThread thread_;
   QObject* worker_;  // lives on thread_; jobs are queued to it
+  // The stop request of the running job, when it may be cancelled; its
+  // state is shared with the job's link.
+  std::stop_source stop_{std::nostopstate};
 };
 
 }  // namespace ntb::ui

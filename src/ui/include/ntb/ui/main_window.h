@@ -24,6 +24,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QShortcut;
 
 namespace ntb::ui {
 
@@ -55,9 +56,19 @@ class MainWindow : public QMainWindow {
   // File -> "Open Configuration...": loads a configuration file as an
   // off-line configuration; a bad file is reported and changes nothing.
   bool OpenConfiguration(const QString& path);
-  // File -> "Save Configuration...": the current configuration with the
-  // wizard's header texts and choices of its last Finish.
+  // Saves the current configuration to `path`, with the wizard's header
+  // texts and choices of its last Finish and the lock choice; the file is the
+  // open one from then on.
   bool SaveConfiguration(const QString& path);
+  // File -> "New Configuration..." (Ctrl+N): asks before changes are
+  // dropped, then opens the off-line window on nothing loaded.
+  void NewConfiguration();
+  // File -> "Save Configuration" (Ctrl+S): to the open file; asks for a name
+  // only when there is none. False when nothing was saved.
+  bool Save();
+  // File -> "Save Configuration As..." (Ctrl+Shift+S): asks for a name,
+  // offering the open file's.
+  bool SaveAs();
 
   int selectedSlot() const { return session_.selection.selected(); }
   int hoverSlot() const { return session_.selection.hovered(); }
@@ -75,6 +86,9 @@ class MainWindow : public QMainWindow {
   bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const;
   QMenu* fileMenu() const { return fileMenu_; }
+  // The status bar's outcome of the last file operation ("Configuration
+  // saved: PATH", "EDS file written: PATH"); empty when there is none.
+  QString statusOutcome() const;
 
  Q_SIGNALS:
   // The switch chose "Off-line Setting" / "On-line Setting".
@@ -99,6 +113,11 @@ class MainWindow : public QMainWindow {
   // The connect's messages: a changed module arrangement, stored values that did not fit.
   void TellConnectNotices(const ConnectReport& report);
   void EndWithException(const std::string& description);
+  // "Cancel" or Escape while connecting: the connect stops at once.
+  void CancelConnect();
+  void ShowCancel(bool shown);
+  // A cancelled connect: the window as it was before it (the session has been put back).
+  void RestoreAfterCancel();
 
   // Rendering of the session state.
   void Render();
@@ -125,8 +144,9 @@ class MainWindow : public QMainWindow {
   QString WhatWouldBeLost() const;
   // `question` after what it would lose.
   QString WithLosses(const QString& question) const;
-  // Asks `question` (Yes/No, No the default) when something would be lost;
-  // true when it may go.
+  // Asks `question` (Save / Discard / Cancel, Save the default) when
+  // something would be lost; Save sets the channel panel's choices and saves.
+  // True when it may go (discarded or saved).
   bool MayDropChanges(const QString& title, const QString& question);
   void ShowPanel();
   void OnChannelChosen(int channel, int position);
@@ -149,11 +169,20 @@ class MainWindow : public QMainWindow {
   // The user guide (F1), from its start or at a section's heading.
   void OpenGuide(const QString& heading = {});
   void SetStatus(const QString& text);
+  // `goesWithChange`: the outcome is no longer true once a change is made.
+  void ShowOutcome(const QString& text, bool goesWithChange);
 
   SlotRecord* SelectedRecord();
 
   Session& session_;
   bool quitAfterOperation_ = false;
+  // What a cancelled connect gives back, besides the session.
+  struct BeforeConnect {
+    QString status;
+    std::optional<std::uint8_t> channelMode;
+    QPointer<QWidget> focus;
+  } beforeConnect_;
+  QShortcut* cancelShortcut_ = nullptr;
   bool exitConfirmed_ = false;
   QPointer<TimeOutDialog> timeOutDialog_;
   QPointer<OfflineWindow> offlineWindow_;
@@ -165,8 +194,10 @@ class MainWindow : public QMainWindow {
   QPointer<QDialog> about_;
 
   QMenu* fileMenu_ = nullptr;
+  QAction* newAction_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* saveAction_ = nullptr;
+  QAction* saveAsAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* timeOutAction_ = nullptr;
   QAction* connectAction_ = nullptr;
@@ -178,6 +209,8 @@ class MainWindow : public QMainWindow {
   ModuleConfigurationPanel* module_ = nullptr;
   std::vector<QWidget*> hoverClearingAreas_;
   QLabel* changesState_ = nullptr;
+  QLabel* outcome_ = nullptr;
+  bool outcomeGoesWithChange_ = false;
 };
 
 }  // namespace ntb::ui

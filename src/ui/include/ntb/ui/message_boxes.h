@@ -24,6 +24,10 @@ enum class QuestionButtons { OkCancel, YesNo };
 // "Discard" them, or "Cancel" and stay with them.
 enum class PendingEditsAnswer { Set, Discard, Cancel };
 
+// The answers before changes are dropped: "Save" them first, "Discard"
+// them, or "Cancel" and keep them.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 // What a message tells, shown by its icon: a notice, a warning (an entry
 // refused, a "Warning" from the device) or a failure.
 enum class MessageKind { Information, Warning, Critical };
@@ -38,6 +42,12 @@ class MessageBoxes {
   // The question about the channel panel's choices not Set: "Set" (the
   // default), "Discard" or "Cancel" (also Escape and the close box).
   PendingEditsAnswer AskAboutPendingEdits(QWidget* parent, const QString& title, const QString& text);
+  // The question before changes are dropped: "Save" (the default), "Discard"
+  // or "Cancel" (also Escape and the close box).
+  SaveAnswer AskToSave(QWidget* parent, const QString& title, const QString& text);
+  // The name to save a configuration file under, `proposed` offered; empty
+  // when the user cancelled.
+  QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed);
   // Runs `step` now when no box is open, otherwise right after the last open
   // box has been answered (steps in the order they came).
   void WhenNoneOpen(std::function<void()> step);
@@ -48,6 +58,8 @@ class MessageBoxes {
   virtual void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
   virtual bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) = 0;
   virtual PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) = 0;
+  virtual SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) = 0;
+  virtual QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) = 0;
 
  private:
   void Closed();
@@ -62,6 +74,9 @@ class QtMessageBoxes final : public MessageBoxes {
   void ShowBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool AskBox(QWidget* parent, const QString& title, const QString& text, QuestionButtons buttons) override;
   PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) override;
+  SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) override;
+  // A file dialog for *.json files; a name without an extension gets ".json".
+  QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) override;
 };
 
 // The box QtMessageBoxes shows for a message, not yet shown: as wide as its

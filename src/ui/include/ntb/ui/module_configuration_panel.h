@@ -6,6 +6,7 @@
 // "Set" stores them into the slot's record (the main window does that).
 
 #include <QGroupBox>
+#include <optional>
 #include <array>
 #include <vector>
 
@@ -37,6 +38,8 @@ class ModuleConfigurationPanel : public QGroupBox {
   // Shows the frame "Channel Mode" with `mode` (0 differential, 1 single-ended) chosen.
   void ShowChannelMode(std::uint8_t mode);
   void HideChannelMode();
+  // The channel mode the switch shows; none while it is hidden.
+  std::optional<std::uint8_t> ShownChannelMode() const;
   // Empties the module texts and hides the channel mode: nothing selected.
   void ClearModule();
   // The module frame while a configuration is shown.

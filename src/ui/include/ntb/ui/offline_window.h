@@ -58,7 +58,11 @@ class OfflineWindow : public QDialog {
   void OnSlotPressed(int slot, int button);
   void OnSlotHovered(int slot);
   void OnBackgroundHovered();
-  void OnApplyModule();
+  // Applies the Module box's text to the slot being edited; false (and a
+  // message when the text is no model) when nothing was applied.
+  bool OnApplyModule();
+  // The Module box holds another module than the slot being edited has.
+  bool ModuleTypedNotApplied() const;
   void OnSaveSetting();
   void StopEditing();
   void ShowSlotName(int slot);

@@ -27,6 +27,7 @@ inline constexpr std::string_view kNothingToSaveMessage =
     QT_TRANSLATE_NOOP("ntb::ui", "There is no configuration to save. Connect to a device or save an off-line setting first.");
 inline constexpr std::string_view kClosingAfterOperationStatus =
     QT_TRANSLATE_NOOP("ntb::ui", "Closing when the running device operation has ended...");
+inline constexpr std::string_view kCancellingStatus = QT_TRANSLATE_NOOP("ntb::ui", "Cancelling the connect...");
 
 // One text per FunctionFlags bit, joined with "/" for the module kind text.
 inline constexpr std::array<std::string_view, 8> kModuleKindNames = {"DI", "DO", "AI", "AO", "DIO", "Counter", "PWM", "--"};
