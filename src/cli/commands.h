@@ -20,6 +20,7 @@
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
 #include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/output_plan.h"
 #include "ntb/model/device_model.h"
 
 namespace ntb::cli {

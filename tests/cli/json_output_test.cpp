@@ -50,7 +50,9 @@ TEST_P(OddPath, gives_a_json_object_with_the_byte_replaced) {
   nlohmann::json j;
   ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
   EXPECT_EQ(j["ok"], c.ok);
-  if (!c.ok) EXPECT_EQ(j["exitCode"], c.exitCode);
+  if (!c.ok) {
+    EXPECT_EQ(j["exitCode"], c.exitCode);
+  }
   const std::string named = j[c.key].get<std::string>();
   EXPECT_NE(named.find((folder.path() / "x").string() + std::string(kReplacement) + ".json"), std::string::npos) << named;
 #endif

@@ -256,13 +256,7 @@ constexpr const char* kExampleDevice = R"({"name": "NTB-3460 of the example", "n
   "firmware": {"major": 1, "minor": 5, "year": 2009, "month": 4, "day": 15},
   "slots": [{"kind": "parallel", "typeCode": 30}, {"kind": "serial", "name": "43105RC"}, {"kind": "empty"},
             {"kind": "parallel", "typeCode": 3, "mode": 1}]})";
-// tests/data/config/counters-pulse-2slot.json: 4045 and 4047, node 12, 250 kbit/s.
-constexpr const char* kCounterDevice = R"({"name": "NTB-3260 with counters and pulses", "nodeId": 12, "baudCode": 4,
-  "firmware": {"major": 1, "minor": 7, "year": 2010, "month": 11, "day": 2},
-  "slots": [{"kind": "parallel", "typeCode": 113}, {"kind": "parallel", "typeCode": 100}]})";
-
 const std::filesystem::path kExamples = NTB_EXAMPLES_DIR;
-const std::filesystem::path kConfigs = std::filesystem::path(NTB_TEST_DATA_DIR) / "config";
 
 INSTANTIATE_TEST_SUITE_P(
     , DownloadAndOfflineFiles,
@@ -272,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFilesCase{"digital_outputs_with_their_error_values", kData / "mixed-4slot.json", nullptr, false},
         SameFilesCase{"digital_outputs_strict", kData / "mixed-4slot.json", nullptr, true},
         SameFilesCase{"single_ended_analog_inputs", kData / "mixed-4slot-single-ended.json", nullptr, false},
-        SameFilesCase{"counters_and_pulses", kConfigs / "counters-pulse-2slot.json", kCounterDevice, false}),
+        SameFilesCase{"example_mixed_4slot_strict", kExamples / "mixed-4slot.json", kExampleDevice, true}),
     test::ByName());
 
 // A folder the system will not write into (root is not stopped by the

@@ -237,6 +237,26 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
             std::string::npos);
 }
 
+// The wizard's on-line file is the one ntbctl eds writes off-line for the
+// configuration the app saves, byte for byte (the same SOURCE_DATE_EPOCH):
+// one function makes both.
+TEST_F(WizardRoadTest, online_finish_writes_the_bytes_ntbctl_eds_writes_for_the_saved_configuration) {
+  app.ConnectAndWait();
+  ntb::test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
+  CommWizard* wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  In<QLineEdit>(wizard, "EDSInfo_0")->setText("Line 3 station");
+  Finish(wizard);
+  const fs::path config = folder.path() / "saved.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(config.string())));
+  const auto cli = ntb::test::RunProcess({NTBCTL_PATH, "eds", config.string(), "-o", "-"});
+  ntb::test::UnsetEnvironment("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  const std::string written = ReadFile(EdsPath(32));
+  ASSERT_NE(written.find("[6207sub1]"), std::string::npos);  // digital outputs with their error values
+  EXPECT_TRUE(written == cli.out) << "the wizard's file differs from ntbctl eds";
+}
+
 TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   app.ConnectAndWait();
   app.messages.shown.clear();
