@@ -35,6 +35,11 @@ struct ProfileObject {
 };
 
 // clang-format off
+// The error behaviour of a digital output byte of a fresh module (as the
+// channel settings' defaults have it): outputs keep their value, error value 0.
+constexpr std::uint8_t kFreshDoErrorMode = 0xFF;
+constexpr std::uint8_t kFreshDoErrorValue = 0x00;
+
 constexpr std::array kProfileObjects = std::to_array<ProfileObject>({
   {0x6000, Total::DigitalInputs,  "Read Input 8-Bit",             "Number of Inputs 8-Bit",            ElementName::InputBytes,  "",                             "0x0005", "ro",  ElementDefault::None,         "1"},
   {0x6200, Total::DigitalOutputs, "Write Output 8-Bit",           "Number of Outputs 8-Bit",           ElementName::OutputBytes, "",                             "0x0005", "rww", ElementDefault::Zero,         "1"},
@@ -128,7 +133,9 @@ std::optional<std::string> ElementDefaultValue(const ProfileObject& o, const Dev
     case ElementDefault::DoErrorValue: {
       const bool mode = o.elementDefault == ElementDefault::DoErrorMode;
       const auto bytes = DigitalOutputBytes(model);
-      if (!online || k > bytes.size()) return mode ? "0xFF" : "0x00";
+      // Off-line the fresh module's values, spelled as on-line ("0x" + Hex), so
+      // that one configuration gives one file on-line and off-line.
+      if (!online || k > bytes.size()) return "0x" + Hex(mode ? kFreshDoErrorMode : kFreshDoErrorValue);
       const auto [s, b] = bytes[k - 1];
       const SlotRecord& rec = model.slots[s];
       return "0x" + Hex(mode ? rec.doErrorMode[b] : rec.doErrorValue[b]);

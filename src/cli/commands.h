@@ -19,6 +19,8 @@
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
+#include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/output_plan.h"
 #include "ntb/model/device_model.h"
 
 namespace ntb::cli {
@@ -105,10 +107,9 @@ std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string
 // on failure reports the reason with the usage exit code and returns nothing.
 std::optional<ConfiguredDevice> LoadConfiguredDevice(const std::string& path, Context& context);
 
-// The EDS writer's inputs from a configuration's header texts and choices; the
-// header dates from SOURCE_DATE_EPOCH when it is set. The error tells why
-// SOURCE_DATE_EPOCH is unusable.
-std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict);
+// The header date of files written now (jobs::OutputHeaderTime: SOURCE_DATE_EPOCH
+// or the clock); an unusable SOURCE_DATE_EPOCH is reported with exit code 2.
+std::optional<LocalDateTime> OutputHeaderTime(Context& context);
 
 // Where an EDS file goes: a folder (COPn<node>.eds in it), a file, or "-" for
 // standard output.
@@ -118,7 +119,7 @@ struct EdsTarget {
   // Added to the message when the file cannot be written (after a download:
   // what the device holds now).
   std::string_view failureNote;
-  // The header date of the file; when empty, EdsInputsFor's (now, or SOURCE_DATE_EPOCH).
+  // The header date of the file; when empty, OutputHeaderTime's (now, or SOURCE_DATE_EPOCH).
   std::optional<LocalDateTime> headerTime;
   // Asked with the path and the text before a file is written into the
   // folder; an error refuses the write (two stations of one command that
@@ -130,9 +131,7 @@ struct EdsTarget {
 // true after reporting it.
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context);
 
-// Creates the folder for output files (and its parents) when it is missing;
-// the reason when it cannot be made or is not a folder.
-std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder);
+using jobs::MakeOutputFolder;
 
 // The EDS text of `model` with the configuration's header texts and choices
 // (warning about process data no PDO maps); on failure (SOURCE_DATE_EPOCH)
@@ -146,17 +145,9 @@ std::optional<std::string> EdsTextFor(const DeviceModel& model, const Configurat
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context);
 
-// The commissioning choices of a DCF file that a configuration does not hold.
-struct DcfOptions {
-  std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
-  std::uint32_t netNumber = 0;
-};
-// The DCF file's text for `model` (the EDS inputs of the strict flavour), or
-// why it cannot be made (a node without a bit rate).
-// `fileName` is the name the file is written as (empty: COPn<node>.dcf).
-std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
-                                                   const EdsWriterInputs& inputs, const DcfOptions& options,
-                                                   const std::string& fileName = {});
+// The commissioning choices of a DCF file that a configuration does not hold
+// (--node-name, --net-number).
+using DcfOptions = jobs::DcfChoices;
 // Refuses a --node-name that readers of DCF files would cut or change, and a
 // --net-number beyond what they take (before anything else is done).
 std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options);
@@ -194,8 +185,8 @@ std::string DeviceHoldsNewConfiguration(std::string_view kind, const RemakeFile&
 // for the file names and identifiers instead of the configuration's.
 void AddNodeIdOption(CLI::App& command, std::optional<int>& nodeId);
 
-// Whether `path` can be written without writing it: the folder exists and
-// takes files; an existing file is writable. The reason when not.
+// Whether `path` can be written without writing it (the output planner's
+// jobs::CheckOutput). The reason when not.
 std::expected<void, std::string> CheckWritable(const std::filesystem::path& path);
 
 }  // namespace ntb::cli

@@ -6,24 +6,10 @@
 
 #include "commands.h"
 #include "ntb/canopen/dcf_writer.h"
-#include "ntb/canopen/pdo_definitions.h"
+#include "ntb/jobs/eds_output.h"
 #include "ntb/util/replace_file.h"
 
 namespace ntb::cli {
-
-std::expected<std::string, std::string> DcfTextFor(const DeviceModel& model, const Configuration& config,
-                                                   const EdsWriterInputs& inputs, const DcfOptions& options,
-                                                   const std::string& fileName) {
-  DcfCommissioning commissioning;
-  commissioning.nodeName = options.nodeName.value_or(config.description);
-  commissioning.netNumber = options.netNumber;
-  commissioning.fileName = fileName;
-  if (!options.nodeName) {
-    if (auto problem = NodeNameProblem(commissioning.nodeName))
-      return std::unexpected(*problem + " (it is the configuration's description; give --node-name)");
-  }
-  return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning);
-}
 
 std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options) {
   if (options.nodeName) {
@@ -37,20 +23,17 @@ std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options) {
 
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context) {
-  auto inputs = EdsInputsFor(config, online, /*strict=*/true);
-  if (!inputs) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-    return std::nullopt;
-  }
-  if (target.headerTime) inputs->now = *target.headerTime;
+  const auto now = target.headerTime ? target.headerTime : OutputHeaderTime(context);
+  if (!now) return std::nullopt;
   // Node ID 0 or a bad node name is the configuration's fault, not the file's.
   if (auto problem = DcfNodeProblem(model); problem && model.nodeId == 0) {
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + *problem);
     return std::nullopt;
   }
-  const std::string fileName =
+  DcfOptions choices = options;
+  choices.fileName =
       target.file && *target.file != "-" ? std::filesystem::path(*target.file).filename().string() : std::string();
-  const auto text = DcfTextFor(model, config, *inputs, options, fileName);
+  const auto text = jobs::MakeDcfText(model, config, {online, /*strict=*/true, *now}, choices);
   if (!text) {
     // The bit rate or the name the configuration gives: a configuration error, as node ID 0 is.
     ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + text.error());

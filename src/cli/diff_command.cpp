@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "compare_output.h"
+#include "json_text.h"
 #include "ntb/config/configuration_compare.h"
 
 namespace ntb::cli {
@@ -22,7 +23,7 @@ void ReportComparison(Context& context, const std::string& subject, const std::v
     for (auto& [key, value] : json.items()) j[key] = std::move(value);
     j["differences"] = differences;
     j["exitCode"] = equal ? kExitOk : kExitDifferent;
-    std::cout << j.dump(2) << "\n" << std::flush;
+    std::cout << JsonText(j) << "\n" << std::flush;
   } else {
     for (const std::string& line : differences) std::cout << line << "\n";
     std::cout << std::flush;

@@ -1,21 +1,25 @@
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "commands.h"
 #include "ntb/canopen/eds_file.h"
-#include "ntb/canopen/eds_inputs.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
+#include "ntb/jobs/eds_output.h"
 #include "ntb/util/replace_file.h"
 
 namespace ntb::cli {
 
-std::expected<EdsWriterInputs, std::string> EdsInputsFor(const Configuration& config, bool online, bool strict) {
-  return ntb::EdsInputsFor(config, online, strict, std::getenv("SOURCE_DATE_EPOCH"));
+std::optional<LocalDateTime> OutputHeaderTime(Context& context) {
+  auto now = jobs::OutputHeaderTime();
+  if (!now) {
+    ReportError(context, kExitUsage, kConfigurationErrorOutcome, now.error());
+    return std::nullopt;
+  }
+  return *now;
 }
 
 namespace {
@@ -31,24 +35,19 @@ std::string ShellWord(std::string_view text) {
   return quoted + "'";
 }
 
-void WarnAboutUnmapped(const PdoTables& pdos, const Context& context) {
-  for (const auto* list : {&pdos.receiveUnmapped, &pdos.transmitUnmapped})
-    for (const UnmappedChannels& u : *list) PrintNote(context, "warning: " + DescribeUnmapped(u));
+void WarnAboutUnmapped(const std::vector<UnmappedChannels>& unmapped, const Context& context) {
+  for (const UnmappedChannels& u : unmapped) PrintNote(context, "warning: " + DescribeUnmapped(u));
 }
 
 }  // namespace
 
 std::optional<std::string> EdsTextFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                       const std::optional<LocalDateTime>& headerTime, Context& context) {
-  auto inputs = EdsInputsFor(config, online, strict);
-  if (!inputs) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-    return std::nullopt;
-  }
-  if (headerTime) inputs->now = *headerTime;
-  const PdoTables pdos = RebuildPdoTables(model);
-  WarnAboutUnmapped(pdos, context);
-  return EdsWriter(model, pdos, *inputs);
+  const auto now = headerTime ? headerTime : OutputHeaderTime(context);
+  if (!now) return std::nullopt;
+  jobs::EdsOutput made = jobs::MakeEdsText(model, config, {online, strict, *now});
+  WarnAboutUnmapped(made.unmapped, context);
+  return std::move(made.text);
 }
 
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,

@@ -37,6 +37,8 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
+#include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/output_plan.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
 #include "stations.h"
@@ -274,13 +276,10 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
   files.eds = folder / EdsFileName(model.nodeId);
   files.edsText = std::move(*edsText);
   if (settings.dcf) {
-    auto dcfInputs = EdsInputsFor(configured.config, /*online=*/true, /*strict=*/true);
-    if (!dcfInputs) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, dcfInputs.error());
-      return std::nullopt;
-    }
-    if (settings.headerTime) dcfInputs->now = *settings.headerTime;
-    auto text = DcfTextFor(model, configured.config, *dcfInputs, settings.dcfOptions);
+    const auto now = settings.headerTime ? settings.headerTime : OutputHeaderTime(context);
+    if (!now) return std::nullopt;
+    auto text = jobs::MakeDcfText(model, configured.config, {/*online=*/true, /*strict=*/true, *now},
+                                  settings.dcfOptions);
     if (!text) {
       // Node ID 0, no bit rate or a name readers would cut: one kind of fault, one code.
       ReportError(context, kExitUsage, kConfigurationErrorOutcome,
@@ -291,11 +290,10 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
     files.dcfText = std::move(*text);
   }
   const auto check = [&](const std::filesystem::path& path, std::string_view kind, std::string_view text) {
-    auto prepared = PreparedOutput::Prepare(path);
+    auto prepared = jobs::PrepareOutput(path);
     if (!prepared) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the " + std::string(kind) + " file " + path.string() + ": " + prepared.error() +
-                      std::string(kNothingStored));
+                  jobs::CannotWriteMessage(kind, path, prepared.error()) + std::string(kNothingStored));
       return false;
     }
     files.outputs.push_back(std::move(*prepared));
@@ -494,14 +492,8 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     if (!configured) return false;
     plan.configs.emplace(station.config, std::move(*configured));
   }
-  for (const auto& [path, configured] : plan.configs) {
-    auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
-    if (!inputs) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, inputs.error());
-      return false;
-    }
-    if (!plan.headerTime) plan.headerTime = inputs->now;
-  }
+  plan.headerTime = OutputHeaderTime(context);
+  if (!plan.headerTime) return false;
   if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
     return false;
@@ -516,24 +508,20 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   for (const Station& station : plan.stations) {
     const ConfiguredDevice& configured = plan.configs.at(station.config);
     const DeviceModel& model = configured.model;
-    auto inputs = EdsInputsFor(configured.config, /*online=*/true, settings.strict);
-    inputs->now = *plan.headerTime;
+    const jobs::OutputChoices choices{/*online=*/true, settings.strict, *plan.headerTime};
     // (path, kind, text): the text is unknown when the device decides it.
     std::vector<std::tuple<std::filesystem::path, std::string, std::optional<std::string>>> files;
     const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(model.nodeId);
-    files.emplace_back(eds, "EDS", EdsWriter(model, RebuildPdoTables(model), *inputs));
+    files.emplace_back(eds, "EDS", jobs::MakeEdsText(model, configured.config, choices).text);
     if (settings.dcf) {
       const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(model.nodeId);
       std::optional<std::string> text;
-      EdsWriterInputs dcfInputs = *inputs;
-      dcfInputs.strictCiA306 = true;
-      if (auto made = DcfTextFor(model, configured.config, dcfInputs, settings.dcfOptions)) text = std::move(*made);
+      if (auto made = jobs::MakeDcfText(model, configured.config, choices, settings.dcfOptions)) text = std::move(*made);
       files.emplace_back(dcf, "DCF", std::move(text));
     }
     for (auto& [path, kind, text] : files) {
-      if (auto writable = CheckWritable(path); !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome,
-                    "Cannot write the " + kind + " file " + path.string() + ": " + writable.error());
+      if (auto writable = jobs::CheckOutput(path); !writable) {
+        ReportError(context, kExitFileError, kFileErrorOutcome, jobs::CannotWriteMessage(kind, path, writable.error()));
         return false;
       }
       if (!text) continue;  // the device decides; the station checks again before it writes

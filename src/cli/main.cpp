@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "json_text.h"
 #include "process.h"
 #include "ntb/util/edit_distance.h"
 #include "ntb/version.h"
@@ -117,7 +118,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
         nlohmann::ordered_json j{{"ok", false}, {"outcome", ntb::cli::kUsageErrorOutcome},
                                  {"message", "unknown command \"" + typed + "\""}, {"statusText", nullptr},
                                  {"exitCode", ntb::cli::kExitUsage}};
-        std::cout << j.dump(2) << "\n";
+        std::cout << ntb::cli::JsonText(j) << "\n";
       }
       return ntb::cli::kExitUsage;
     }

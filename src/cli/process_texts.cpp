@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "json_text.h"
 
 namespace ntb::cli {
 
@@ -13,7 +14,7 @@ StopTexts MakeStopTexts(std::string_view message) {
   j["message"] = message;
   j["statusText"] = nullptr;
   j["exitCode"] = kExitInterrupted;
-  return {"\nntbctl: " + std::string(message) + "\n", j.dump(2) + "\n"};
+  return {"\nntbctl: " + std::string(message) + "\n", JsonText(j) + "\n"};
 }
 
 }  // namespace ntb::cli

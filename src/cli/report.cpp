@@ -4,7 +4,8 @@
 #include <iostream>
 
 #include "commands.h"
-#include "ntb/util/replace_file.h"
+#include "json_text.h"
+#include "ntb/jobs/output_plan.h"
 #include "process.h"
 
 namespace ntb::cli {
@@ -25,7 +26,7 @@ void ReportError(Context& context, int exitCode, std::string_view outcome, const
     j["message"] = message;
     j["statusText"] = statusText ? nlohmann::ordered_json(*statusText) : nlohmann::ordered_json();
     j["exitCode"] = exitCode;
-    std::cout << j.dump(2) << "\n" << std::flush;
+    std::cout << JsonText(j) << "\n" << std::flush;
   }
   context.exitCode = exitCode;
 }
@@ -42,7 +43,7 @@ void PrintJsonResult(nlohmann::ordered_json result) {
   nlohmann::ordered_json j;
   j["ok"] = true;
   for (auto& [key, value] : result.items()) j[key] = std::move(value);
-  std::cout << j.dump(2) << "\n" << std::flush;
+  std::cout << JsonText(j) << "\n" << std::flush;
 }
 
 std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string& path) {
@@ -64,23 +65,13 @@ bool CheckStandardOutput(Context& context) {
 std::expected<void, std::string> CheckWritable(const std::filesystem::path& path) {
   // The same look at the path that the write itself takes: a device, FIFO or
   // socket is found here, before anything else is done.
-  if (auto plan = PlanFileWrite(path); !plan) return std::unexpected(plan.error());
-  return {};
+  return jobs::CheckOutput(path);
 }
 
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context) {
   if (!context.json || output != "-") return false;
   ReportError(context, kExitUsage, kConfigurationErrorOutcome, "--json and -o - both write to standard output; choose one");
   return true;
-}
-
-std::expected<void, std::string> MakeOutputFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return {};
-  if (std::filesystem::exists(folder, error)) return std::unexpected(folder.string() + " is not a folder");
-  if (!std::filesystem::create_directories(folder, error) && error)
-    return std::unexpected("cannot create the folder " + folder.string() + ": " + error.message());
-  return {};
 }
 
 }  // namespace ntb::cli

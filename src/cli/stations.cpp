@@ -18,6 +18,7 @@
 
 #include "ntb/config/configuration.h"
 #include "ntb/link/link_outcome.h"
+#include "json_text.h"
 #include "process.h"
 #include "system_serial_port.h"
 #include "ntb/util/replace_file.h"
@@ -63,7 +64,7 @@ std::string Fixed(double value, int decimals) {
 }
 
 std::string Dump(const nlohmann::ordered_json& j, int indent) {
-  return j.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return JsonText(j, indent);
 }
 
 }  // namespace
@@ -693,7 +694,7 @@ int ReportStations(Context& context, const std::vector<StationResult>& results, 
     for (const StationResult& r : results) j["devices"].push_back(StationJson(r, check));
     if (logFailure) j["logError"] = *logFailure;
     j["exitCode"] = code;
-    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n" << std::flush;
+    std::cout << JsonText(j) << "\n" << std::flush;
   } else {
     for (const StationResult& r : results) {
       if (check)

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,11 +19,11 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "ntb/canopen/eds_file.h"
-#include "ntb/canopen/eds_inputs.h"
 #include "ntb/canopen/eds_writer.h"
+#include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/output_plan.h"
 #include "ntb/link/download.h"
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/file_paths.h"
@@ -80,7 +79,7 @@ void Reopen(QPointer<QWidget>& slot, const Data& data, QWidget* wizard) {
 
 std::filesystem::path DefaultEdsFolder() {
   const QString program = QCoreApplication::applicationDirPath();
-  if (QFileInfo(program).isWritable()) return FilePath(program);
+  if (jobs::CheckOutputFolder(FilePath(program))) return FilePath(program);
   QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
   return FilePath(documents);
@@ -180,6 +179,12 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   replaces_->setObjectName("EdsFileReplaces");
   KeepPlaceWhenHidden(replaces_);
   replaces_->hide();
+  // In the same place: a folder of that name in the way, a folder the system
+  // will not write into, told before Finish.
+  fileProblem_ = new QLabel(fileFrame);
+  fileProblem_->setObjectName("EdsFileProblem");
+  fileProblem_->setWordWrap(true);
+  fileProblem_->hide();
   auto* fileLayout = new QGridLayout(fileFrame);
   fileLayout->addWidget(Caption("EdsFolderLabel", tr("Fold&er:"), folder_, fileFrame), 0, 0);
   fileLayout->addWidget(folder_, 0, 1);
@@ -190,6 +195,7 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   fileLayout->addWidget(fileCaption, 1, 0);
   fileLayout->addWidget(edsFile_, 1, 1, 1, 2);
   fileLayout->addWidget(replaces_, 2, 1, 1, 2);
+  fileLayout->addWidget(fileProblem_, 2, 1, 1, 2);
   fileLayout->addWidget(strict_, 3, 0, 1, 3);
   fileLayout->setColumnStretch(1, 1);
 
@@ -294,8 +300,22 @@ void CommWizard::ShowEdsFile() {
   const std::filesystem::path file = session_.edsFolder / EdsFileName(session_.model.nodeId);
   edsFile_->setText(ShownPath(file));
   edsFile_->setCursorPosition(0);
+  const auto writable = jobs::CheckOutput(file);
+  fileProblem_->setText(writable ? QString() : QString::fromStdString(writable.error()));
+  fileProblem_->setVisible(!writable);
   std::error_code error;
-  replaces_->setVisible(std::filesystem::exists(file, error));
+  replaces_->setVisible(writable && std::filesystem::exists(file, error));
+}
+
+bool CommWizard::EdsFileCanBeWritten() {
+  const std::filesystem::path file = session_.edsFolder / EdsFileName(session_.model.nodeId);
+  const auto writable = jobs::CheckOutput(file);
+  ShowEdsFile();
+  if (writable) return true;
+  session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
+                         QString::fromStdString(jobs::CannotWriteMessage("EDS", file, writable.error())));
+  Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
+  return false;
 }
 
 void CommWizard::changeEvent(QEvent* event) {
@@ -342,6 +362,8 @@ void CommWizard::OnFinish() {
   }
   choices_.texts = {entries.description, entries.createdBy};
   session_.ChooseEdsChoices(choices_);
+  // Every check of the file comes before the first EEPROM write.
+  if (!EdsFileCanBeWritten()) return;
   if (!online_) {
     // A file that cannot be written keeps the wizard open with what was typed.
     if (!WriteEds()) return;
@@ -414,11 +436,11 @@ void CommWizard::WriteAfterDownload() {
 }
 
 bool CommWizard::WriteEds() {
-  // The inputs the command line takes from the same configuration; a
-  // SOURCE_DATE_EPOCH that is no number gives the clock's date here.
-  EdsWriterInputs inputs = EdsInputsFor(session_.ConfigurationToSave(), online_, strict_->isChecked(), nullptr).value();
-  if (auto epoch = HeaderDateTime(std::getenv("SOURCE_DATE_EPOCH"))) inputs.now = *epoch;
-  const std::string text = EdsWriter(session_.model, pdos_, inputs);
+  // The text ntbctl makes of the same configuration; a SOURCE_DATE_EPOCH
+  // that is no number gives the clock's date here.
+  const LocalDateTime now = jobs::OutputHeaderTime().value_or(CurrentLocalDateTime());
+  const std::string text =
+      jobs::MakeEdsText(session_.model, session_.ConfigurationToSave(), {online_, strict_->isChecked(), now}).text;
   const auto written = WriteEdsFile(session_.edsFolder, text, session_.model.nodeId);
   if (!written) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(written.error()));

@@ -257,6 +257,24 @@ std::expected<FileWritePlan, std::string> PlanFileWrite(const fs::path& target) 
   return FileWritePlan{FileWriteKind::Replace, *end};
 }
 
+std::expected<void, std::string> ProbeNewFileIn(const fs::path& folder) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const fs::path probe = folder / (".ntb-write-check." + std::to_string(random()) + ".tmp");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+      return {};
+    }
+    if (errno != EEXIST) {
+      const int error = errno;
+      return std::unexpected("cannot create a file in " + folder.string() + ": " + Reason(error));
+    }
+  }
+  return std::unexpected("cannot create a temporary file in " + folder.string());
+}
+
 std::expected<void, std::string> ReplaceFile(const fs::path& target, std::string_view text) {
   const auto plan = PlanFileWrite(target);
   if (!plan) return std::unexpected(plan.error());

@@ -149,4 +149,10 @@ PreparedOutput::~PreparedOutput() = default;
 
 std::expected<void, std::string> PreparedOutput::Write(std::string_view text) { return ReplaceFile(target_, text); }
 
+std::expected<void, std::string> ProbeNewFileIn(const fs::path& folder) {
+  if (auto created = TryCreateFileIn(folder); !created)
+    return std::unexpected("cannot create a file in " + folder.string() + ": " + created.error());
+  return {};
+}
+
 }  // namespace ntb

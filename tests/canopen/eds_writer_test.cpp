@@ -413,7 +413,7 @@ TEST_P(ErrorModeTest, DigitalOutputErrorBehaviourFollowsTheOnlineSwitch) {
   const std::vector<std::string> modes = online ? std::vector<std::string>{"0x11", "0x22", "0x33"}
                                                 : std::vector<std::string>{"0xFF", "0xFF", "0xFF"};
   const std::vector<std::string> values = online ? std::vector<std::string>{"0x1", "0x2", "0x0"}
-                                                 : std::vector<std::string>{"0x00", "0x00", "0x00"};
+                                                 : std::vector<std::string>{"0x0", "0x0", "0x0"};
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string sub = "sub" + std::to_string(k);
     EXPECT_EQ(eds.Find("6206" + sub)->Get("DefaultValue"), modes[k - 1]) << k;

@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                     3, "COPn32.dcf"},
         RefusalCase{"dcf_file_name_is_a_socket", 32, 3, {"--dcf"},
                     [](const std::filesystem::path& out) { MakeSocket(out / "COPn32.dcf"); }, 3, "socket"},
+        RefusalCase{"eds_file_name_is_a_folder", 32, 3, {},
+                    [](const std::filesystem::path& out) { std::filesystem::create_directory(out / "COPn32.eds"); },
+                    3, "Cannot write the EDS file " },
         RefusalCase{"eds_file_of_the_switched_node_id_is_a_folder", 7, 3, {},
                     [](const std::filesystem::path& out) { std::filesystem::create_directory(out / "COPn7.eds"); },
                     3, "COPn7.eds"},
@@ -198,6 +201,98 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"switches_that_differ_with_require_switch_match", 7, 5, {"--require-switch-match"}, {}, 1,
                     "nothing was stored in the device"}),
     test::ByName());
+
+// A configuration and a simulated device that holds its modules with
+// matching switches: a download writes the EDS and DCF files the off-line
+// commands write for the same file and SOURCE_DATE_EPOCH, byte for byte, so
+// the run log's hashes are those of the off-line files.
+struct SameFilesCase {
+  const char* name;
+  std::filesystem::path config;
+  const char* device;  // the simulated device's description; null: the example device
+  bool strict;
+};
+
+class DownloadAndOfflineFiles : public testing::TestWithParam<SameFilesCase> {
+ protected:
+  void TearDown() override { test::UnsetEnvironment("SOURCE_DATE_EPOCH"); }
+  TemporaryFolder folder;
+};
+
+std::string ReadBytes(const std::filesystem::path& path) { return test::ReadFileText(path); }
+
+TEST_P(DownloadAndOfflineFiles, are_byte_for_byte_the_files_eds_and_dcf_write) {
+  const SameFilesCase& c = GetParam();
+  test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
+  const std::filesystem::path device =
+      c.device ? WriteText(folder.path() / "device.json", c.device) : kDevices / "ntb3460_mixed.json";
+  const std::filesystem::path online = folder.path() / "online";
+  const std::filesystem::path offline = folder.path() / "offline";
+  const std::vector<std::string> strict = c.strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{};
+  {
+    SimulatorProcess sim(folder.path() / "device.eep", {"--device", device.string()});
+    std::vector<std::string> arguments = {"download", "--port", sim.pty(), "--config", c.config.string(),
+                                          "--out-dir", online.string(), "--dcf", "--node-name", "Station",
+                                          "--log", (folder.path() / "run.jsonl").string()};
+    arguments.insert(arguments.end(), strict.begin(), strict.end());
+    const auto r = Ntbctl(arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;  // the switches match the file
+  }
+  std::vector<std::string> eds = {"eds", c.config.string(), "--out-dir", offline.string()};
+  eds.insert(eds.end(), strict.begin(), strict.end());
+  ASSERT_EQ(Ntbctl(eds).exitCode, 0);
+  ASSERT_EQ(Ntbctl({"dcf", c.config.string(), "--out-dir", offline.string(), "--node-name", "Station"}).exitCode, 0);
+  const nlohmann::json last = test::JsonLines(ReadBytes(folder.path() / "run.jsonl")).back();
+  for (const char* key : {"edsFile", "dcfFile"}) {
+    const std::filesystem::path written = last[key].get<std::string>();
+    const std::string offlineText = ReadBytes(offline / written.filename());
+    ASSERT_FALSE(offlineText.empty()) << written.filename();
+    EXPECT_TRUE(ReadBytes(written) == offlineText) << written.filename() << " differs";
+    EXPECT_EQ(last[std::string(key) == "edsFile" ? "edsSha256" : "dcfSha256"], Sha256Hex(offlineText)) << key;
+  }
+}
+
+// examples/mixed-4slot.json: 4022, 43105RC, an empty slot and 4012H (16 single-ended), node 5, 125 kbit/s.
+constexpr const char* kExampleDevice = R"({"name": "NTB-3460 of the example", "nodeId": 5, "baudCode": 3,
+  "firmware": {"major": 1, "minor": 5, "year": 2009, "month": 4, "day": 15},
+  "slots": [{"kind": "parallel", "typeCode": 30}, {"kind": "serial", "name": "43105RC"}, {"kind": "empty"},
+            {"kind": "parallel", "typeCode": 3, "mode": 1}]})";
+const std::filesystem::path kExamples = NTB_EXAMPLES_DIR;
+
+INSTANTIATE_TEST_SUITE_P(
+    , DownloadAndOfflineFiles,
+    testing::Values(
+        SameFilesCase{"example_mixed_4slot", kExamples / "mixed-4slot.json", kExampleDevice, false},
+        SameFilesCase{"example_ntb3460_sim_strict", kExamples / "ntb3460-sim.json", nullptr, true},
+        SameFilesCase{"digital_outputs_with_their_error_values", kData / "mixed-4slot.json", nullptr, false},
+        SameFilesCase{"digital_outputs_strict", kData / "mixed-4slot.json", nullptr, true},
+        SameFilesCase{"single_ended_analog_inputs", kData / "mixed-4slot-single-ended.json", nullptr, false},
+        SameFilesCase{"example_mixed_4slot_strict", kExamples / "mixed-4slot.json", kExampleDevice, true}),
+    test::ByName());
+
+// A folder the system will not write into (root is not stopped by the
+// permission bits; the folder is made immutable): the planner's probe file
+// finds it before the port is opened, and the device keeps every byte.
+TEST(OneMeaning, a_download_into_a_folder_the_system_will_not_write_into_stores_nothing) {
+  TemporaryFolder folder;
+  const std::filesystem::path eeprom = folder.path() / "device.eep";
+  SimulatorProcess sim(eeprom);
+  const std::string other = WriteText(folder.path() / "other.json", kOther).string();
+  ASSERT_EQ(Ntbctl({"download", "--port", sim.pty(), "--config", other, "--out-dir", folder.path().string()}).exitCode,
+            0);
+  const std::vector<std::uint8_t> before = EepromFile(eeprom).bytes();
+  test::UnwritableFolder out(folder.path() / "out");
+  if (!out.made()) GTEST_SKIP() << "this system lets the tests write into every folder";
+  const auto r = Ntbctl({"download", "--port", sim.pty(), "--config", (kData / "mixed-4slot.json").string(),
+                         "--out-dir", out.path().string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("Cannot write the EDS file " + (out.path() / "COPn32.eds").string() + ": cannot create a file in " +
+                       out.path().string() + ": "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(EepromFile(eeprom).bytes(), before);
+}
 
 TEST(OneMeaning, switches_that_differ_are_notices_in_the_text_the_json_and_the_log) {
   TemporaryFolder folder;

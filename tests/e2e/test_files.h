@@ -19,6 +19,26 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
+// A new folder at `path` that the system refuses new files in, for root too
+// (the tests run as root, past permission bits): its write bits are taken
+// away and, where that does not stop the writer, it is made immutable
+// (chattr +i). made() is false where neither works (a file system without
+// the attribute, no chattr, Windows): a test then skips. Undone with the object.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(std::filesystem::path path);
+  ~UnwritableFolder();
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool made() const { return made_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+  bool immutable_ = false;
+};
+
 // The 2048-byte EEPROM image file of ntbsim: block b at offset 256 * b,
 // words least significant byte first.
 class EepromFile {

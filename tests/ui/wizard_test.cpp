@@ -24,6 +24,7 @@
 #include "ntb/ui/offline_window.h"
 #include "run_process.h"
 #include "simulator_process.h"
+#include "test_files.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {
@@ -236,6 +237,26 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
             std::string::npos);
 }
 
+// The wizard's on-line file is the one ntbctl eds writes off-line for the
+// configuration the app saves, byte for byte (the same SOURCE_DATE_EPOCH):
+// one function makes both.
+TEST_F(WizardRoadTest, online_finish_writes_the_bytes_ntbctl_eds_writes_for_the_saved_configuration) {
+  app.ConnectAndWait();
+  ntb::test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
+  CommWizard* wizard = OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  In<QLineEdit>(wizard, "EDSInfo_0")->setText("Line 3 station");
+  Finish(wizard);
+  const fs::path config = folder.path() / "saved.json";
+  ASSERT_TRUE(app.window().SaveConfiguration(QString::fromStdString(config.string())));
+  const auto cli = ntb::test::RunProcess({NTBCTL_PATH, "eds", config.string(), "-o", "-"});
+  ntb::test::UnsetEnvironment("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  const std::string written = ReadFile(EdsPath(32));
+  ASSERT_NE(written.find("[6207sub1]"), std::string::npos);  // digital outputs with their error values
+  EXPECT_TRUE(written == cli.out) << "the wizard's file differs from ntbctl eds";
+}
+
 TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   app.ConnectAndWait();
   app.messages.shown.clear();
@@ -260,9 +281,15 @@ TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_
   app.ConnectAndWait();
   app.messages.shown.clear();
   QPointer<CommWizard> wizard = OpenWizard();
+  // The folder takes files when Finish checks it and is gone when the download has ended.
   const fs::path missing = folder.path() / "missing";
+  fs::create_directory(missing);
   wizard->SetEdsFolder(missing);
-  Finish(wizard);
+  QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
+  ASSERT_TRUE(app.session().busy());
+  fs::remove(missing);
+  app.WaitUntilIdle();
+  QApplication::processEvents();
   ASSERT_EQ(app.messages.shown.size(), 2u);
   EXPECT_TRUE(app.messages.shown[0].text.startsWith(QString::fromStdString(
       "Cannot write the EDS file " + (missing / "COPn32.eds").string())))
@@ -288,6 +315,64 @@ TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(wizard);
   EXPECT_TRUE(app.window().isVisible());
+}
+
+// A folder in the EDS file's place, or a folder the system will not write
+// into: the File line says so before Finish, and Finish says it before the
+// download, so the device keeps every byte and the wizard what was typed.
+class WizardBlockedFileTest : public WizardRoadTest {
+ protected:
+  void ExpectRefusedBeforeTheDownload(CommWizard* wizard, const std::string& reason) {
+    const QLabel* problem = In<QLabel>(wizard, "EdsFileProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text().toStdString(), reason);
+    EXPECT_FALSE(In<QLabel>(wizard, "EdsFileReplaces")->isVisible());
+    const std::vector<std::uint8_t> before(app.eeprom.image().begin(), app.eeprom.image().end());
+    const std::size_t commands = app.port->commands().size();
+    app.messages.shown.clear();
+    In<QLineEdit>(wizard, "EDSInfo_0")->setText("Kept");
+    Finish(wizard);
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_EQ(app.messages.shown[0].text.toStdString(),
+              "Cannot write the EDS file " + (session().edsFolder / "COPn32.eds").string() + ": " + reason);
+    EXPECT_EQ(app.Status(), "EDS file not written");
+    EXPECT_EQ(app.port->commands().size(), commands);  // nothing was sent
+    EXPECT_EQ(std::vector<std::uint8_t>(app.eeprom.image().begin(), app.eeprom.image().end()), before);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(wizard->downloaded());
+    EXPECT_TRUE(In<QPushButton>(wizard, "FinishButton")->isEnabled());
+    EXPECT_EQ(In<QLineEdit>(wizard, "EDSInfo_0")->text(), "Kept");
+  }
+  Session& session() { return app.session(); }
+};
+
+TEST_F(WizardBlockedFileTest, a_folder_in_the_eds_files_place_is_told_before_finish_and_nothing_is_downloaded) {
+  app.ConnectAndWait();  // node ID 32
+  fs::create_directory(EdsPath(32));
+  QPointer<CommWizard> wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  ExpectRefusedBeforeTheDownload(wizard, "a folder of that name is in the way");
+  // The folder gone: the File line says nothing more, and Finish downloads and writes.
+  fs::remove(EdsPath(32));
+  wizard->SetEdsFolder(folder.path());
+  EXPECT_FALSE(In<QLabel>(wizard, "EdsFileProblem")->isVisible());
+  Finish(wizard);
+  EXPECT_EQ(app.Status(), "Produce .EDS file is OK");
+  EXPECT_TRUE(fs::is_regular_file(EdsPath(32)));
+}
+
+TEST_F(WizardBlockedFileTest, a_folder_the_system_will_not_write_into_is_told_before_finish_and_nothing_is_downloaded) {
+  ntb::test::UnwritableFolder locked(folder.path() / "locked");
+  if (!locked.made()) GTEST_SKIP() << "this system lets the tests write into every folder";
+  app.ConnectAndWait();
+  QPointer<CommWizard> wizard = OpenWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetEdsFolder(locked.path());
+  const QString shown = In<QLabel>(wizard, "EdsFileProblem")->text();
+  ASSERT_TRUE(shown.startsWith(QString::fromStdString("cannot create a file in " + locked.path().string() + ": ")))
+      << shown.toStdString();
+  ExpectRefusedBeforeTheDownload(wizard, shown.toStdString());
 }
 
 TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {

@@ -31,7 +31,8 @@ namespace ntb::ui {
 struct Session;
 
 // Where the EDS file goes unless the user chooses: the program's folder when
-// it is writable, otherwise the user's documents folder.
+// it takes files (the output planner asks the system), otherwise the user's
+// documents folder.
 std::filesystem::path DefaultEdsFolder();
 
 inline constexpr std::string_view kEdsNotWrittenStatus = QT_TRANSLATE_NOOP("ntb::ui", "EDS file not written");
@@ -87,6 +88,9 @@ class CommWizard : public QDialog {
   // Writes the EDS file; reports the outcome through the status and, on a
   // failure, a message. True when written.
   bool WriteEds();
+  // The output planner's checks of the EDS file, before anything is
+  // downloaded or written: false (said in a message) when it cannot be written.
+  bool EdsFileCanBeWritten();
   void ChooseFolder();
   void CloseViewers();
   WizardEntries Entries() const;
@@ -110,6 +114,7 @@ class CommWizard : public QDialog {
   QLineEdit* folder_ = nullptr;
   QLineEdit* edsFile_ = nullptr;
   QLabel* replaces_ = nullptr;
+  QLabel* fileProblem_ = nullptr;  // why the file cannot be written there
   QPushButton* chooseFolder_ = nullptr;
   QPushButton* finish_ = nullptr;
   QPushButton* back_ = nullptr;

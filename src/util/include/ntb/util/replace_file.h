@@ -45,6 +45,14 @@ std::expected<FileWritePlan, std::string> PlanFileWrite(const std::filesystem::p
 // not exist" or "cannot create a file in /x: Permission denied".
 std::expected<void, std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text);
 
+// Whether the system lets a new file be made in `folder`: a uniquely named
+// probe file is created there and removed at once. Permission bits and
+// read-only attributes do not tell (root writes past the bits; Windows folders
+// ignore the attribute, and access lists decide), a read-only mount or an
+// immutable folder does; only trying does. The reason when not, e.g.
+// "cannot create a file in /x: Read-only file system".
+std::expected<void, std::string> ProbeNewFileIn(const std::filesystem::path& folder);
+
 // An output made ready before other work that must not be done in vain (a
 // download into the device): a path that PlanFileWrite takes, with a FIFO or
 // character device opened for writing at once, so that a FIFO nobody reads is
