@@ -8,6 +8,7 @@
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 
@@ -49,7 +50,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     return std::nullopt;
   }
   const std::string fileName =
-      target.file && *target.file != "-" ? std::filesystem::path(*target.file).filename().string() : std::string();
+      target.file && *target.file != "-" ? Utf8Path(*target.file).filename().string() : std::string();
   const auto text = DcfTextFor(model, config, *inputs, options, fileName);
   if (!text) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + text.error());
@@ -64,7 +65,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     }
     return "-";
   }
-  const std::filesystem::path path = target.file ? std::filesystem::path(*target.file)
+  const std::filesystem::path path = target.file ? Utf8Path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
   if (target.claim && !target.file) {
     if (auto claimed = target.claim(path, *text); !claimed) {
@@ -98,7 +99,9 @@ void AddDcfCommand(CLI::App& app, Context& context) {
       "dcf", "Write the device configuration file (CiA 306 DCF) of an off-line configuration");
   dcf->add_option("config", options->path, "Configuration file (JSON)")->required();
   auto* file = dcf->add_option("-o,--output", options->target.file, "DCF file to write (\"-\": standard output)");
-  dcf->add_option("--out-dir", options->target.folder, "Folder for COPn<node>.dcf (default: current folder)")
+  dcf->add_option_function<std::string>(
+         "--out-dir", [options](const std::string& folder) { options->target.folder = Utf8Path(folder); },
+         "Folder for COPn<node>.dcf (default: current folder)")
       ->excludes(file);
   AddDcfOptions(*dcf, options->dcf);
   dcf->add_flag("--json", context.json, "Print the result or the failure as JSON");

@@ -9,6 +9,7 @@
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 
@@ -50,7 +51,7 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   }
   const std::string note = target.failureNote.empty() ? "" : "\n" + std::string(target.failureNote);
   if (target.file) {
-    if (auto written = ReplaceFile(*target.file, text); !written) {
+    if (auto written = ReplaceFile(Utf8Path(*target.file), text); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
                   "Cannot write the EDS file " + *target.file + ": " + written.error() + note);
       return std::nullopt;
@@ -74,7 +75,10 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
 // -o FILE and --out-dir D on a command that writes an EDS file.
 void AddEdsTargetOptions(CLI::App& command, EdsTarget& target, bool& strict) {
   auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)");
-  command.add_option("--out-dir", target.folder, "Folder for COPn<node>.eds (default: current folder)")
+  command
+      .add_option_function<std::string>(
+          "--out-dir", [&target](const std::string& folder) { target.folder = Utf8Path(folder); },
+          "Folder for COPn<node>.eds (default: current folder)")
       ->excludes(file);
   command.add_flag("--strict", strict,
                    "Write the strict CiA 306 flavour generic CANopen libraries accept (no ProductNumber line, "

@@ -37,6 +37,7 @@
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/util/utf8_path.h"
 #include "stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
@@ -267,7 +268,7 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
   auto edsText = EdsTextFor(model, configured.config, /*online=*/true, settings.strict, settings.headerTime, context);
   if (!edsText) return std::nullopt;
   StationFiles files;
-  const std::filesystem::path folder(settings.outDir);
+  const std::filesystem::path folder = Utf8Path(settings.outDir);
   files.eds = folder / EdsFileName(model.nodeId);
   files.edsText = std::move(*edsText);
   if (settings.dcf) {
@@ -478,7 +479,7 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     }
     if (!plan.headerTime) plan.headerTime = inputs->now;
   }
-  if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
+  if (auto folder = MakeOutputFolder(Utf8Path(settings.outDir)); !folder) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
     return false;
   }
@@ -496,10 +497,10 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     inputs->now = *plan.headerTime;
     // (path, kind, text): the text is unknown when the device decides it.
     std::vector<std::tuple<std::filesystem::path, std::string, std::optional<std::string>>> files;
-    const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(model.nodeId);
+    const std::filesystem::path eds = Utf8Path(settings.outDir) / EdsFileName(model.nodeId);
     files.emplace_back(eds, "EDS", EdsWriter(model, RebuildPdoTables(model), *inputs));
     if (settings.dcf) {
-      const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(model.nodeId);
+      const std::filesystem::path dcf = Utf8Path(settings.outDir) / DcfFileName(model.nodeId);
       std::optional<std::string> text;
       EdsWriterInputs dcfInputs = *inputs;
       dcfInputs.strictCiA306 = true;
@@ -596,7 +597,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     std::vector<Station> stations = std::move(*named);
     if (!options->plan.empty()) {
       if (!options->onlyFailed.empty()) {
-        auto left = StationsNotDone(stations, options->onlyFailed);
+        auto left = StationsNotDone(stations, Utf8Path(options->onlyFailed));
         if (!left) {
           ReportError(context, kExitUsage, kUsageErrorOutcome, left.error());
           return;
@@ -621,7 +622,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     batch.stations = stations;
     if (!PrepareBatchDownload(batch, settings, context)) return;
     settings.headerTime = batch.headerTime;
-    RunFiles runFiles{{}, settings.outDir};
+    RunFiles runFiles{{}, Utf8Path(settings.outDir)};
     if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
     for (const auto& entry : batch.configs) runFiles.inputs.push_back(entry.first);
     if (!CheckReportWritable(options->report, context)) return;
@@ -872,7 +873,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
     const bool toStdout = options->output == "-";
     // Find out before talking to the device that the file can be written.
     if (!toStdout) {
-      if (auto writable = CheckWritable(options->output); !writable) {
+      if (auto writable = CheckWritable(Utf8Path(options->output)); !writable) {
         ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write " + options->output + ": " + writable.error());
         return;
       }
@@ -891,7 +892,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
         if (CheckStandardOutput(context)) context.exitCode = kExitOk;
         return;
       }
-      if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
+      if (auto saved = SaveConfigurationFile(Utf8Path(options->output), config); !saved) {
         ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
         return;
       }

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 #include "process.h"
 
 namespace ntb::cli {
@@ -47,7 +48,7 @@ void PrintJsonResult(nlohmann::ordered_json result) {
 
 std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string& path) {
   if (path == "-") return ReadConfiguredDevice(std::cin, "standard input");
-  return ReadConfiguredDeviceFile(path);
+  return ReadConfiguredDeviceFile(Utf8Path(path));
 }
 
 bool CheckStandardOutput(Context& context) {

@@ -22,6 +22,7 @@
 #include "system_serial_port.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/util/utf8_path.h"
 #include "ntb/version.h"
 
 namespace ntb::cli {
@@ -117,7 +118,7 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
                              std::to_string(earlier->second + 1));
     seen.emplace(PortKey(station.port), i);
     if (station.config == "-") return std::unexpected(where + ": a plan's configuration cannot be standard input");
-    if (const std::filesystem::path config(station.config);
+    if (const std::filesystem::path config = Utf8Path(station.config);
         !standardInput && config.is_relative() && plan.has_parent_path())
       station.config = (plan.parent_path() / config).string();
     stations.push_back(std::move(station));
@@ -135,7 +136,7 @@ std::optional<std::vector<Station>> StationsFromOptions(const std::string& plan,
                                                         const std::string& config, std::string_view command,
                                                         Context& context) {
   if (!plan.empty()) {
-    auto read = ReadPlan(plan);
+    auto read = ReadPlan(Utf8Path(plan));
     if (!read) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
       return std::nullopt;
@@ -403,7 +404,7 @@ std::string StationReportCsv(const std::vector<StationResult>& results) {
 
 std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results) {
   if (path.empty()) return std::nullopt;
-  if (auto written = ReplaceFile(path, StationReportCsv(results)); !written)
+  if (auto written = ReplaceFile(Utf8Path(path), StationReportCsv(results)); !written)
     return "could not write the report " + path + ": " + written.error();
   return std::nullopt;
 }
@@ -432,7 +433,7 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
 
 bool CheckReportWritable(const std::string& path, Context& context) {
   if (path.empty()) return true;
-  if (auto writable = CheckWritable(path); !writable) {
+  if (auto writable = CheckWritable(Utf8Path(path)); !writable) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write the report " + path + ": " + writable.error());
     return false;
   }
@@ -551,7 +552,7 @@ bool IsNodeFileName(const std::string& name) {
 std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path& log, const RunFiles& files) {
   for (const std::string& input : files.inputs) {
     if (input == "-" || input.empty()) continue;
-    if (SameFile(log, input))
+    if (SameFile(log, Utf8Path(input)))
       return std::unexpected("the run log " + log.string() + " is " + input +
                              ", which the run reads; give the log a file of its own");
   }
@@ -567,11 +568,11 @@ std::expected<void, std::string> CheckLogIsNoRunFile(const std::filesystem::path
 bool OpenRunLog(const std::string& path, std::string command, const RunFiles& files, Context& context,
                 std::optional<RunLog>& log) {
   if (path.empty()) return true;
-  if (auto distinct = CheckLogIsNoRunFile(path, files); !distinct) {
+  if (auto distinct = CheckLogIsNoRunFile(Utf8Path(path), files); !distinct) {
     ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
     return false;
   }
-  auto opened = RunLog::Open(path, std::move(command));
+  auto opened = RunLog::Open(Utf8Path(path), std::move(command));
   if (!opened) {
     ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
     return false;
