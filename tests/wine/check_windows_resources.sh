@@ -20,14 +20,16 @@ grep -q -- "--type=16 .*type=version" <<<"$list" || fail "no version resource"
 grep -q -- "--type=24 --name=1 " <<<"$list" || fail "no application manifest (type 24, name 1)"
 
 # The icon: every size the app's icon is drawn at.
-wrestool -x --type=14 --name=IDI_ICON1 -o "$tmp/icon.ico" "$exe"
+wrestool -x --type=14 --name=IDI_ICON1 "$exe" >"$tmp/icon.ico"
 sizes=$(icotool -l "$tmp/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | sort -n | tr '\n' ' ')
 [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256 " ] || fail "icon sizes are '$sizes'"
 
-# The version information: its texts are UTF-16; each value follows its key.
-wrestool -x --type=16 -o "$tmp/version.res" "$exe"
-texts=$(iconv -f UTF-16LE -t UTF-8 -c <"$tmp/version.res" | tr '\0' '\n')
-value() { grep -a -A1 -x "$1" <<<"$texts" | sed -n 2p; }
+# The version information: its texts are UTF-16, each ended by a zero; a
+# value follows its key (after the zeros that align it and the header words
+# of the entry, which end up before the key).
+wrestool -x --raw --type=16 "$exe" >"$tmp/version.res"
+texts=$(iconv -f UTF-16LE -t UTF-8 -c <"$tmp/version.res" | tr '\0' '\n' | grep -av '^$')
+value() { grep -a -A1 "$1\$" <<<"$texts" | sed -n 2p; }
 [ "$(value ProductName)" = "$product" ] || fail "ProductName is '$(value ProductName)', not '$product'"
 [ "$(value ProductVersion)" = "$version" ] || fail "ProductVersion is '$(value ProductVersion)', not '$version'"
 [ "$(value FileVersion)" = "$version" ] || fail "FileVersion is '$(value FileVersion)', not '$version'"
@@ -42,7 +44,7 @@ word() { echo $((16#${fixed:$1+2:2}${fixed:$1:2})); }
   fail "the fixed file version is not $major.$minor.${patch:-0}"
 
 # The manifest.
-manifest=$(wrestool -x --type=24 --name=1 "$exe")
+manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
 has() { grep -q -- "$1" <<<"$manifest" || fail "the manifest lacks $2"; }
 has '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
   "the UTF-8 code page"
