@@ -4,6 +4,7 @@
 
 #include "ntb/ui/about_window.h"
 #include "ntb/ui/main_window.h"
+#include "ntb/ui/window_placement.h"
 
 namespace ntb::app {
 
@@ -37,6 +38,8 @@ void Application::ShowMainWindow() {
   if (!port_.isEmpty()) mainWindow_->PreselectPort(port_);
   mainWindow_->show();
   if (!mainWindow_->geometryRestored()) ui::CentreOnScreen(*mainWindow_);
+  // A second copy's window beside the first's, where the user sees there are two.
+  ui::StepAside(*mainWindow_, copy_.number());
   // A file that cannot be opened is reported in a box naming it, over the window.
   if (!configurationFile_.isEmpty()) mainWindow_->OpenConfiguration(configurationFile_);
 }

@@ -10,6 +10,7 @@
 #include "ntb/ui/app_memory.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/session.h"
+#include "ntb/ui/window_placement.h"
 #include "system.h"
 
 namespace ntb::ui {
@@ -35,6 +36,7 @@ class Application : public QObject {
 
   QString port_;
   QString configurationFile_;
+  ui::RunningCopy copy_{QStringLiteral("ntbconfig")};
   QSettings settings_;
   ui::AppMemory memory_;
   SystemSerialPort serialPort_;

@@ -52,6 +52,7 @@ int main(int argc, char* argv[]) {
   const ntb::ui::Translations translations(QLocale::system());
   QApplication::setApplicationName("ntbconfig");
   QApplication::setApplicationDisplayName("NTB-3x60 Configurator");
+  ntb::app::UseOneTitleSeparator(qt);
   QApplication::setApplicationVersion(
       QString::fromUtf8(ntb::kVersion.data(), static_cast<qsizetype>(ntb::kVersion.size())));
 

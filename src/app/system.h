@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+class QApplication;
+
 #ifdef _WIN32
 #include "ntb/link/win32_serial_port.h"
 #else
@@ -31,5 +33,12 @@ inline constexpr std::string_view kPortExample = "/dev/ttyUSB0";
 // it attaches to its parent's console, unless its outputs already go to a
 // file or a pipe. Elsewhere there is nothing to do.
 void UseParentConsole();
+
+// Gives every window title the one separator " — " before the program's
+// name. Qt appends the name itself (applicationDisplayName) with its
+// platform's separator: " — " on Linux, but " - " on Windows, beside the
+// main window's own "line2.json — NTB-3x60 Configurator". On Windows the
+// name is appended here first, with " — ", so that Qt adds nothing.
+void UseOneTitleSeparator(QApplication& app);
 
 }  // namespace ntb::app

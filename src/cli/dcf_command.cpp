@@ -8,6 +8,7 @@
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/jobs/eds_output.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 
@@ -32,7 +33,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   }
   DcfOptions choices = options;
   choices.fileName =
-      target.file && *target.file != "-" ? std::filesystem::path(*target.file).filename().string() : std::string();
+      target.file && *target.file != "-" ? Utf8Path(*target.file).filename().string() : std::string();
   const auto text = jobs::MakeDcfText(model, config, {online, /*strict=*/true, *now}, choices);
   if (!text) {
     // The bit rate or the name the configuration gives: a configuration error, as node ID 0 is.
@@ -48,7 +49,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     }
     return "-";
   }
-  const std::filesystem::path path = target.file ? std::filesystem::path(*target.file)
+  const std::filesystem::path path = target.file ? Utf8Path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
   if (target.claim && !target.file) {
     if (auto claimed = target.claim(path, *text); !claimed) {
@@ -84,7 +85,9 @@ void AddDcfCommand(CLI::App& app, Context& context) {
   dcf->add_option("config", options->path, "Configuration file (JSON)")->required();
   auto* file = dcf->add_option("-o,--output", options->target.file, "DCF file to write (\"-\": standard output)")
                    ->check(NonEmptyPath());
-  dcf->add_option("--out-dir", options->target.folder, "Folder for COPn<node>.dcf (default: current folder)")
+  dcf->add_option_function<std::string>(
+         "--out-dir", [options](const std::string& folder) { options->target.folder = Utf8Path(folder); },
+         "Folder for COPn<node>.dcf (default: current folder)")
       ->check(NonEmptyPath())
       ->excludes(file);
   AddDcfOptions(*dcf, options->dcf);

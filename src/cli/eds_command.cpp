@@ -10,6 +10,7 @@
 #include "ntb/config/configuration.h"
 #include "ntb/jobs/eds_output.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 
@@ -62,7 +63,7 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   }
   const std::string note = target.failureNote.empty() ? "" : "\n" + std::string(target.failureNote);
   if (target.file) {
-    if (auto written = ReplaceFile(*target.file, text); !written) {
+    if (auto written = ReplaceFile(Utf8Path(*target.file), text); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
                   "Cannot write the EDS file " + *target.file + ": " + written.error() + note);
       return std::nullopt;
@@ -112,7 +113,10 @@ void AddNodeIdOption(CLI::App& command, std::optional<int>& nodeId) {
 void AddEdsTargetOptions(CLI::App& command, EdsTarget& target, bool& strict) {
   auto* file = command.add_option("-o,--output", target.file, "EDS file to write (\"-\": standard output)")
                    ->check(NonEmptyPath());
-  command.add_option("--out-dir", target.folder, "Folder for COPn<node>.eds (default: current folder)")
+  command
+      .add_option_function<std::string>(
+          "--out-dir", [&target](const std::string& folder) { target.folder = Utf8Path(folder); },
+          "Folder for COPn<node>.eds (default: current folder)")
       ->check(NonEmptyPath())
       ->excludes(file);
   command.add_flag("--strict", strict,

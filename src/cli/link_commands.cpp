@@ -41,6 +41,7 @@
 #include "ntb/jobs/output_plan.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/util/utf8_path.h"
 #include "stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
@@ -272,7 +273,7 @@ std::optional<StationFiles> PlanStationFiles(const Station& station, const Devic
   auto edsText = EdsTextFor(model, configured.config, /*online=*/true, settings.strict, settings.headerTime, context);
   if (!edsText) return std::nullopt;
   StationFiles files;
-  const std::filesystem::path folder(settings.outDir);
+  const std::filesystem::path folder = Utf8Path(settings.outDir);
   files.eds = folder / EdsFileName(model.nodeId);
   files.edsText = std::move(*edsText);
   if (settings.dcf) {
@@ -494,7 +495,7 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   }
   plan.headerTime = OutputHeaderTime(context);
   if (!plan.headerTime) return false;
-  if (auto folder = MakeOutputFolder(settings.outDir); !folder) {
+  if (auto folder = MakeOutputFolder(Utf8Path(settings.outDir)); !folder) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
     return false;
   }
@@ -511,10 +512,10 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     const jobs::OutputChoices choices{/*online=*/true, settings.strict, *plan.headerTime};
     // (path, kind, text): the text is unknown when the device decides it.
     std::vector<std::tuple<std::filesystem::path, std::string, std::optional<std::string>>> files;
-    const std::filesystem::path eds = std::filesystem::path(settings.outDir) / EdsFileName(model.nodeId);
+    const std::filesystem::path eds = Utf8Path(settings.outDir) / EdsFileName(model.nodeId);
     files.emplace_back(eds, "EDS", jobs::MakeEdsText(model, configured.config, choices).text);
     if (settings.dcf) {
-      const std::filesystem::path dcf = std::filesystem::path(settings.outDir) / DcfFileName(model.nodeId);
+      const std::filesystem::path dcf = Utf8Path(settings.outDir) / DcfFileName(model.nodeId);
       std::optional<std::string> text;
       if (auto made = jobs::MakeDcfText(model, configured.config, choices, settings.dcfOptions)) text = std::move(*made);
       files.emplace_back(dcf, "DCF", std::move(text));
@@ -625,7 +626,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     if (!OwnOutputsApart(runFiles, options->log, options->report, context)) return;
     if (!options->plan.empty()) {
       if (!options->onlyFailed.empty()) {
-        auto left = StationsNotDone(stations, options->onlyFailed);
+        auto left = StationsNotDone(stations, Utf8Path(options->onlyFailed));
         if (!left) {
           ReportError(context, kExitUsage, kUsageErrorOutcome, left.error());
           return;
@@ -906,7 +907,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
     const bool toStdout = options->output == "-";
     // Find out before talking to the device that the file can be written.
     if (!toStdout) {
-      if (auto writable = CheckWritable(options->output); !writable) {
+      if (auto writable = CheckWritable(Utf8Path(options->output)); !writable) {
         ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write " + options->output + ": " + writable.error());
         return;
       }
@@ -925,7 +926,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
         if (CheckStandardOutput(context)) context.exitCode = kExitOk;
         return;
       }
-      if (auto saved = SaveConfigurationFile(options->output, config); !saved) {
+      if (auto saved = SaveConfigurationFile(Utf8Path(options->output), config); !saved) {
         ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
         return;
       }

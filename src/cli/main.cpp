@@ -4,6 +4,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "ntb/util/win32_system.h"
 #endif
 
 #include <exception>
@@ -142,9 +144,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
   return context.exitCode;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
 #ifdef _WIN32
   // Bytes out as they are, as on Linux: an EDS file written to standard
   // output keeps its CRLF line ends rather than getting CR CR LF.
@@ -164,3 +164,21 @@ int main(int argc, char** argv) {
   }
   return code;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as typed, in UTF-16 (linked with -municode): the char argv
+// holds them in the ANSI code page, which turns every character it lacks
+// into "?" where the manifest's UTF-8 code page is not honoured (before
+// Windows 10 1903). The rest of ntbctl reads UTF-8 on every system.
+int wmain(int argc, wchar_t** wideArgv) {
+  std::vector<std::string> arguments = ntb::Utf8Arguments(argc, wideArgv);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

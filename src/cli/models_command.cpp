@@ -11,6 +11,7 @@
 #include "ntb/config/offline_setup.h"
 #include "ntb/config/setting_values.h"
 #include "ntb/util/text.h"
+#include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 namespace {
@@ -246,7 +247,7 @@ void AddInit(CLI::App& app, Context& context) {
     if (options->output == "-") {
       std::cout << ConfigurationToJsonText(complete);
       if (!CheckStandardOutput(context)) return;
-    } else if (auto saved = SaveConfigurationFile(options->output, complete); !saved) {
+    } else if (auto saved = SaveConfigurationFile(Utf8Path(options->output), complete); !saved) {
       ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
       return;
     } else {

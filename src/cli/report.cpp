@@ -6,6 +6,8 @@
 #include "commands.h"
 #include "json_text.h"
 #include "ntb/jobs/output_plan.h"
+#include "ntb/util/replace_file.h"
+#include "ntb/util/utf8_path.h"
 #include "process.h"
 
 namespace ntb::cli {
@@ -48,7 +50,7 @@ void PrintJsonResult(nlohmann::ordered_json result) {
 
 std::expected<ConfiguredDevice, std::string> ReadConfiguration(const std::string& path) {
   if (path == "-") return ReadConfiguredDevice(std::cin, "standard input");
-  return ReadConfiguredDeviceFile(path);
+  return ReadConfiguredDeviceFile(Utf8Path(path));
 }
 
 bool CheckStandardOutput(Context& context) {

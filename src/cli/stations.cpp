@@ -23,6 +23,7 @@
 #include "system_serial_port.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
+#include "ntb/util/utf8_path.h"
 #include "ntb/version.h"
 
 namespace ntb::cli {
@@ -118,7 +119,7 @@ std::expected<std::vector<Station>, std::string> ReadPlan(const std::filesystem:
                              std::to_string(earlier->second + 1));
     seen.emplace(PortKey(station.port), i);
     if (station.config == "-") return std::unexpected(where + ": a plan's configuration cannot be standard input");
-    if (const std::filesystem::path config(station.config);
+    if (const std::filesystem::path config = Utf8Path(station.config);
         !standardInput && config.is_relative() && plan.has_parent_path())
       station.config = (plan.parent_path() / config).string();
     stations.push_back(std::move(station));
@@ -136,7 +137,7 @@ std::optional<std::vector<Station>> StationsFromOptions(const std::string& plan,
                                                         const std::string& config, std::string_view command,
                                                         Context& context) {
   if (!plan.empty()) {
-    auto read = ReadPlan(plan);
+    auto read = ReadPlan(Utf8Path(plan));
     if (!read) {
       ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
       return std::nullopt;
@@ -404,7 +405,7 @@ std::string StationReportCsv(const std::vector<StationResult>& results) {
 
 std::optional<std::string> WriteStationReport(const std::string& path, const std::vector<StationResult>& results) {
   if (path.empty()) return std::nullopt;
-  if (auto written = ReplaceFile(path, StationReportCsv(results)); !written)
+  if (auto written = ReplaceFile(Utf8Path(path), StationReportCsv(results)); !written)
     return "could not write the report " + path + ": " + written.error();
   return std::nullopt;
 }
@@ -441,7 +442,7 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
 
 bool CheckReportWritable(const std::string& path, Context& context) {
   if (path.empty()) return true;
-  if (auto writable = CheckWritable(path); !writable) {
+  if (auto writable = CheckWritable(Utf8Path(path)); !writable) {
     ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write the report " + path + ": " + writable.error());
     return false;
   }
@@ -570,7 +571,7 @@ std::expected<void, std::string> CheckIsNoRunFile(const OwnOutput& output, const
   const std::string ownFile = "; give the " + std::string(output.shortNoun) + " a file of its own";
   for (const std::string& input : inputs) {
     if (input == "-" || input.empty()) continue;
-    if (SameFile(path, input))
+    if (SameFile(path, Utf8Path(input)))
       return std::unexpected(std::string(output.noun) + " " + path.string() + " is " + input +
                              ", which the run reads" + ownFile);
   }
@@ -588,12 +589,12 @@ std::expected<void, std::string> CheckIsNoRunFile(const OwnOutput& output, const
 std::expected<void, std::string> CheckOwnOutputs(const RunFiles& files, const std::string& log,
                                                  const std::string& report) {
   if (!log.empty())
-    if (auto apart = CheckIsNoRunFile(kRunLogOutput, log, files.inputs, files.outDir); !apart) return apart;
+    if (auto apart = CheckIsNoRunFile(kRunLogOutput, Utf8Path(log), files.inputs, files.outDir); !apart) return apart;
   if (report.empty()) return {};
   std::vector<std::string> read = files.inputs;
   read.push_back(files.onlyFailed);
-  if (auto apart = CheckIsNoRunFile(kReportOutput, report, read, files.outDir); !apart) return apart;
-  if (!log.empty() && SameFile(report, log))
+  if (auto apart = CheckIsNoRunFile(kReportOutput, Utf8Path(report), read, files.outDir); !apart) return apart;
+  if (!log.empty() && SameFile(Utf8Path(report), Utf8Path(log)))
     return std::unexpected("the report " + report + " is the run log " + log +
                            ", which the run appends to; give the report a file of its own");
   return {};
@@ -609,7 +610,7 @@ bool OwnOutputsApart(const RunFiles& files, const std::string& log, const std::s
 
 bool OpenRunLog(const std::string& path, std::string command, Context& context, std::optional<RunLog>& log) {
   if (path.empty()) return true;
-  auto opened = RunLog::Open(path, std::move(command));
+  auto opened = RunLog::Open(Utf8Path(path), std::move(command));
   if (!opened) {
     ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
     return false;

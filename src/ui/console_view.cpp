@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ntb/ui/file_paths.h"
 #include "ntb/ui/message_boxes.h"
 #include "ntb/ui/ui_texts.h"
 #include "ntb/ui/window_placement.h"
@@ -55,9 +56,19 @@ ConsoleView::ConsoleView(MessageBoxes& messages, QWidget* parent)
 void ConsoleView::Append(const QString& line) { text_->appendPlainText(line); }
 
 std::optional<QString> ConsoleView::SaveTo(const QString& path) const {
-  const QByteArray text = (text_->toPlainText() + QLatin1Char('\n')).toUtf8();
-  if (auto written = ReplaceFile(path.toStdString(), std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); !written)
-    return tr("Cannot write %1: %2").arg(path, QString::fromStdString(written.error()));
+  // The system's line ends, so that its own editors show the lines (Notepad
+  // before Windows 10 1809 shows a file of LF ends as one line).
+#ifdef _WIN32
+  const QString lineEnd = QStringLiteral("\r\n");
+#else
+  const QString lineEnd = QStringLiteral("\n");
+#endif
+  QString lines = text_->toPlainText() + QLatin1Char('\n');
+  const QByteArray text = lines.replace(QLatin1Char('\n'), lineEnd).toUtf8();
+  // The whole name (FilePath), not one read in the ANSI code page on Windows.
+  const std::filesystem::path file = FilePath(path);
+  if (auto written = ReplaceFile(file, std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); !written)
+    return tr("Cannot write %1: %2").arg(ShownPath(file), QString::fromStdString(written.error()));
   return std::nullopt;
 }
 

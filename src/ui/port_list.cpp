@@ -34,7 +34,8 @@ void FillPortList(QComboBox& box, const QStringList& extraPaths, const QString& 
 QString SelectedPortPath(const QComboBox& box) {
   const int index = box.currentIndex();
   if (index >= 0 && box.currentText() == box.itemText(index)) return box.itemData(index).toString();
-  return box.currentText().trimmed();
+  // A typed port as the system writes it ("com9" is COM9 on Windows), in the title and the messages too.
+  return SystemPortPath(box.currentText().trimmed());
 }
 
 void SelectPortPath(QComboBox& box, const QString& typed) {

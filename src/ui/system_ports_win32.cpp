@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ntb/link/win32_serial_port.h"
+#include "ntb/util/win32_system.h"
 #include "system_ports.h"
 
 namespace ntb::ui {
@@ -15,15 +16,6 @@ struct DeviceNames {
   std::string friendlyName;  // "USB Serial Port (COM3)"
   std::string manufacturer;  // "FTDI"
 };
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 std::wstring DeviceText(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
   wchar_t buffer[256] = {};
@@ -58,10 +50,10 @@ std::map<std::string, DeviceNames> PortDeviceNames() {
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD i = 0; ::SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
-    const std::string port = Utf8(PortNameOf(devices, device));
+    const std::string port = Utf8FromWide(PortNameOf(devices, device));
     if (port.empty()) continue;
-    names[ComPortName(port)] = {Utf8(DeviceText(devices, device, SPDRP_FRIENDLYNAME)),
-                                Utf8(DeviceText(devices, device, SPDRP_MFG))};
+    names[ComPortName(port)] = {Utf8FromWide(DeviceText(devices, device, SPDRP_FRIENDLYNAME)),
+                                Utf8FromWide(DeviceText(devices, device, SPDRP_MFG))};
   }
   ::SetupDiDestroyDeviceInfoList(devices);
   return names;

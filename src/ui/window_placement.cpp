@@ -1,6 +1,8 @@
 #include "ntb/ui/window_placement.h"
 
+#include <QDir>
 #include <QFontMetrics>
+#include <QLockFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -84,6 +86,36 @@ void CentreOnScreen(QWidget& window) {
   const QRect area = screen->availableGeometry();
   window.move(area.left() + std::max(0, (area.width() - window.frameGeometry().width()) / 2),
               area.top() + std::max(0, (area.height() - window.frameGeometry().height()) / 2));
+}
+
+RunningCopy::RunningCopy(const QString& name) {
+  // Per user: the temporary folder is the user's own on Windows, shared on Linux.
+  const QString user = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+  constexpr int kNumbers = 10;
+  for (number_ = 0; number_ < kNumbers; ++number_) {
+    auto lock = std::make_unique<QLockFile>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2-copy%3.lock").arg(name, user).arg(number_)));
+    if (lock->tryLock(0)) {
+      lock_ = std::move(lock);
+      return;
+    }
+  }
+}
+
+RunningCopy::~RunningCopy() = default;
+
+void StepAside(QWidget& window, int steps) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (steps <= 0 || !screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  const int titleBar = window.geometry().top() - frame.top();
+  const int step = titleBar > 0 ? titleBar : 30;
+  const int right = std::max(area.left(), area.right() + 1 - frame.width());
+  const int bottom = std::max(area.top(), area.bottom() + 1 - frame.height());
+  QPoint at = frame.topLeft() + QPoint(step, step) * steps;
+  if (at.x() > right || at.y() > bottom) at = frame.topLeft() - QPoint(step, step) * steps;
+  window.move(std::clamp(at.x(), area.left(), right), std::clamp(at.y(), area.top(), bottom));
 }
 
 void SizeForText(QWidget& window, const QFont& font, int columns, int lines) {

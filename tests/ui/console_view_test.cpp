@@ -35,10 +35,16 @@ TEST(ConsoleView, shows_a_connects_exchanges_collected_before_it_was_opened_and_
   EXPECT_TRUE(text.contains("] -> use eeprom\n")) << text.left(400).toStdString();
   EXPECT_TRUE(text.contains("] <- ")) << text.left(400).toStdString();
 
+  // Saved with the system's line ends (CR LF on Windows), under a name no ANSI code page holds.
   ntb::test::TemporaryFolder folder;
-  const auto path = folder.path() / "console.txt";
+  const auto path = folder.path() / u8"Ω-консоль.txt";
   EXPECT_EQ(view->SaveTo(QString::fromStdString(path.string())), std::nullopt);
-  EXPECT_EQ(QString::fromStdString(ntb::test::ReadFileText(path)), text + "\n");
+#ifdef _WIN32
+  const QString saved = QString(text + "\n").replace("\n", "\r\n");
+#else
+  const QString saved = text + "\n";
+#endif
+  EXPECT_EQ(QString::fromStdString(ntb::test::ReadFileText(path)), saved);
   EXPECT_NE(view->SaveTo(QString::fromStdString((folder.path() / "no" / "x.txt").string())), std::nullopt);
 }
 

@@ -8,6 +8,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUuid>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "ntb/ui/comm_wizard.h"
 #include "ntb/ui/file_paths.h"
 #include "ntb/ui/port_list.h"
+#include "ntb/ui/window_placement.h"
 #include "case_name.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
@@ -81,6 +85,15 @@ TEST_P(PortSpellingTest, a_port_given_in_another_spelling_is_listed_once) {
   EXPECT_EQ(box.count(), entries);
 }
 
+TEST_P(PortSpellingTest, a_port_typed_into_the_box_is_the_port_the_system_names) {
+  const PortSpellingCase& c = GetParam();
+  QComboBox box;
+  box.setEditable(true);
+  FillPortList(box, {});
+  box.setEditText(QString::fromUtf8(c.given));
+  EXPECT_EQ(SelectedPortPath(box), QString::fromUtf8(c.listed));
+}
+
 #ifdef _WIN32
 // Windows writes a COM port "COM9"; "com9" and "\\.\COM9" open the same port.
 INSTANTIATE_TEST_SUITE_P(Windows, PortSpellingTest,
@@ -103,6 +116,33 @@ TEST(PortListTest, the_open_list_shows_a_long_entry_whole) {
   FillPortList(box, {path});
   ASSERT_GE(box.findData(path), 0);
   EXPECT_GE(box.view()->minimumWidth(), box.view()->fontMetrics().horizontalAdvance(path));
+}
+
+// A copy of the app started while another runs is number 1, and its main
+// window stands aside, down and right by the same step, within the screen;
+// the number is free again once the copy holding it ends.
+TEST(RunningCopyTest, a_second_copy_is_numbered_one_and_its_window_stands_down_and_right) {
+  const QString name = "ntbconfig-test-" + QUuid::createUuid().toString(QUuid::Id128);
+  auto first = std::make_unique<RunningCopy>(name);
+  const RunningCopy second(name);
+  EXPECT_EQ(first->number(), 0);
+  EXPECT_EQ(second.number(), 1);
+  first.reset();
+  EXPECT_EQ(RunningCopy(name).number(), 0);
+
+  QWidget window;
+  window.resize(300, 200);
+  window.show();
+  CentreOnScreen(window);
+  const QPoint before = window.frameGeometry().topLeft();
+  StepAside(window, second.number());
+  const QPoint moved = window.frameGeometry().topLeft() - before;
+  EXPECT_GT(moved.x(), 0);
+  EXPECT_EQ(moved.x(), moved.y());
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+  const QPoint stepped = window.frameGeometry().topLeft();
+  StepAside(window, 0);
+  EXPECT_EQ(window.frameGeometry().topLeft(), stepped);
 }
 
 }  // namespace

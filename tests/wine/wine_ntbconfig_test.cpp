@@ -114,6 +114,12 @@ std::string DriveTheApp() {
                     "Tab", "Down", "alt+s", "alt+e"});
   const std::string wizard = WaitForWindow("EDS File Information");
   if (wizard.empty()) return "no wizard \"EDS File Information\"";
+  // One separator before the program's name in every title, on every system
+  // (Qt's own on Linux, the app's on Windows, where Qt's would be " - ").
+  const std::string wizardTitle = RunProcess({NTB_XDOTOOL, "getwindowname", wizard}).out;
+  if (wizardTitle != "EDS File Information — NTB-3x60 Configurator\n") return "the wizard's title is " + wizardTitle;
+  const std::string mainTitle = RunProcess({NTB_XDOTOOL, "getwindowname", mainWindow}).out;
+  if (!mainTitle.ends_with(" — NTB-3x60 Configurator\n")) return "the main window's title is " + mainTitle;
   Type(wizard, {"alt+f"});
   return {};
 }

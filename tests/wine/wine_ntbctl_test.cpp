@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,9 +73,10 @@ class NtbctlExe : public ::testing::Test {
 
   static std::string WineServer() { return (fs::path(wine_).parent_path() / "wineserver").string(); }
   // Both programs give the simulators seconds of time-out (test::WithDeviceTimeout).
-  static ProcessResult Exe(std::vector<std::string> arguments) {
+  static ProcessResult Exe(std::vector<std::string> arguments) { return ExeAt(exe_, std::move(arguments)); }
+  static ProcessResult ExeAt(const std::string& exe, std::vector<std::string> arguments) {
     arguments = test::WithDeviceTimeout(std::move(arguments));
-    arguments.insert(arguments.begin(), {wine_, exe_});
+    arguments.insert(arguments.begin(), {wine_, exe});
     return RunProcess(arguments);
   }
   static ProcessResult Linux(std::vector<std::string> arguments) {
@@ -181,6 +184,54 @@ TEST_F(NtbctlExe, two_stations_at_once_with_one_json_report_and_a_log_line_each)
   EXPECT_EQ(ports, (std::vector<std::string>{"COM8", "COM9"}));
   EXPECT_EQ(EepromFile(folder_.path() / "first.eep").word(0, 252), 1u);
   EXPECT_EQ(EepromFile(folder_.path() / "second.eep").word(0, 252), 1u);
+}
+
+// A copy of ntbctl.exe as Windows before 10 1903 runs it: that Windows
+// knows no activeCodePage in a manifest, and the process's ANSI code page is
+// the system's (Wine's 1252 here), which holds neither Greek nor Cyrillic.
+// The element is renamed in place (same length), so the manifest stays valid.
+fs::path CopyWithoutUtf8CodePage(const fs::path& exe, const fs::path& copy) {
+  std::ifstream in(exe, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string element = "activeCodePage";
+  int renamed = 0;
+  for (std::size_t at = bytes.find(element); at != std::string::npos; at = bytes.find(element, at + 1)) {
+    bytes[at + element.size() - 1] = 'X';
+    ++renamed;
+  }
+  EXPECT_EQ(renamed, 2) << "the manifest's <activeCodePage> element, opened and closed";
+  std::ofstream(copy, std::ios::binary) << bytes;
+  return copy;
+}
+
+TEST_F(NtbctlExe, a_path_no_ansi_code_page_holds_is_read_and_written_with_and_without_the_utf8_code_page) {
+  const fs::path folder = folder_.path() / "Линия 2 Ω";
+  fs::create_directories(folder);
+  const fs::path config = folder / "Ω-Линия.json";
+  fs::copy_file(kData / "mixed-4slot.json", config);
+  const auto linuxShow = Linux({"show", config.string()});
+  ASSERT_EQ(linuxShow.exitCode, 0) << linuxShow.err;
+
+  const fs::path legacy = CopyWithoutUtf8CodePage(exe_, folder_.path() / "ntbctl-legacy.exe");
+  for (const std::string& exe : {exe_, legacy.string()}) {
+    SCOPED_TRACE(exe);
+    const auto show = ExeAt(exe, {"show", WindowsPath(config)});
+    EXPECT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_EQ(show.out, linuxShow.out);
+
+    // The EDS file into the folder, and one by name; ntbctl names each as written, in UTF-8.
+    std::error_code ignored;
+    fs::remove(folder / "COPn32.eds", ignored);
+    const auto eds = ExeAt(exe, {"eds", WindowsPath(config), "--out-dir", WindowsPath(folder)});
+    EXPECT_EQ(eds.exitCode, 0) << eds.err;
+    EXPECT_EQ(eds.out, WindowsPath(folder) + "\\COPn32.eds\n");
+    EXPECT_TRUE(fs::exists(folder / "COPn32.eds"));
+    const fs::path named = folder / "Станция 7.eds";
+    fs::remove(named, ignored);
+    const auto edsNamed = ExeAt(exe, {"eds", WindowsPath(config), "-o", WindowsPath(named)});
+    EXPECT_EQ(edsNamed.exitCode, 0) << edsNamed.err;
+    EXPECT_NE(test::ReadFileText(named).find("[FileInfo]\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(NtbctlExe, port_names_and_failures) {

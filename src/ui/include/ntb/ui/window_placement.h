@@ -4,7 +4,11 @@
 // area. Content that cannot shrink to it scrolls: windows put their controls
 // in a scrolling content widget.
 
+#include <QString>
+#include <memory>
+
 class QFont;
+class QLockFile;
 class QMainWindow;
 class QWidget;
 
@@ -25,5 +29,27 @@ void CentreOnScreen(QWidget& window);
 // Sizes a window that shows text (a guide, a log) for `columns` characters
 // by `lines` lines of `font`, at most nine tenths of its screen.
 void SizeForText(QWidget& window, const QFont& font, int columns, int lines);
+
+// Which of the user's running copies of a program this one is: 0 for the
+// first, 1 for one started while the first runs, and so on. Each number is a
+// lock file in the temporary folder, held while the copy runs (one left by a
+// copy that crashed is taken over).
+class RunningCopy {
+ public:
+  explicit RunningCopy(const QString& name);
+  ~RunningCopy();
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+  int number() const { return number_; }
+
+ private:
+  std::unique_ptr<QLockFile> lock_;
+  int number_ = 0;
+};
+
+// Moves a shown window `steps` title-bar heights down and right (up and left
+// where its screen has no room), so that a later copy's main window does not
+// lie exactly over the first's.
+void StepAside(QWidget& window, int steps);
 
 }  // namespace ntb::ui
