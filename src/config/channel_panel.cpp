@@ -155,6 +155,8 @@ std::uint8_t ItemCode(std::string_view itemText) {
 void ChannelPanel::Choose(std::size_t index, int position) {
   ChannelList& changed = lists.at(index);
   if (changed.selected == position) return;
+  // A position the list does not have (a program's or a stale list's) is no choice.
+  if (position < -1 || (position >= 0 && static_cast<std::size_t>(position) >= changed.items.size())) return;
   changed.selected = position;
   if (options == nullptr || !lists[0].visible()) return;
 
@@ -173,7 +175,7 @@ void ChannelPanel::Choose(std::size_t index, int position) {
 
 std::uint8_t ChannelPanel::StoredValue(std::size_t index) const {
   const ChannelList& list = lists.at(index);
-  if (!list.visible() || list.selected < 0) return 0;
+  if (!list.visible() || list.selected < 0 || static_cast<std::size_t>(list.selected) >= list.items.size()) return 0;
   const std::string_view text = list.items[static_cast<std::size_t>(list.selected)];
   // The serial-bus fixed lists begin with blanks instead of a code.
   if (options != nullptr && options->family == ModuleFamily::Serial && options->kind == ListKind::FixedItems)

@@ -143,6 +143,19 @@ TEST(ListRules, CommonSettingCopiesTheChoiceToListsWithItems) {
   EXPECT_TRUE(panel.lists[4].items.empty());
 }
 
+TEST(ListRules, APositionTheListDoesNotHaveIsNoChoiceAndSetStoresWhatIsShown) {
+  SlotRecord rec = Identified("43105RC");
+  ChannelPanel panel = Show(rec);
+  const int shown = panel.lists[0].selected;
+  const std::uint8_t stored = panel.StoredValue(0);
+  const int past = static_cast<int>(panel.lists[0].items.size());
+  panel.Choose(0, past);
+  panel.Choose(0, -2);
+  EXPECT_EQ(panel.lists[0].selected, shown);
+  StoreChannelSettings(rec, panel);
+  EXPECT_EQ(rec.channelSetting[0], stored);
+}
+
 TEST(ListRules, CounterPairsFollowTwoInputModes) {
   SlotRecord rec = Identified("4045");
   rec.channelSetting[0] = rec.channelSetting[1] = 2;

@@ -45,8 +45,7 @@ class FilesTest : public testing::Test {
     const fs::path path = Write(name);
     EXPECT_TRUE(app.window().OpenConfiguration(Q(path)));
     app.PressSlot(1);
-    const int shown = app.Find<QComboBox>("ChannelValue_0")->currentIndex();
-    app.Choose(0, shown == 3 ? 4 : 3);
+    app.ChooseAnother(0);
     app.Click("SettingParameter");
     EXPECT_TRUE(app.session().unsavedChanges());
     return path;
