@@ -101,7 +101,8 @@ bool WaitForFile(const fs::path& path) {
 // The road of a user on one app, all by the keyboard: Connect; Enter on the
 // message a fresh device gives; from the port box back over the mode and lock
 // options to slot 0 and open it; the channel mode option, on to CH 0's list,
-// one step down; Set; Build EDS File; Alt+F (Finish: Enter writes nothing) in the wizard. Empty, or
+// one step down; Set; Build EDS File; Ctrl+Enter (Finish: Enter writes nothing, Alt+F is
+// the File menu elsewhere) in the wizard. Empty, or
 // what did not appear.
 std::string DriveTheApp() {
   const std::string mainWindow = WaitForWindow("General Setting");
@@ -120,7 +121,7 @@ std::string DriveTheApp() {
   if (wizardTitle != "EDS File Information — NTB-3x60 Configurator\n") return "the wizard's title is " + wizardTitle;
   const std::string mainTitle = RunProcess({NTB_XDOTOOL, "getwindowname", mainWindow}).out;
   if (!mainTitle.ends_with(" — NTB-3x60 Configurator\n")) return "the main window's title is " + mainTitle;
-  Type(wizard, {"alt+f"});
+  Type(wizard, {"ctrl+Return"});
   return {};
 }
 
