@@ -16,7 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -220,12 +220,6 @@ CommWizard::CommWizard(Session& session, bool online, QWidget* parent)
   Describe(*finish_, online_ ? tr("Download the configuration into the device, then write the EDS file (Ctrl+Enter)")
                              : tr("Write the EDS file (Ctrl+Enter)"));
   connect(finish_, &QPushButton::clicked, this, &CommWizard::OnFinish);
-  for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), this);
-    connect(shortcut, &QShortcut::activated, finish_, [this] {
-      if (finish_->isEnabled()) finish_->click();
-    });
-  }
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName("LinkProgress");
@@ -458,6 +452,18 @@ void CommWizard::CloseViewers() {
 }
 
 void CommWizard::reject() { close(); }
+
+// Ctrl+Enter presses Finish from any control of the wizard: a text field or
+// a list passes Enter on to its window, a shortcut would not see it there.
+void CommWizard::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers().testFlag(Qt::ControlModifier)) {
+    if (finish_->isEnabled()) finish_->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void CommWizard::closeEvent(QCloseEvent* event) {
   // While the download runs the wizard stays; it closes itself when it has ended.

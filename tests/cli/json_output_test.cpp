@@ -31,6 +31,8 @@ struct OddPathCase {
   const char* key;  // the member that names the path
 };
 
+void PrintTo(const OddPathCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class OddPath : public testing::TestWithParam<OddPathCase> {
  protected:
   test::TemporaryFolder folder;

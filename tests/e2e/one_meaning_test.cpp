@@ -213,6 +213,8 @@ struct SameFilesCase {
   bool strict;
 };
 
+void PrintTo(const SameFilesCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class DownloadAndOfflineFiles : public testing::TestWithParam<SameFilesCase> {
  protected:
   void TearDown() override { test::UnsetEnvironment("SOURCE_DATE_EPOCH"); }

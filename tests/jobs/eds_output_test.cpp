@@ -21,6 +21,8 @@ struct ConfigurationCase {
   std::filesystem::path file;
 };
 
+void PrintTo(const ConfigurationCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class OneConfiguration : public testing::TestWithParam<ConfigurationCase> {};
 
 TEST_P(OneConfiguration, gives_the_same_eds_and_dcf_bytes_on_line_and_off_line) {

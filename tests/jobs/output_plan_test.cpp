@@ -26,6 +26,8 @@ struct RefusedCase {
   const char* reason;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class RefusedOutput : public testing::TestWithParam<RefusedCase> {
  protected:
   test::TemporaryFolder folder;

@@ -317,6 +317,8 @@ struct CancelAtCase {
   std::string_view phase;  // the progress step at which the stop is requested
 };
 
+void PrintTo(const CancelAtCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class ConnectCancelTest : public testing::TestWithParam<CancelAtCase> {};
 
 TEST_P(ConnectCancelTest, ends_as_cancelled_and_sends_nothing_more) {

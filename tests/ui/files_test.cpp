@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "case_name.h"
 #include "ntb/config/configuration.h"
 #include "ntb/ui/offline_window.h"
 #include "test_files.h"
@@ -146,6 +147,8 @@ struct SaveFirstCase {
   std::function<void(AppUnderTest&, const fs::path& other)> road;
   std::function<bool(AppUnderTest&)> wentOn;
 };
+
+void PrintTo(const SaveFirstCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
 class SaveFirstTest : public FilesTest, public testing::WithParamInterface<SaveFirstCase> {};
 

@@ -269,6 +269,8 @@ struct FinishKeyCase {
   Qt::KeyboardModifiers modifiers;
 };
 
+void PrintTo(const FinishKeyCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class FinishKeyTest : public testing::TestWithParam<FinishKeyCase> {};
 
 TEST_P(FinishKeyTest, ctrl_enter_presses_finish_which_has_no_alt_key) {
@@ -373,6 +375,8 @@ void CloseOpenedWindows(AppUnderTest& app, QWidget* keep) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void PrintTo(const TypedWindowCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class MainMenuKeyTest : public testing::TestWithParam<std::tuple<TypedWindowCase, bool>> {};
 
 // The habit of the main window's Alt keys (Alt+F for File...) in any other
@@ -400,7 +404,10 @@ TEST_P(MainMenuKeyTest, the_alt_keys_of_the_main_menus_write_nothing_close_nothi
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.data())) << name;
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
-    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+    // The chord alone, as a mnemonic or shortcut sees it: whether a text field
+    // takes Alt+letter as text differs between platforms and is not the point.
+    QTest::sendKeyEvent(QTest::Press, target, key.key(), QString(), key.keyboardModifiers());
+    QTest::sendKeyEvent(QTest::Release, target, key.key(), QString(), key.keyboardModifiers());
     QApplication::processEvents();
     app.WaitUntilIdle();
     CloseOpenedWindows(app, window);

@@ -413,6 +413,8 @@ struct CancelCase {
   bool byButton;              // "Cancel" rather than Escape
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class CancelConnectTest : public testing::TestWithParam<CancelCase> {};
 
 // A silent device would hold the window for four whole time-outs; Escape (or

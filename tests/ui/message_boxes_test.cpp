@@ -168,6 +168,8 @@ struct SaveQuestionCase {
   SaveAnswer answer;
 };
 
+void PrintTo(const SaveQuestionCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class QtSaveQuestionTest : public testing::TestWithParam<SaveQuestionCase> {};
 
 TEST_P(QtSaveQuestionTest, offers_save_discard_and_cancel_with_save_the_default) {

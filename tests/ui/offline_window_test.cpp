@@ -303,6 +303,8 @@ struct TypedModuleCase {
   std::function<void(OfflineTypedModule&)> then;
 };
 
+void PrintTo(const TypedModuleCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
 class OfflineTypedModule : public OfflineWindowTest, public testing::WithParamInterface<TypedModuleCase> {
  public:
   using OfflineWindowTest::PressSlot;

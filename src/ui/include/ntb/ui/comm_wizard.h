@@ -73,6 +73,7 @@ class CommWizard : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // Coming back to the wizard looks at the EDS file again: it may have been
   // written or removed meanwhile.
   void changeEvent(QEvent* event) override;
