@@ -23,6 +23,7 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#ifndef _WIN32
 namespace {
 
 // Whether a new file can be made in `folder` right now (removed again at once).
@@ -37,6 +38,7 @@ bool TakesFiles(const std::filesystem::path& folder) {
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 }  // namespace
+#endif
 
 UnwritableFolder::UnwritableFolder(std::filesystem::path path) : path_(std::move(path)) {
   std::filesystem::create_directories(path_);

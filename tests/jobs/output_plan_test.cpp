@@ -33,7 +33,10 @@ class RefusedOutput : public testing::TestWithParam<RefusedCase> {
   test::TemporaryFolder folder;
 };
 
+// "<folder>/" is the folder with the system's separator after it.
 std::string WithFolder(std::string text, const fs::path& folder) {
+  const std::string inside = (folder / "").string();
+  for (std::size_t at; (at = text.find("<folder>/")) != std::string::npos;) text.replace(at, 9, inside);
   for (std::size_t at; (at = text.find("<folder>")) != std::string::npos;) text.replace(at, 8, folder.string());
   return text;
 }
