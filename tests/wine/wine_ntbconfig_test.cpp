@@ -74,13 +74,20 @@ class Program {
 // The X window of a visible top-level window whose title matches `title` (a
 // regular expression); waits for it to appear. Empty when none appears
 // within a minute (a start guard, not a measurement).
+// xdotool's search ends with an X error when a window goes away while it
+// looks (the previous program's, closing): it looks again until the minute
+// is over.
 std::string WaitForWindow(const std::string& title) {
-  const auto found =
-      RunProcess({NTB_TIMEOUT, "60", NTB_XDOTOOL, "search", "--sync", "--onlyvisible", "--name", title});
-  std::istringstream lines(found.out);
-  std::string window;
-  std::getline(lines, window);
-  return window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    const auto found =
+        RunProcess({NTB_TIMEOUT, "60", NTB_XDOTOOL, "search", "--sync", "--onlyvisible", "--name", title});
+    std::istringstream lines(found.out);
+    std::string window;
+    std::getline(lines, window);
+    if (!window.empty() || std::chrono::steady_clock::now() >= deadline) return window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
 }
 
 // Gives `window` the keyboard and types `keys` (xdotool key names) into it.
