@@ -116,15 +116,6 @@ std::optional<LocalDateTime> OutputHeaderTime(Context& context);
 struct EdsTarget {
   std::filesystem::path folder = ".";
   std::optional<std::string> file;  // -o: a path, or "-"
-  // Added to the message when the file cannot be written (after a download:
-  // what the device holds now).
-  std::string_view failureNote;
-  // The header date of the file; when empty, OutputHeaderTime's (now, or SOURCE_DATE_EPOCH).
-  std::optional<LocalDateTime> headerTime;
-  // Asked with the path and the text before a file is written into the
-  // folder; an error refuses the write (two stations of one command that
-  // would write different files under one name).
-  std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)> claim;
 };
 
 // Refuses --json together with -o - (both would write to standard output):

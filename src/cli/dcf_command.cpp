@@ -24,7 +24,7 @@ std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options) {
 
 std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configuration& config, bool online,
                                        const EdsTarget& target, const DcfOptions& options, Context& context) {
-  const auto now = target.headerTime ? target.headerTime : OutputHeaderTime(context);
+  const auto now = OutputHeaderTime(context);
   if (!now) return std::nullopt;
   // Node ID 0 or a bad node name is the configuration's fault, not the file's.
   if (auto problem = DcfNodeProblem(model); problem && model.nodeId == 0) {
@@ -51,12 +51,6 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   }
   const std::filesystem::path path = target.file ? Utf8Path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
-  if (target.claim && !target.file) {
-    if (auto claimed = target.claim(path, *text); !claimed) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error());
-      return std::nullopt;
-    }
-  }
   if (auto written = ReplaceFile(path, *text); !written) {
     ReportError(context, kExitFileError, kFileErrorOutcome,
                 "Cannot write the DCF file " + path.string() + ": " + written.error());

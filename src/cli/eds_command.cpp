@@ -53,7 +53,7 @@ std::optional<std::string> EdsTextFor(const DeviceModel& model, const Configurat
 
 std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configuration& config, bool online, bool strict,
                                        const EdsTarget& target, Context& context) {
-  const auto made = EdsTextFor(model, config, online, strict, target.headerTime, context);
+  const auto made = EdsTextFor(model, config, online, strict, std::nullopt, context);
   if (!made) return std::nullopt;
   const std::string& text = *made;
   if (target.file == "-") {
@@ -61,24 +61,17 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
     if (!CheckStandardOutput(context)) return std::nullopt;
     return "-";
   }
-  const std::string note = target.failureNote.empty() ? "" : "\n" + std::string(target.failureNote);
   if (target.file) {
     if (auto written = ReplaceFile(Utf8Path(*target.file), text); !written) {
       ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the EDS file " + *target.file + ": " + written.error() + note);
+                  "Cannot write the EDS file " + *target.file + ": " + written.error());
       return std::nullopt;
     }
     return *target.file;
   }
-  if (target.claim) {
-    if (auto claimed = target.claim(target.folder / EdsFileName(model.nodeId), text); !claimed) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error() + note);
-      return std::nullopt;
-    }
-  }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, written.error() + note);
+    ReportError(context, kExitFileError, kFileErrorOutcome, written.error());
     return std::nullopt;
   }
   return written->string();
