@@ -1,9 +1,7 @@
-// The link commands of ntbctl: ports, probe, download, reset and pull. Each
-// runs its link operations on a link thread over the production serial port
-// and leaves 0, 1 (link or device failure), 2 (usage or configuration error),
-// 3 (a file could not be written) or 130 (stopped by Ctrl-C) as the exit code.
-// While a download or reset writes the EEPROM, the first Ctrl-C (SIGINT or
-// SIGTERM) lets the writes finish; only a second one stops at once.
+// ntbctl download: a configuration into one device or several stations, with its
+// EDS (and DCF) file and the run log. Every check that can be made runs before
+// the first EEPROM write; while the EEPROM is written, the first Ctrl-C lets
+// the writes finish and only a second one stops at once.
 
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "commands/link_support.h"
 #include "link_failure.h"
 #include "process.h"
 #include "ntb/config/configuration.h"
@@ -42,195 +41,14 @@
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
 #include "ntb/util/utf8_path.h"
-#include "stations.h"
+#include "stations/stations.h"
 #include "tracing_port.h"
 #include "system_serial_port.h"
 
+
 namespace ntb::cli {
+
 namespace {
-
-// "Example: ntbctl probe --port /dev/ttyUSB0 --json", with this system's port.
-std::string Example(std::string_view before, std::string_view after) {
-  return "Example: ntbctl " + std::string(before) + " --port " + std::string(kExamplePort) + std::string(after);
-}
-
-// What every link command is given: the port and the reply time-out.
-struct LinkOptions {
-  std::string port;
-  int timeout = ConsoleLink::kDefaultResponseTimeout;
-};
-
-void AddLinkOptions(CLI::App& command, LinkOptions& options) {
-  command.add_option("--port", options.port, std::string(kPortHelp))->required()->transform(SystemPortNames());
-  command.add_option("--timeout", options.timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
-}
-
-// One progress line on stderr, rewritten in place; only on a terminal.
-class ProgressLine {
- public:
-  ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
-  // For one station of several: the progress goes to `forward` (the board).
-  explicit ProgressLine(std::function<void(std::string_view, int)> forward)
-      : shown_(false), forward_(std::move(forward)) {}
-  ~ProgressLine() { Finish(); }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  LinkProgress Callback() {
-    return [this](std::string_view phase, int percent) {
-      phase_ = phase;
-      if (forward_) forward_(phase, percent);
-      if (!shown_) return;
-      std::fprintf(stderr, "\r%-40.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
-      std::fflush(stderr);
-      active_ = true;
-    };
-  }
-  // The step the operation was at ("Reading block 4", "Writing block 1").
-  const std::string& phase() const { return phase_; }
-  void Finish() {
-    if (active_) std::fputc('\n', stderr);
-    active_ = false;
-  }
-
- private:
-  bool shown_;
-  std::function<void(std::string_view, int)> forward_;
-  bool active_ = false;
-  std::string phase_;
-};
-
-// The link of one command: the production port on the link thread.
-struct Link {
-  Link(const LinkOptions& linkOptions, bool verbose, std::string label = {})
-      : options(linkOptions), traced(port, verbose, std::move(label)), console(traced) {
-    console.SelectPort(options.port);
-    console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
-  }
-  LinkOptions options;
-  SystemSerialPort port;
-  TracingPort traced;
-  ConsoleLink console;
-};
-
-void ReportFailure(Context& context, const LinkFailure& failure, const Link& link, const ProgressLine& progress) {
-  const FailureReport report =
-      DescribeLinkFailure(failure, link.options.port, link.options.timeout, progress.phase(), link.traced);
-  ReportError(context, report.exitCode, report.outcome, report.message, report.statusText);
-}
-
-// The notices of a connect, on stderr; the same texts for the JSON report.
-std::vector<std::string> ReportNotices(const ConnectReport& report, const Context& context,
-                                       const std::string& prefix = {}) {
-  const std::vector<std::string> notices = ConnectNotices(report);
-  for (const std::string& notice : notices) PrintNote(context, prefix + notice);
-  return notices;
-}
-
-std::string_view StoredSettingsName(StoredSettings settings) {
-  switch (settings) {
-    case StoredSettings::Restored: return "restored";
-    case StoredSettings::StampInvalid: return "stampInvalid";
-    case StoredSettings::ArrangementChanged: return "arrangementChanged";
-    case StoredSettings::Incomplete: return "incomplete";
-    case StoredSettings::NothingStored: return "nothingStored";
-  }
-  return "restored";
-}
-
-std::string LockText(bool lock) { return lock ? "Lock the module setting" : "Unlock"; }
-
-void PrintMainWindow(const ConnectReport& report, const DeviceModel& model) {
-  std::cout << "Firmware Ver.: " << report.firmwareText << "\n"
-            << "NODE ID: " << +report.nodeId << "\n"
-            << "CAN Baud rate: " << report.baudText << "\n"
-            << "EEPROM Status: " << LockText(report.lockSelected) << "\n"
-            << "Status: " << kConnectedStatus << "\n"
-            << ModelSummary(model);
-}
-
-nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel& model, const DeviceImage& image,
-                                 const std::vector<std::string>& notices) {
-  nlohmann::ordered_json j = ModelToJson(model);
-  j["firmwareText"] = report.firmwareText;
-  j["baudText"] = report.baudText;
-  // Parsed beside the display texts, for programs.
-  const FirmwareInfo& fw = model.firmware;
-  j["firmware"] = {{"major", fw.major}, {"minor", fw.minor}, {"year", fw.year}, {"month", fw.month}, {"day", fw.day}};
-  j["baudRateKbps"] = j["baudRate"];
-  j["lockWord"] = image.lockWord;
-  j["lockSelected"] = report.lockSelected;
-  j["arrangementMatches"] = image.arrangementMatches;
-  j["storedSetupInvalid"] = image.storedSetupInvalid;
-  j["storedSettings"] = StoredSettingsName(report.storedSettings);
-  j["notices"] = notices;
-  return j;
-}
-
-// A connected device: what the connect reported and what it filled.
-struct ConnectedDevice {
-  ConnectReport report;
-  DeviceModel model;
-  DeviceImage image;
-  std::vector<std::string> notices;
-};
-
-// Connects on the command's link; on failure reports it, sets the exit code
-// and returns nothing. `reading`: ReadOnly for the audits, which store no word.
-// `prefix` goes before each notice ("/dev/ttyUSB0: ") when several stations run.
-std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context, ImageReading reading,
-                                       const std::string& prefix = {}) {
-  ConnectedDevice device;
-  auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback(), reading);
-  progress.Finish();
-  if (!report) {
-    ReportFailure(context, report.error(), link, progress);
-    return std::nullopt;
-  }
-  device.notices = ReportNotices(*report, context, prefix);
-  device.report = std::move(*report);
-  return device;
-}
-
-void AddPortsCommand(CLI::App& app, Context& context) {
-  CLI::App* ports = app.add_subcommand("ports", "List the serial ports of this computer");
-  ports->add_flag("--json", context.json, "Print the list as JSON");
-  ports->footer("Example: ntbctl ports");
-  ports->callback([&context] {
-    const std::vector<std::string> found = ListSerialPorts();
-    if (context.json) {
-      PrintJsonResult({{"ports", found}});
-    } else {
-      for (const std::string& port : found) std::cout << port << "\n";
-    }
-    context.exitCode = kExitOk;
-  });
-}
-
-void AddProbeCommand(CLI::App& app, Context& context) {
-  struct Options {
-    LinkOptions link;
-  };
-  auto options = std::make_shared<Options>();
-  CLI::App* probe = app.add_subcommand("probe", "Connect to the device and show what it reports");
-  AddLinkOptions(*probe, options->link);
-  probe->add_flag("--json", context.json, "Print the model and the device texts as JSON");
-  probe->footer(Example("probe", " --json"));
-  probe->callback([options, &context] {
-    RunOnLinkThread([&] {
-      Link link(options->link, context.verbose);
-      ProgressLine progress;
-      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
-      if (!device) return;
-      if (context.json) {
-        PrintJsonResult(ProbeJson(device->report, device->model, device->image, device->notices));
-      } else {
-        PrintMainWindow(device->report, device->model);
-      }
-      context.exitCode = kExitOk;
-    });
-  });
-}
 
 // What every station of a download is given besides its port and configuration.
 struct DownloadSettings {
@@ -540,6 +358,8 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   return true;
 }
 
+}  // namespace
+
 void AddDownloadCommand(CLI::App& app, Context& context) {
   struct Options {
     std::vector<std::string> ports;
@@ -717,239 +537,6 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     board.Close();
     ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
   });
-}
-
-// The device after a reset.
-struct ResetDevice {
-  ConnectReport report;
-  DeviceModel model;
-  DeviceImage image;
-};
-
-// Resets one station: connects (to learn its slot count), clears the stored
-// configuration and reconnects. Failures are reported on `context`; the
-// device after the reset, when it was reached.
-std::optional<ResetDevice> ResetStation(const Station& station, int timeout, const std::string& prefix,
-                                        Context& context, ProgressLine& progress, StationResult& result) {
-  const auto start = std::chrono::steady_clock::now();
-  result.start = std::chrono::system_clock::now();
-  result.station = station;
-  Link link({station.port, timeout}, context.verbose, prefix);
-  ResetDevice device;
-  std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
-  [&] {
-    // The reset clears as many words as the connected device has slots. A
-    // Ctrl-C during this connect stops the station before anything is cleared.
-    link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
-    const auto before = ConnectDevice(link.console, device.model, device.image, progress.Callback());
-    progress.Finish();
-    if (!before && link.traced.stopped()) {
-      ReportFailure(context, before.error(), link, progress);
-      return;
-    }
-    link.traced.SetStopRequest({});
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
-      return;
-    }
-    if (!before) {
-      // Nothing sent, or a device that went away: a reset cannot follow.
-      if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
-        ReportFailure(context, before.error(), link, progress);
-        return;
-      }
-      PrintNote(context, "note: " + prefix + "connect before the reset ended with \"" + before.error().message +
-                             "\"; resetting anyway");
-    }
-    report = ResetEeprom(link.console, device.model, device.image, progress.Callback());
-    progress.Finish();
-    if (!report) {
-      ReportFailure(context, report.error(), link, progress);
-      return;
-    }
-    result.device = FactsOf(*report, device.model);
-    result.notices = ReportNotices(*report, context, prefix);
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                  "stopped on request after the reset finished");
-      return;
-    }
-    result.ok = true;
-    result.outcome = "ok";
-    result.message = std::string(kConnectedStatus);
-    result.statusText = std::string(kConnectedStatus);
-  }();
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!report) return std::nullopt;
-  device.report = std::move(*report);
-  return device;
-}
-
-// "/dev/ttyUSB0", "/dev/ttyUSB0 and /dev/ttyUSB1", "A, B and C".
-std::string PortList(const std::vector<std::string>& ports) {
-  std::string text;
-  for (std::size_t i = 0; i < ports.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == ports.size() ? " and " : ", ") + ports[i];
-  return text;
-}
-
-void AddResetCommand(CLI::App& app, Context& context) {
-  struct Options {
-    std::vector<std::string> ports;
-    int timeout = ConsoleLink::kDefaultResponseTimeout;
-    bool yes = false;
-    std::string log;
-    std::string report;
-  };
-  auto options = std::make_shared<Options>();
-  CLI::App* reset = app.add_subcommand("reset", "Delete the configuration stored in the device and reconnect");
-  reset->add_option("--port", options->ports,
-                    std::string(kPortHelp) + "; give it once per station to reset several at once")
-      ->required()
-      ->transform(SystemPortNames());
-  reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
-  reset->add_flag("--yes", options->yes,
-                  "Confirm the reset of every port given (required: reset never asks; without --yes it sends "
-                  "nothing and exits with 2)");
-  reset->add_option("--log", options->log, "Append one JSON line per station to this run log")->check(NonEmptyPath());
-  reset->add_option("--report", options->report,
-                    "Write a CSV file with one row per station (port, node ID, result, message, seconds); never the "
-                    "run log")
-      ->check(NonEmptyPath());
-  reset->add_flag("--json", context.json, "Print the device after the reset, or the failure, as JSON");
-  reset->footer("reset never asks, on a terminal or in a script: without --yes it sends nothing, names the ports\n"
-                "and exits with 2, so that a line never stops at a question nor resets on a stray key.\n" +
-                Example("reset", " --yes") + "\nSeveral stations at once, one --yes for all:\n  ntbctl reset --port " +
-                std::string(kExamplePort) + " --port " + std::string(kExamplePort2) + " --yes --log line2.jsonl");
-  reset->callback([options, &context] {
-    const std::vector<Station> stations = StationsOf(options->ports, "");
-    if (auto distinct = CheckDistinctPorts(stations); !distinct) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
-      return;
-    }
-    if (!options->yes) {
-      const bool several = stations.size() > 1;
-      ReportError(context, kExitUsage, "notConfirmed",
-                  "reset deletes the configuration stored in the NTB-3x60 device" + std::string(several ? "s" : "") +
-                      " on " + PortList(options->ports) + " and reconnects; nothing was sent: add --yes to reset " +
-                      (several ? "them" : "it"));
-      return;
-    }
-    if (!OwnOutputsApart({}, options->log, options->report, context)) return;
-    if (!CheckReportWritable(options->report, context)) return;
-    std::optional<RunLog> log;
-    if (!OpenRunLog(options->log, "reset", context, log)) return;
-    // The first Ctrl-C lets the clearing finish; a second one ends the process at once.
-    const EepromWriteGuard guard(/*polled=*/false);
-    if (stations.size() > 1) {
-      StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
-      const auto results = RunStations(stations, context, board, log,
-                                       [&](const Station& station, Context& stationContext,
-                                           const StationProgress& onProgress, StationResult& result) {
-                                         ProgressLine progress(onProgress);
-                                         ResetStation(station, options->timeout, station.port + ": ", stationContext,
-                                                      progress, result);
-                                       });
-      board.Close();
-      ReportStations(context, results, /*check=*/false, log ? &*log : nullptr, options->report);
-      return;
-    }
-    RunOnLinkThread([&] {
-      StationResult result;
-      Context stationContext = StationContext(context, result);
-      ProgressLine progress;
-      const auto device = ResetStation(stations.front(), options->timeout, "", stationContext, progress, result);
-      std::optional<std::string> logFailure = RecordStation(log, result);
-      if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
-        logFailure = std::move(reportFailure);
-      if (!result.ok) {
-        if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
-        ReportStationFailure(context, result, /*check=*/false);
-        return;
-      }
-      if (logFailure) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "the device was reset, but " + *logFailure);
-        return;
-      }
-      if (context.json) {
-        // The object of one entry of several stations' "devices", with the device it reports.
-        nlohmann::ordered_json out = StationJson(result, /*check=*/false);
-        nlohmann::ordered_json probed = ProbeJson(device->report, device->model, device->image, result.notices);
-        for (auto& [key, value] : probed.items()) out[key] = std::move(value);
-        PrintJsonResult(std::move(out));
-      } else {
-        PrintMainWindow(device->report, device->model);
-      }
-      context.exitCode = kExitOk;
-    });
-  });
-}
-
-constexpr std::string_view kPullDefaultsNote =
-    "the device does not store description, createdBy, errorControl and timeStamp (the EDS header texts, error "
-    "control and time stamp): the file has their defaults; set them before writing the EDS file";
-
-void AddPullCommand(CLI::App& app, Context& context) {
-  struct Options {
-    LinkOptions link;
-    std::string output;
-  };
-  auto options = std::make_shared<Options>();
-  CLI::App* pull = app.add_subcommand("pull", "Save the connected device's configuration as a configuration file");
-  AddLinkOptions(*pull, options->link);
-  pull->add_option("-o,--output", options->output, "Configuration file to write (JSON; \"-\": standard output)")
-      ->required()
-      ->check(NonEmptyPath());
-  pull->add_flag("--json", context.json, "Print the result or the failure as JSON");
-  pull->footer(Example("pull", " -o line2.json"));
-  pull->callback([options, &context] {
-    if (RefusedJsonOnStdout(options->output, context)) return;
-    const bool toStdout = options->output == "-";
-    // Find out before talking to the device that the file can be written.
-    if (!toStdout) {
-      if (auto writable = CheckWritable(Utf8Path(options->output)); !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write " + options->output + ": " + writable.error());
-        return;
-      }
-    }
-    RunOnLinkThread([&] {
-      Link link(options->link, context.verbose);
-      ProgressLine progress;
-      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
-      if (!device) return;
-      Configuration config = ConfigurationFromModel(device->model);
-      config.lock = device->report.lockSelected;
-      // Only the EEPROM's configuration comes from the device; say what the file has in its place.
-      std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
-      if (toStdout) {
-        std::cout << ConfigurationToJsonText(config);
-        if (CheckStandardOutput(context)) context.exitCode = kExitOk;
-        return;
-      }
-      if (auto saved = SaveConfigurationFile(Utf8Path(options->output), config); !saved) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
-        return;
-      }
-      if (context.json) {
-        PrintJsonResult({{"file", options->output},
-                         {"notices", device->notices},
-                         {"fieldsNotStoredInTheDevice", {"description", "createdBy", "errorControl", "timeStamp"}}});
-      } else {
-        std::cout << options->output << "\n";
-      }
-      context.exitCode = kExitOk;
-    });
-  });
-}
-
-}  // namespace
-
-void AddLinkCommands(CLI::App& app, Context& context) {
-  AddPortsCommand(app, context);
-  AddProbeCommand(app, context);
-  AddDownloadCommand(app, context);
-  AddResetCommand(app, context);
-  AddPullCommand(app, context);
 }
 
 }  // namespace ntb::cli

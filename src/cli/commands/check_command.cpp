@@ -16,7 +16,7 @@
 #include "ntb/config/configuration_compare.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
-#include "stations.h"
+#include "stations/stations.h"
 #include "system_serial_port.h"
 #include "tracing_port.h"
 

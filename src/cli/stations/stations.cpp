@@ -1,4 +1,4 @@
-#include "stations.h"
+#include "stations/stations.h"
 
 #ifdef _WIN32
 #include <cstdlib>
