@@ -1,27 +1,21 @@
 #pragma once
-// The app's ties to the system it runs on: the serial port of that system
-// (Win32SerialPort on Windows, QtSerialPort elsewhere), how the help names a
-// port, and where --help and --version write.
+// The app's ties to the system it runs on: how the help names a port, and
+// where --help and --version write. The port itself is
+// ntb/link/system_serial_port.h's.
 
 #include <string_view>
 
 class QApplication;
 
-#ifdef _WIN32
-#include "ntb/link/win32_serial_port.h"
-#else
-#include "ntb/link/qt_serial_port.h"
-#endif
+#include "ntb/link/system_serial_port.h"
 
 namespace ntb::app {
 
 #ifdef _WIN32
-using SystemSerialPort = Win32SerialPort;
 inline constexpr std::string_view kPortArgument = "PORT";
 inline constexpr std::string_view kPortOptionHelp = "serial port to add to the list and preselect (e.g. COM3)";
 inline constexpr std::string_view kPortExample = "COM3";
 #else
-using SystemSerialPort = QtSerialPort;
 inline constexpr std::string_view kPortArgument = "PATH";
 inline constexpr std::string_view kPortOptionHelp =
     "serial port to add to the list and preselect (any path, a pseudo-terminal too)";

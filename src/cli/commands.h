@@ -22,6 +22,7 @@
 #include "ntb/jobs/eds_output.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/model/device_model.h"
+#include "outcome.h"
 
 namespace ntb::cli {
 
@@ -41,12 +42,6 @@ inline constexpr std::string_view kExamplePort = "/dev/ttyUSB0";
 inline constexpr std::string_view kExamplePort2 = "/dev/ttyUSB1";
 #endif
 
-// The "outcome" of a failure that is not a link outcome, in --json reports.
-inline constexpr std::string_view kConfigurationErrorOutcome = "configurationError";
-inline constexpr std::string_view kFileErrorOutcome = "fileError";
-inline constexpr std::string_view kDeviceMismatchOutcome = "deviceMismatch";
-inline constexpr std::string_view kUsageErrorOutcome = "usageError";
-inline constexpr std::string_view kSwitchMismatchOutcome = "switchMismatch";
 
 // The check of every path option: "" names no file, and is a usage error
 // (exit 2) as a missing value is, on every command.
@@ -83,6 +78,10 @@ bool CheckStandardOutput(Context& context);
 // "exitCode"} on stdout; sets the exit code.
 void ReportError(Context& context, int exitCode, std::string_view outcome, const std::string& message,
                  const std::optional<std::string>& statusText = std::nullopt);
+inline void ReportError(Context& context, int exitCode, Outcome outcome, const std::string& message,
+                        const std::optional<std::string>& statusText = std::nullopt) {
+  ReportError(context, exitCode, OutcomeText(outcome), message, statusText);
+}
 
 // Prints a --json result object (with "ok": true added first).
 void PrintJsonResult(nlohmann::ordered_json result);

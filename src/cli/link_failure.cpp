@@ -1,29 +1,38 @@
 #include "link_failure.h"
 
 #include "commands.h"
-#include "process.h"
 
 namespace ntb::cli {
 
-FailureReport DescribeLinkFailure(const LinkFailure& failure, const std::string& port, int timeoutMs,
-                                  std::string_view phase, const TracingPort& traced) {
-  FailureReport report{kExitLinkFailure, std::string(OutcomeName(failure.kind)), failure.message, failure.statusText};
-  if (failure.kind == LinkOutcome::Interrupted || traced.stopped()) {
-    report.exitCode = kExitInterrupted;
-    report.outcome = OutcomeName(LinkOutcome::Interrupted);
-    if (failure.kind != LinkOutcome::Interrupted) {
-      // The stop closed the port under the operation: before the writes nothing was changed.
-      const LinkFailure cut = DescribeFailure(LinkOutcome::Interrupted);
-      report.message = PhaseWrites(phase) ? cut.message : std::string(kInterruptedMessage);
-      report.statusText = PhaseWrites(phase) ? cut.statusText : std::nullopt;
-    }
-    return report;
+FailureReport ReportOf(const jobs::JobFailure& failure) {
+  FailureReport report{kExitLinkFailure, std::string(OutcomeName(failure.failure.kind)), failure.failure.message,
+                       failure.failure.statusText};
+  switch (failure.end) {
+    case jobs::JobEnd::LinkFailed:
+      break;
+    case jobs::JobEnd::PortClosed:
+      report.outcome = OutcomeText(Outcome::PortClosed);
+      break;
+    case jobs::JobEnd::Interrupted:
+      report.exitCode = kExitInterrupted;
+      report.outcome = OutcomeName(LinkOutcome::Interrupted);
+      break;
+    case jobs::JobEnd::DeviceMismatch:
+      report.exitCode = kExitUsage;
+      report.outcome = OutcomeText(Outcome::DeviceMismatch);
+      break;
+    case jobs::JobEnd::SwitchMismatch:
+      report.outcome = OutcomeText(Outcome::SwitchMismatch);
+      break;
+    case jobs::JobEnd::ConfigurationError:
+      report.exitCode = kExitUsage;
+      report.outcome = OutcomeText(Outcome::ConfigurationError);
+      break;
+    case jobs::JobEnd::FileRefused:
+      report.exitCode = kExitFileError;
+      report.outcome = OutcomeText(Outcome::FileError);
+      break;
   }
-  if (failure.kind != LinkOutcome::Timeout) return report;
-  const LinkFailure told = DescribeFailureAt(failure, port, timeoutMs, phase, traced.closedByItself());
-  if (traced.closedByItself()) report.outcome = kPortClosedOutcome;
-  report.message = told.message;
-  report.statusText = told.statusText;
   return report;
 }
 

@@ -46,7 +46,7 @@ int ReportUsageError(const CLI::App& app, const CLI::ParseError& e, ntb::cli::Co
     const int code = app.exit(e);
     return code == 0 ? ntb::cli::kExitOk : ntb::cli::kExitUsage;
   }
-  ntb::cli::ReportError(context, ntb::cli::kExitUsage, ntb::cli::kUsageErrorOutcome,
+  ntb::cli::ReportError(context, ntb::cli::kExitUsage, ntb::cli::Outcome::UsageError,
                         std::string(e.what()) + " (\"ntbctl help\" lists the commands and their options)");
   return ntb::cli::kExitUsage;
 }
@@ -117,7 +117,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
         std::cerr << "; did you mean \"" << closest << "\"?";
       std::cerr << " (\"ntbctl help\" lists the commands)\n";
       if (context.json) {
-        nlohmann::ordered_json j{{"ok", false}, {"outcome", ntb::cli::kUsageErrorOutcome},
+        nlohmann::ordered_json j{{"ok", false}, {"outcome", ntb::cli::OutcomeText(ntb::cli::Outcome::UsageError)},
                                  {"message", "unknown command \"" + typed + "\""}, {"statusText", nullptr},
                                  {"exitCode", ntb::cli::kExitUsage}};
         std::cout << ntb::cli::JsonText(j) << "\n";

@@ -2,8 +2,9 @@
 // What ntbctl needs from the operating system besides files: standard output
 // whose lost writes are noticed, and the interrupt signals (SIGINT, SIGTERM,
 // SIGHUP).
-// process_posix.cpp implements it for POSIX systems (sigaction), and
-// process_win32.cpp for Windows (a console control handler).
+// interrupt_rules.cpp holds what an interrupt does; process_posix.cpp hooks
+// it up on POSIX systems (sigaction), and process_win32.cpp on Windows (a
+// console control handler).
 //
 // Every command ends on an interrupt with exit code 130 ("Interrupted: ...",
 // and with --json the failure object with "outcome": "interrupted"). While the
@@ -15,10 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "ntb/jobs/job_texts.h"
+
 namespace ntb::cli {
 
 // The message of an interrupt outside the EEPROM writes.
-inline constexpr std::string_view kInterruptedMessage = "Interrupted: the device's stored configuration was not changed";
+using jobs::kInterruptedMessage;
 // The message of a second interrupt during a reset's writes.
 inline constexpr std::string_view kResetCutMessage =
     "stopped at once: the device holds a partly cleared configuration. Run the reset again.";

@@ -1,6 +1,7 @@
-// The POSIX side of process.h: sigaction handlers (SIGINT, SIGTERM, SIGHUP) that only use
-// async-signal-safe calls (write, _exit) on texts prepared beforehand, and a
-// stream buffer on descriptor 1 that remembers why a write failed.
+// The POSIX side of process.h: sigaction handlers (SIGINT, SIGTERM, SIGHUP)
+// that do what interrupt_rules.h says with async-signal-safe calls only
+// (write, _exit), and a stream buffer on descriptor 1 that remembers why a
+// write failed.
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,28 +12,20 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <string_view>
 
 #include "commands.h"
 #include "process.h"
 #include "checked_output.h"
+#include "interrupt_rules.h"
 #include "process_texts.h"
 
 namespace ntb::cli {
 namespace {
 
-// What the handler may touch: lock-free atomics, and texts that are made
-// before the handlers can use them and never changed while they can.
-enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
-std::atomic<int> gInterrupts{0};
-std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
-std::atomic<bool> gJson{false};
 std::atomic<bool> gResized{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-StopTexts gInterruptedTexts;
-StopTexts gResetCutTexts;
-
-void WriteRaw(int fd, const std::string& text) {
+void WriteRaw(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -41,24 +34,17 @@ void WriteRaw(int fd, const std::string& text) {
   }
 }
 
-[[noreturn]] void StopNowWith(const StopTexts& texts) {
+[[noreturn]] void StopNowWith(const StopTexts& texts, bool json) {
   WriteRaw(STDERR_FILENO, texts.line);
-  if (gJson.load()) WriteRaw(STDOUT_FILENO, texts.json);
+  if (json) WriteRaw(STDOUT_FILENO, texts.json);
   ::_exit(kExitInterrupted);
 }
 
 extern "C" void OnInterrupt(int) {
   const int savedErrno = errno;
-  const int count = gInterrupts.fetch_add(1) + 1;
-  const auto mode = static_cast<Mode>(gMode.load());
-  if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
-  if (mode == Mode::Stopping) {
-    if (count == 1) WriteRaw(STDERR_FILENO, std::string(kStoppingInterrupt, sizeof kStoppingInterrupt - 1));
-  } else if (count == 1) {
-    WriteRaw(STDERR_FILENO, std::string(kFirstInterrupt, sizeof kFirstInterrupt - 1));
-  } else if (mode == Mode::Unpolled) {
-    StopNowWith(gResetCutTexts);
-  }
+  const InterruptReaction reaction = TakeInterrupt();
+  if (reaction.stop != nullptr) StopNowWith(*reaction.stop, reaction.json);
+  if (!reaction.line.empty()) WriteRaw(STDERR_FILENO, reaction.line);
   errno = savedErrno;
 }
 
@@ -86,8 +72,7 @@ CheckedOutputBuffer<int>& Stdout() {
 }  // namespace
 
 void PrepareProcess() {
-  gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
-  gResetCutTexts = MakeStopTexts(kResetCutMessage);
+  PrepareInterruptTexts();
   std::cout.rdbuf(&Stdout());
   // A reader that went away is a failed write (EPIPE), reported like any other.
   ::signal(SIGPIPE, SIG_IGN);
@@ -103,8 +88,6 @@ void PrepareProcess() {
   ::sigaction(SIGWINCH, &resize, nullptr);
 }
 
-void SetInterruptJson(bool json) { gJson.store(json); }
-
 std::optional<std::string> StandardOutputFailure() {
   std::cout.flush();
   if (Stdout().error() != 0) return std::string(std::strerror(Stdout().error()));
@@ -112,19 +95,9 @@ std::optional<std::string> StandardOutputFailure() {
   return std::nullopt;
 }
 
-EepromWriteGuard::EepromWriteGuard(bool polled) {
-  gInterrupts.store(0);
-  gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
-}
-EepromWriteGuard::~EepromWriteGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
-StopGuard::StopGuard() {
-  gInterrupts.store(0);
-  gMode.store(static_cast<int>(Mode::Stopping));
-}
-StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
-
-bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
-bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
+// Nothing waits for the writes here: a signal does not end the process by itself.
+void WritesBegin() {}
+void WritesEnd() {}
 
 bool StderrTakesRedraws() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -4,13 +4,14 @@
 
 #include "commands.h"
 #include "json_text.h"
+#include "ntb/link/link_outcome.h"
 
 namespace ntb::cli {
 
 StopTexts MakeStopTexts(std::string_view message) {
   nlohmann::ordered_json j;
   j["ok"] = false;
-  j["outcome"] = "interrupted";
+  j["outcome"] = OutcomeName(LinkOutcome::Interrupted);
   j["message"] = message;
   j["statusText"] = nullptr;
   j["exitCode"] = kExitInterrupted;

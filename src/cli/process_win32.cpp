@@ -1,6 +1,6 @@
 // The Windows side of process.h: a console control handler (Ctrl-C,
-// Ctrl-Break, closing the console window, logoff, shutdown) with the same
-// rules and texts as the POSIX signal handlers, and a stream buffer on the
+// Ctrl-Break, closing the console window, logoff, shutdown) that does what
+// interrupt_rules.h says, as the POSIX signal handlers do, and a stream buffer on the
 // standard output handle that remembers why a write failed. Windows calls the
 // handler on a thread of its own; it only touches atomics, texts made before
 // it is installed, WriteFile and ExitProcess.
@@ -19,24 +19,18 @@
 #include "ntb/util/win32_system.h"
 #include "process.h"
 #include "checked_output.h"
+#include "interrupt_rules.h"
 #include "process_texts.h"
 
 namespace ntb::cli {
 namespace {
 
-enum class Mode : int { Immediate, Polled, Unpolled, Stopping };
-std::atomic<int> gInterrupts{0};
-std::atomic<int> gMode{static_cast<int>(Mode::Immediate)};
-std::atomic<bool> gJson{false};
 // Signalled while no EEPROM-writing operation runs; the close events wait for it.
 HANDLE gIdle = nullptr;
 
 // Windows ends the process about 5 s after a close event reaches the
 // handler; the writes of a download take less than that.
 constexpr DWORD kCloseGraceMilliseconds = 4500;
-
-StopTexts gInterruptedTexts;
-StopTexts gResetCutTexts;
 
 // Writes all of `text` to a standard handle; the Win32 error of a failure, or 0.
 DWORD WriteRaw(DWORD standardHandle, const char* data, std::size_t size) {
@@ -53,9 +47,9 @@ DWORD WriteRaw(DWORD standardHandle, const char* data, std::size_t size) {
   return 0;
 }
 
-[[noreturn]] void StopNowWith(const StopTexts& texts) {
+[[noreturn]] void StopNowWith(const StopTexts& texts, bool json) {
   WriteRaw(STD_ERROR_HANDLE, texts.line.data(), texts.line.size());
-  if (gJson.load()) WriteRaw(STD_OUTPUT_HANDLE, texts.json.data(), texts.json.size());
+  if (json) WriteRaw(STD_OUTPUT_HANDLE, texts.json.data(), texts.json.size());
   ::ExitProcess(static_cast<UINT>(kExitInterrupted));
 }
 
@@ -87,16 +81,9 @@ CheckedOutputBuffer<DWORD>& Stdout() {
 }  // namespace
 
 int HandleConsoleEvent(unsigned long event) {
-  const int count = gInterrupts.fetch_add(1) + 1;
-  const auto mode = static_cast<Mode>(gMode.load());
-  if (mode == Mode::Immediate) StopNowWith(gInterruptedTexts);
-  if (mode == Mode::Stopping) {
-    if (count == 1) WriteRaw(STD_ERROR_HANDLE, kStoppingInterrupt, sizeof kStoppingInterrupt - 1);
-  } else if (count == 1) {
-    WriteRaw(STD_ERROR_HANDLE, kFirstInterrupt, sizeof kFirstInterrupt - 1);
-  } else if (mode == Mode::Unpolled) {
-    StopNowWith(gResetCutTexts);
-  }
+  const InterruptReaction reaction = TakeInterrupt();
+  if (reaction.stop != nullptr) StopNowWith(*reaction.stop, reaction.json);
+  if (!reaction.line.empty()) WriteRaw(STD_ERROR_HANDLE, reaction.line.data(), reaction.line.size());
   // After a close, logoff or shutdown event Windows ends the process as soon
   // as the handler returns: hold it until the writes are done.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
@@ -106,14 +93,11 @@ int HandleConsoleEvent(unsigned long event) {
 }
 
 void PrepareProcess() {
-  gInterruptedTexts = MakeStopTexts(kInterruptedMessage);
-  gResetCutTexts = MakeStopTexts(kResetCutMessage);
+  PrepareInterruptTexts();
   if (gIdle == nullptr) gIdle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   std::cout.rdbuf(&Stdout());
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
-
-void SetInterruptJson(bool json) { gJson.store(json); }
 
 std::optional<std::string> StandardOutputFailure() {
   std::cout.flush();
@@ -122,24 +106,14 @@ std::optional<std::string> StandardOutputFailure() {
   return std::nullopt;
 }
 
-EepromWriteGuard::EepromWriteGuard(bool polled) {
+// A close event waits for gIdle: signalled while no EEPROM-writing operation runs.
+void WritesBegin() {
   if (gIdle == nullptr) gIdle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   if (gIdle != nullptr) ::ResetEvent(gIdle);
-  gInterrupts.store(0);
-  gMode.store(static_cast<int>(polled ? Mode::Polled : Mode::Unpolled));
 }
-EepromWriteGuard::~EepromWriteGuard() {
-  gMode.store(static_cast<int>(Mode::Immediate));
+void WritesEnd() {
   if (gIdle != nullptr) ::SetEvent(gIdle);
 }
-StopGuard::StopGuard() {
-  gInterrupts.store(0);
-  gMode.store(static_cast<int>(Mode::Stopping));
-}
-StopGuard::~StopGuard() { gMode.store(static_cast<int>(Mode::Immediate)); }
-
-bool EepromWriteGuard::StopNow() { return gInterrupts.load() >= 2; }
-bool EepromWriteGuard::Interrupted() { return gInterrupts.load() >= 1; }
 
 int StderrColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info{};

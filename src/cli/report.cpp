@@ -58,7 +58,7 @@ bool CheckStandardOutput(Context& context) {
   if (!failure) return true;
   const bool json = context.json;
   context.json = false;  // the failure object could not reach standard output either
-  ReportError(context, kExitFileError, kFileErrorOutcome, "could not write to standard output: " + *failure);
+  ReportError(context, kExitFileError, Outcome::FileError, "could not write to standard output: " + *failure);
   context.json = json;
   context.stdoutFailureReported = true;
   return false;
@@ -72,7 +72,7 @@ std::expected<void, std::string> CheckWritable(const std::filesystem::path& path
 
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context) {
   if (!context.json || output != "-") return false;
-  ReportError(context, kExitUsage, kConfigurationErrorOutcome, "--json and -o - both write to standard output; choose one");
+  ReportError(context, kExitUsage, Outcome::ConfigurationError, "--json and -o - both write to standard output; choose one");
   return true;
 }
 

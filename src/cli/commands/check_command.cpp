@@ -10,44 +10,14 @@
 #include <vector>
 
 #include "commands.h"
+#include "commands/link_support.h"
 #include "compare_output.h"
-#include "link_failure.h"
+#include "ntb/jobs/link_job.h"
 #include "process.h"
-#include "ntb/config/configuration_compare.h"
-#include "ntb/link/connect.h"
-#include "ntb/link/console_link.h"
 #include "stations/stations.h"
-#include "system_serial_port.h"
-#include "tracing_port.h"
 
 namespace ntb::cli {
 namespace {
-
-// Lines for a device whose channel settings are defaults because it holds no
-// usable stored configuration: the comparison alone would not show that.
-std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
-  std::vector<std::string> lines;
-  switch (report.storedSettings) {
-    case StoredSettings::Restored:
-      break;
-    case StoredSettings::StampInvalid:
-      lines.emplace_back("stored configuration: the device's stored time stamp is out of range; it uses defaults");
-      break;
-    case StoredSettings::ArrangementChanged:
-      lines.emplace_back("stored configuration: the device stores another module arrangement; it uses defaults");
-      break;
-    case StoredSettings::Incomplete:
-      lines.emplace_back("stored configuration: the device's last download did not finish; it uses defaults");
-      break;
-    case StoredSettings::NothingStored:
-      lines.emplace_back("stored configuration: the device stores no configuration; it uses defaults");
-      break;
-  }
-  for (const std::uint8_t slot : report.mendedSlots)
-    lines.push_back("slot " + std::to_string(slot) +
-                    ": the device's stored counter or pulse values do not fit their fields; it uses defaults");
-  return lines;
-}
 
 // Checks one station: connects (storing no word) and compares. A link
 // failure is reported on `context`; the differences are in the result.
@@ -57,35 +27,20 @@ void CheckStation(const Station& station, const ConfiguredDevice& offline, int t
   result.start = std::chrono::system_clock::now();
   result.station = station;
   result.configSha256 = offline.sha256;
-  SystemSerialPort port;
-  TracingPort trace(port, context.verbose, label ? station.port + ": " : "");
-  ConsoleLink link(trace);
-  link.SelectPort(station.port);
-  link.SetResponseTimeout(static_cast<std::int16_t>(timeout));
+  Link link({station.port, timeout}, context.verbose, label ? station.port + ": " : "");
   // A check stores nothing: the first Ctrl-C ends it within a tenth of a second.
-  trace.SetStopRequest(&EepromWriteGuard::Interrupted);
-  DeviceModel model;
-  DeviceImage image;
-  std::string phase;
-  const auto report = ConnectDevice(link, model, image, [&](std::string_view step, int percent) {
-    phase = step;
-    if (progress) progress(step, percent);
-  }, ImageReading::ReadOnly);
+  const auto compared = jobs::Check(link.Job(&EepromWriteGuard::Interrupted), offline, {.progress = progress});
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!report) {
-    const FailureReport failure = DescribeLinkFailure(report.error(), station.port, timeout, phase, trace);
-    ReportError(context, failure.exitCode, failure.outcome, failure.message, failure.statusText);
+  if (!compared) {
+    ReportFailure(context, compared.error());
     return;
   }
-  result.device = FactsOf(*report, model);
-  result.notices = ConnectNotices(*report);
-  result.differences = StoredConfigurationLines(*report);
-  const auto compared = CompareConfigurations({model, "device", report->lockSelected},
-                                              {offline.model, "file", offline.lock});
-  result.differences.insert(result.differences.end(), compared.begin(), compared.end());
+  result.device = FactsOf(compared->report, compared->model);
+  result.notices = ConnectNotices(compared->report);
+  result.differences = compared->differences;
   const bool equal = result.differences.empty();
   result.ok = equal;
-  result.outcome = equal ? "equal" : "different";
+  result.outcome = OutcomeText(equal ? Outcome::Equal : Outcome::Different);
   result.exitCode = equal ? kExitOk : kExitDifferent;
   result.message = equal ? "no differences"
                          : std::to_string(result.differences.size()) +
@@ -143,7 +98,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     if (!named) return;
     const std::vector<Station> stations = std::move(*named);
     if (auto distinct = CheckDistinctPorts(stations); !distinct) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+      ReportError(context, kExitUsage, Outcome::UsageError, distinct.error());
       return;
     }
     // The files and the log are checked before any port is opened.

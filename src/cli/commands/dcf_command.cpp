@@ -28,7 +28,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   if (!now) return std::nullopt;
   // Node ID 0 or a bad node name is the configuration's fault, not the file's.
   if (auto problem = DcfNodeProblem(model); problem && model.nodeId == 0) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + *problem);
+    ReportError(context, kExitUsage, Outcome::ConfigurationError, "Cannot write the DCF file: " + *problem);
     return std::nullopt;
   }
   DcfOptions choices = options;
@@ -37,14 +37,14 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   const auto text = jobs::MakeDcfText(model, config, {online, /*strict=*/true, *now}, choices);
   if (!text) {
     // The bit rate or the name the configuration gives: a configuration error, as node ID 0 is.
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, "Cannot write the DCF file: " + text.error());
+    ReportError(context, kExitUsage, Outcome::ConfigurationError, "Cannot write the DCF file: " + text.error());
     return std::nullopt;
   }
   if (target.file == "-") {
     std::cout.write(text->data(), static_cast<std::streamsize>(text->size()));
     std::cout.flush();
     if (!std::cout) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file to standard output");
+      ReportError(context, kExitFileError, Outcome::FileError, "Cannot write the DCF file to standard output");
       return std::nullopt;
     }
     return "-";
@@ -52,7 +52,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   const std::filesystem::path path = target.file ? Utf8Path(*target.file)
                                                  : target.folder / DcfFileName(model.nodeId);
   if (auto written = ReplaceFile(path, *text); !written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome,
+    ReportError(context, kExitFileError, Outcome::FileError,
                 "Cannot write the DCF file " + path.string() + ": " + written.error());
     return std::nullopt;
   }
@@ -96,7 +96,7 @@ void AddDcfCommand(CLI::App& app, Context& context) {
   dcf->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;
     if (auto checked = CheckDcfOptions(options->dcf); !checked) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, checked.error());
+      ReportError(context, kExitUsage, Outcome::UsageError, checked.error());
       return;
     }
     auto offline = LoadConfiguredDevice(options->path, context);
@@ -104,7 +104,7 @@ void AddDcfCommand(CLI::App& app, Context& context) {
     if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the DCF file: " + folder.error());
+        ReportError(context, kExitFileError, Outcome::FileError, "Cannot write the DCF file: " + folder.error());
         return;
       }
     }

@@ -87,7 +87,7 @@ void AddDiffCommand(CLI::App& app, Context& context) {
       "Exit codes: 0 the files are equal, 4 they differ, 2 a file cannot be read or is not a configuration.");
   diff->callback([options, &context] {
     if (options->first == "-" && options->second == "-") {
-      ReportError(context, kExitUsage, kUsageErrorOutcome,
+      ReportError(context, kExitUsage, Outcome::UsageError,
                   "diff reads standard input once: give at most one of the two files as \"-\"");
       return;
     }

@@ -37,6 +37,7 @@
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/link_job.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/sha256.h"
@@ -70,65 +71,6 @@ struct DownloadSettings {
   double retryWait = 0;  // --retry-wait: seconds before each new attempt
 };
 
-// The files a download writes for the connected device, made and checked
-// before the first EEPROM write: their names follow the device's node ID.
-struct StationFiles {
-  std::filesystem::path eds;
-  std::string edsText;
-  std::optional<std::filesystem::path> dcf;
-  std::string dcfText;
-  std::vector<PreparedOutput> outputs;  // the EDS file's, then the DCF file's
-};
-
-constexpr std::string_view kNothingStored = "; nothing was stored in the device";
-
-// Makes the station's EDS (and DCF) text for the device as it will be
-// configured and checks that each file can be written and is not another
-// station's; on failure reports it and returns nothing.
-std::optional<StationFiles> PlanStationFiles(const Station& station, const DeviceModel& model,
-                                             const ConfiguredDevice& configured, const DownloadSettings& settings,
-                                             Context& context) {
-  auto edsText = EdsTextFor(model, configured.config, /*online=*/true, settings.strict, settings.headerTime, context);
-  if (!edsText) return std::nullopt;
-  StationFiles files;
-  const std::filesystem::path folder = Utf8Path(settings.outDir);
-  files.eds = folder / EdsFileName(model.nodeId);
-  files.edsText = std::move(*edsText);
-  if (settings.dcf) {
-    const auto now = settings.headerTime ? settings.headerTime : OutputHeaderTime(context);
-    if (!now) return std::nullopt;
-    auto text = jobs::MakeDcfText(model, configured.config, {/*online=*/true, /*strict=*/true, *now},
-                                  settings.dcfOptions);
-    if (!text) {
-      // Node ID 0, no bit rate or a name readers would cut: one kind of fault, one code.
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
-                  "Cannot write the DCF file: " + text.error() + std::string(kNothingStored));
-      return std::nullopt;
-    }
-    files.dcf = folder / DcfFileName(model.nodeId);
-    files.dcfText = std::move(*text);
-  }
-  const auto check = [&](const std::filesystem::path& path, std::string_view kind, std::string_view text) {
-    auto prepared = jobs::PrepareOutput(path);
-    if (!prepared) {
-      ReportError(context, kExitFileError, kFileErrorOutcome,
-                  jobs::CannotWriteMessage(kind, path, prepared.error()) + std::string(kNothingStored));
-      return false;
-    }
-    files.outputs.push_back(std::move(*prepared));
-    if (settings.claims) {
-      if (auto claimed = settings.claims->Claim(path, station.port, text); !claimed) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, claimed.error() + std::string(kNothingStored));
-        return false;
-      }
-    }
-    return true;
-  };
-  if (!check(files.eds, "EDS", files.edsText)) return std::nullopt;
-  if (files.dcf && !check(*files.dcf, "DCF", files.dcfText)) return std::nullopt;
-  return files;
-}
-
 // The SHA-256 of the EEPROM words a download wrote: blocks 0, 1, 3, 4 and 5
 // in the order written, each region's bytes.
 std::string DownloadedImageSha256(const DeviceImage& image) {
@@ -141,7 +83,7 @@ std::string DownloadedImageSha256(const DeviceImage& image) {
 // Runs a download on one station. Failures are reported on `context` (a
 // station context records them in the result). Everything that can refuse
 // the station after the connect (the modules, the switches, the files) is
-// decided before the first EEPROM write.
+// decided by the job before the first EEPROM write.
 void DownloadStation(const Station& station, const ConfiguredDevice& configured, const DownloadSettings& settings,
                      Context& context, ProgressLine& progress, StationResult& result) {
   const auto start = std::chrono::steady_clock::now();
@@ -153,59 +95,41 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   const LinkOptions linkOptions{station.port, settings.timeout};
   const std::string prefix = settings.batch ? station.port + ": " : "";
   Link link(linkOptions, context.verbose, prefix);
-  // A connect stores nothing: the first Ctrl-C ends it within a tenth of a second.
-  link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
-  // The maker's connect: the download writes next.
-  auto device = Connect(link, progress, context, ImageReading::StoreBack, prefix);
-  if (!device) return done();
-  result.device = FactsOf(device->report, device->model);
-  result.notices = device->notices;
-  DeviceModel& model = device->model;
-  DeviceImage& image = device->image;
-  if (const auto differences = ConfigureConnectedDevice(configured, model); !differences.empty()) {
-    std::string message = station.config + " does not match the device on " + station.port + ":";
-    for (const std::string& difference : differences) message += "\n  " + difference;
-    ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
-    return done();
+  jobs::DownloadInputs inputs;
+  inputs.configured = &configured;
+  inputs.configName = station.config;
+  inputs.outDir = Utf8Path(settings.outDir);
+  inputs.strict = settings.strict;
+  inputs.headerTime = *settings.headerTime;
+  inputs.dcf = settings.dcf;
+  inputs.dcfChoices = settings.dcfOptions;
+  inputs.verify = !settings.noVerify;
+  inputs.requireSwitchMatch = settings.requireSwitchMatch;
+  inputs.stamp = CurrentLocalStamp();
+  if (settings.claims) {
+    inputs.claim = [&](const std::filesystem::path& path, std::string_view text) {
+      return settings.claims->Claim(path, station.port, text);
+    };
   }
-  const std::vector<std::string> switches = SwitchNotices(configured, model);
-  for (const std::string& notice : switches) {
-    PrintNote(context, "warning: " + prefix + notice);
-    result.notices.push_back(notice);
-  }
-  if (settings.requireSwitchMatch && !switches.empty()) {
-    std::string message = "the switches of the device on " + station.port + " do not match " + station.config + ":";
-    for (const std::string& notice : switches) message += "\n  " + notice;
-    message += "\nnothing was stored in the device (set its switches, or leave out --require-switch-match)";
-    ReportError(context, kExitLinkFailure, kSwitchMismatchOutcome, message);
-    return done();
-  }
-  auto files = PlanStationFiles(station, model, configured, settings, context);
-  if (!files) return done();
-  SetLockOption(image, configured.lock);
-
-  DownloadOptions downloadOptions;
-  downloadOptions.verify = !settings.noVerify;
-  downloadOptions.stopNow = &EepromWriteGuard::StopNow;
-  // The command holds the interrupt guard: a station that has not begun to
-  // write when Ctrl-C comes does not begin; once it writes, only a second
-  // Ctrl-C stops it.
-  if (EepromWriteGuard::Interrupted()) {
-    ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
-    return done();
-  }
-  link.traced.SetStopRequest(&EepromWriteGuard::StopNow);
-  const auto downloaded = DownloadConfiguration(link.console, model, image, CurrentLocalStamp(), progress.Callback(),
-                                                downloadOptions);
-  const bool interrupted = EepromWriteGuard::Interrupted();
+  // The command holds the interrupt guard: the first Ctrl-C ends the connect
+  // within a tenth of a second, and a station that has not begun to write
+  // does not begin; once it writes, only a second Ctrl-C stops it.
+  jobs::DownloadOutcome outcome =
+      jobs::Download(link.Job(&EepromWriteGuard::Interrupted, &EepromWriteGuard::StopNow), inputs,
+                     ShownEvents(progress, context, prefix));
   progress.Finish();
-  if (!downloaded) {
-    ReportFailure(context, downloaded.error(), link, progress);
+  if (outcome.report) {
+    result.device = FactsOf(*outcome.report, outcome.model);
+    result.notices = outcome.notices;
+  }
+  if (outcome.failure) {
+    ReportFailure(context, *outcome.failure);
     return done();
   }
-  result.verified = downloadOptions.verify;
-  result.imageSha256 = DownloadedImageSha256(image);
-  if (interrupted) {
+  const DeviceModel& model = outcome.model;
+  result.verified = outcome.verified;
+  result.imageSha256 = DownloadedImageSha256(outcome.image);
+  if (outcome.stoppedAfterWrites) {
     ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
                 "stopped on request after the download finished: the device holds the whole new "
                 "configuration; no EDS file was written");
@@ -215,28 +139,21 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   // removed meanwhile).
   RemakeFile remake{"eds", station.config, settings.outDir, model.nodeId, configured.config.nodeId, settings.strict,
                      &settings.dcfOptions};
-  if (auto written = files->outputs.at(0).Write(files->edsText); !written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome,
-                "Cannot write the EDS file " + files->eds.string() + ": " + written.error() + "\n" +
-                    DeviceHoldsNewConfiguration("EDS", remake));
-    return done();
-  }
-  result.edsFile = files->eds.string();
-  result.edsSha256 = Sha256Hex(files->edsText);
-  if (files->dcf) {
-    RemakeFile remakeDcf = remake;
-    remakeDcf.command = "dcf";
-    if (auto written = files->outputs.at(1).Write(files->dcfText); !written) {
-      ReportError(context, kExitFileError, kFileErrorOutcome,
-                  "Cannot write the DCF file " + files->dcf->string() + ": " + written.error() + "\n" +
-                      DeviceHoldsNewConfiguration("DCF", remakeDcf));
+  for (jobs::PlannedOutput& file : outcome.outputs) {
+    const bool eds = file.kind == "EDS";
+    RemakeFile remakeFile = remake;
+    if (!eds) remakeFile.command = "dcf";
+    if (auto written = file.output.Write(file.text); !written) {
+      ReportError(context, kExitFileError, Outcome::FileError,
+                  "Cannot write the " + std::string(file.kind) + " file " + file.path.string() + ": " +
+                      written.error() + "\n" + DeviceHoldsNewConfiguration(file.kind, remakeFile));
       return done();
     }
-    result.dcfFile = files->dcf->string();
-    result.dcfSha256 = Sha256Hex(files->dcfText);
+    (eds ? result.edsFile : result.dcfFile) = file.path.string();
+    (eds ? result.edsSha256 : result.dcfSha256) = Sha256Hex(file.text);
   }
   result.ok = true;
-  result.outcome = "ok";
+  result.outcome = OutcomeText(Outcome::Ok);
   result.message = std::string(kDownloadDoneStatus);
   result.statusText = std::string(kDownloadDoneStatus);
   result.exitCode = kExitOk;
@@ -247,7 +164,7 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
 // be opened): --retry tries it again. A refusal or a mismatch would only
 // come again.
 bool FailedOnLink(const StationResult& result) {
-  return result.outcome == OutcomeName(LinkOutcome::Timeout) || result.outcome == kPortClosedOutcome ||
+  return result.outcome == OutcomeName(LinkOutcome::Timeout) || result.outcome == OutcomeText(Outcome::PortClosed) ||
          result.outcome == OutcomeName(LinkOutcome::CannotOpen);
 }
 
@@ -296,12 +213,12 @@ struct BatchPlan {
 
 bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Context& context) {
   if (auto distinct = CheckDistinctPorts(plan.stations); !distinct) {
-    ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+    ReportError(context, kExitUsage, Outcome::UsageError, distinct.error());
     return false;
   }
   if (settings.dcf) {
     if (auto checked = CheckDcfOptions(settings.dcfOptions); !checked) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, checked.error());
+      ReportError(context, kExitUsage, Outcome::UsageError, checked.error());
       return false;
     }
   }
@@ -314,7 +231,7 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   plan.headerTime = OutputHeaderTime(context);
   if (!plan.headerTime) return false;
   if (auto folder = MakeOutputFolder(Utf8Path(settings.outDir)); !folder) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+    ReportError(context, kExitFileError, Outcome::FileError, "Cannot write the EDS file: " + folder.error());
     return false;
   }
   // Each file name once, with the text the configuration gives it; two
@@ -340,13 +257,13 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     }
     for (auto& [path, kind, text] : files) {
       if (auto writable = jobs::CheckOutput(path); !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, jobs::CannotWriteMessage(kind, path, writable.error()));
+        ReportError(context, kExitFileError, Outcome::FileError, jobs::CannotWriteMessage(kind, path, writable.error()));
         return false;
       }
       if (!text) continue;  // the device decides; the station checks again before it writes
       const auto [earlier, added] = planned.emplace(path, Planned{station.port, *text});
       if (!added && earlier->second.text != *text) {
-        ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+        ReportError(context, kExitUsage, Outcome::ConfigurationError,
                     "the stations on " + earlier->second.port + " and " + station.port +
                         " would write different files under one name, " + path.string() +
                         "; nothing was sent (give them configurations with different node IDs, or run them apart "
@@ -448,7 +365,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
       if (!options->onlyFailed.empty()) {
         auto left = StationsNotDone(stations, Utf8Path(options->onlyFailed));
         if (!left) {
-          ReportError(context, kExitUsage, kUsageErrorOutcome, left.error());
+          ReportError(context, kExitUsage, Outcome::UsageError, left.error());
           return;
         }
         if (left->empty()) {
@@ -496,7 +413,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
         }
         std::cerr << kDownloadDoneStatus << "\n";
         if (logFailure) {
-          ReportError(context, kExitFileError, kFileErrorOutcome,
+          ReportError(context, kExitFileError, Outcome::FileError,
                       "the device holds the new configuration and " + *result.edsFile + " was written, but " +
                           *logFailure);
           return;

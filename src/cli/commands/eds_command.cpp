@@ -17,7 +17,7 @@ namespace ntb::cli {
 std::optional<LocalDateTime> OutputHeaderTime(Context& context) {
   auto now = jobs::OutputHeaderTime();
   if (!now) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, now.error());
+    ReportError(context, kExitUsage, Outcome::ConfigurationError, now.error());
     return std::nullopt;
   }
   return *now;
@@ -63,7 +63,7 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   }
   if (target.file) {
     if (auto written = ReplaceFile(Utf8Path(*target.file), text); !written) {
-      ReportError(context, kExitFileError, kFileErrorOutcome,
+      ReportError(context, kExitFileError, Outcome::FileError,
                   "Cannot write the EDS file " + *target.file + ": " + written.error());
       return std::nullopt;
     }
@@ -71,7 +71,7 @@ std::optional<std::string> WriteEdsFor(const DeviceModel& model, const Configura
   }
   const auto written = WriteEdsFile(target.folder, text, model.nodeId);
   if (!written) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, written.error());
+    ReportError(context, kExitFileError, Outcome::FileError, written.error());
     return std::nullopt;
   }
   return written->string();
@@ -140,7 +140,7 @@ void AddEdsCommand(CLI::App& app, Context& context) {
     if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "Cannot write the EDS file: " + folder.error());
+        ReportError(context, kExitFileError, Outcome::FileError, "Cannot write the EDS file: " + folder.error());
         return;
       }
     }

@@ -21,18 +21,33 @@ void AddLinkOptions(CLI::App& command, LinkOptions& options) {
 
 ProgressLine::ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
 
-void ReportFailure(Context& context, const LinkFailure& failure, const Link& link, const ProgressLine& progress) {
-  const FailureReport report =
-      DescribeLinkFailure(failure, link.options.port, link.options.timeout, progress.phase(), link.traced);
-  ReportError(context, report.exitCode, report.outcome, report.message, report.statusText);
+jobs::JobEvents ShownEvents(ProgressLine& progress, const Context& context, const std::string& prefix) {
+  jobs::JobEvents events;
+  events.progress = progress.Callback();
+  events.step = [&progress](jobs::JobStep) { progress.Finish(); };
+  events.notice = [&progress, &context, prefix](const jobs::JobNotice& notice) {
+    progress.Finish();
+    switch (notice.kind) {
+      case jobs::NoticeKind::Connect:
+        PrintNote(context, prefix + notice.text);
+        break;
+      case jobs::NoticeKind::Switch:
+        PrintNote(context, "warning: " + prefix + notice.text);
+        break;
+      case jobs::NoticeKind::Unmapped:
+        PrintNote(context, "warning: " + notice.text);
+        break;
+      case jobs::NoticeKind::Note:
+        PrintNote(context, "note: " + prefix + notice.text);
+        break;
+    }
+  };
+  return events;
 }
 
-// The notices of a connect, on stderr; the same texts for the JSON report.
-std::vector<std::string> ReportNotices(const ConnectReport& report, const Context& context,
-                                       const std::string& prefix) {
-  const std::vector<std::string> notices = ConnectNotices(report);
-  for (const std::string& notice : notices) PrintNote(context, prefix + notice);
-  return notices;
+void ReportFailure(Context& context, const jobs::JobFailure& failure) {
+  const FailureReport report = ReportOf(failure);
+  ReportError(context, report.exitCode, report.outcome, report.message, report.statusText);
 }
 
 namespace {
@@ -77,23 +92,6 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   j["storedSettings"] = StoredSettingsName(report.storedSettings);
   j["notices"] = notices;
   return j;
-}
-
-// Connects on the command's link; on failure reports it, sets the exit code
-// and returns nothing. `reading`: ReadOnly for the audits, which store no word.
-// `prefix` goes before each notice ("/dev/ttyUSB0: ") when several stations run.
-std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context, ImageReading reading,
-                                       const std::string& prefix) {
-  ConnectedDevice device;
-  auto report = ConnectDevice(link.console, device.model, device.image, progress.Callback(), reading);
-  progress.Finish();
-  if (!report) {
-    ReportFailure(context, report.error(), link, progress);
-    return std::nullopt;
-  }
-  device.notices = ReportNotices(*report, context, prefix);
-  device.report = std::move(*report);
-  return device;
 }
 
 }  // namespace ntb::cli

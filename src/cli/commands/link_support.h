@@ -1,8 +1,8 @@
 #pragma once
-// What the link commands (ports, probe, download, reset, pull) share: the
-// --port and --timeout options, the progress line on stderr, the production
-// port on the link thread, the connect with its notices and the failure
-// report of a link operation.
+// What the link commands (ports, probe, download, reset, pull, check) share:
+// the --port and --timeout options, the progress line on stderr, the
+// production port on the link thread, the events of a job as they are shown
+// and the report of its failure.
 
 #include <functional>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "link_failure.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
+#include "ntb/jobs/link_job.h"
 #include "system_serial_port.h"
 #include "tracing_port.h"
 
@@ -45,7 +46,6 @@ class ProgressLine {
 
   LinkProgress Callback() {
     return [this](std::string_view phase, int percent) {
-      phase_ = phase;
       if (forward_) forward_(phase, percent);
       if (!shown_) return;
       std::fprintf(stderr, "\r%-40.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
@@ -53,8 +53,6 @@ class ProgressLine {
       active_ = true;
     };
   }
-  // The step the operation was at ("Reading block 4", "Writing block 1").
-  const std::string& phase() const { return phase_; }
   void Finish() {
     if (active_) std::fputc('\n', stderr);
     active_ = false;
@@ -64,7 +62,6 @@ class ProgressLine {
   bool shown_;
   std::function<void(std::string_view, int)> forward_;
   bool active_ = false;
-  std::string phase_;
 };
 
 // The link of one command: the production port on the link thread.
@@ -74,36 +71,34 @@ struct Link {
     console.SelectPort(options.port);
     console.SetResponseTimeout(static_cast<std::int16_t>(options.timeout));
   }
+  // The link as a job takes it, with the command's stop requests (Ctrl-C).
+  jobs::JobLink Job(std::function<bool()> stopBeforeWrites = {}, std::function<bool()> stopWrites = {}) {
+    return {console,
+            options.port,
+            options.timeout,
+            [this] { return traced.closedByItself(); },
+            std::move(stopBeforeWrites),
+            std::move(stopWrites),
+            [this](std::function<bool()> stop) { traced.SetStopRequest(std::move(stop)); }};
+  }
   LinkOptions options;
   SystemSerialPort port;
   TracingPort traced;
   ConsoleLink console;
 };
 
-void ReportFailure(Context& context, const LinkFailure& failure, const Link& link, const ProgressLine& progress);
+// What a job tells while it runs, shown by the command: the progress line
+// (ended at each new step) and the notices on stderr. `prefix` goes before
+// each notice ("/dev/ttyUSB0: ") when several stations run.
+jobs::JobEvents ShownEvents(ProgressLine& progress, const Context& context, const std::string& prefix = {});
 
-// The notices of a connect, on stderr; the same texts for the JSON report.
-std::vector<std::string> ReportNotices(const ConnectReport& report, const Context& context,
-                                       const std::string& prefix = {});
+// Ends the command with the failure of a job.
+void ReportFailure(Context& context, const jobs::JobFailure& failure);
 
 // The device's texts as the main window shows them, then the model.
 void PrintMainWindow(const ConnectReport& report, const DeviceModel& model);
 // The probe's JSON: the model, the device texts and the notices.
 nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel& model, const DeviceImage& image,
                                  const std::vector<std::string>& notices);
-
-// A connected device: what the connect reported and what it filled.
-struct ConnectedDevice {
-  ConnectReport report;
-  DeviceModel model;
-  DeviceImage image;
-  std::vector<std::string> notices;
-};
-
-// Connects on the command's link; on failure reports it, sets the exit code
-// and returns nothing. `reading`: ReadOnly for the audits, which store no word.
-// `prefix` goes before each notice ("/dev/ttyUSB0: ") when several stations run.
-std::optional<ConnectedDevice> Connect(Link& link, ProgressLine& progress, Context& context, ImageReading reading,
-                                       const std::string& prefix = {});
 
 }  // namespace ntb::cli

@@ -172,7 +172,7 @@ void AddModels(CLI::App& app, Context& context) {
     } else if (const auto model = OfflineModelNamed(options->model)) {
       PrintOne(FactsFor(std::string(*model)), context);
     } else {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, UnknownModelMessage(options->model));
+      ReportError(context, kExitUsage, Outcome::ConfigurationError, UnknownModelMessage(options->model));
       return;
     }
     context.exitCode = kExitOk;
@@ -207,7 +207,7 @@ void AddInit(CLI::App& app, Context& context) {
       "Example: ntbctl init --slots 4 --modules 4022,43105RC,none,4012H16 -o line2.json");
   init->callback([options, &context] {
     if (options->modules.size() != static_cast<std::size_t>(options->slots)) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+      ReportError(context, kExitUsage, Outcome::ConfigurationError,
                   "--modules: give one model per slot (" + std::to_string(options->slots) + "), got " +
                       std::to_string(options->modules.size()));
       return;
@@ -225,7 +225,7 @@ void AddInit(CLI::App& app, Context& context) {
       }
       const auto model = OfflineModelNamed(name);
       if (!model) {
-        ReportError(context, kExitUsage, kConfigurationErrorOutcome,
+        ReportError(context, kExitUsage, Outcome::ConfigurationError,
                     "--modules slot " + std::to_string(i) + ": " + UnknownModelMessage(name));
         return;
       }
@@ -234,7 +234,7 @@ void AddInit(CLI::App& app, Context& context) {
     for (const std::string& warning : ConfigurationWarnings(config)) std::cerr << "ntbctl: warning: " << warning << "\n";
     const auto model = BuildOfflineModel(config);
     if (!model) {
-      ReportError(context, kExitUsage, kConfigurationErrorOutcome, model.error());
+      ReportError(context, kExitUsage, Outcome::ConfigurationError, model.error());
       return;
     }
     // Every slot's default settings, as the channel panel would store them.
@@ -248,7 +248,7 @@ void AddInit(CLI::App& app, Context& context) {
       std::cout << ConfigurationToJsonText(complete);
       if (!CheckStandardOutput(context)) return;
     } else if (auto saved = SaveConfigurationFile(Utf8Path(options->output), complete); !saved) {
-      ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
+      ReportError(context, kExitFileError, Outcome::FileError, saved.error());
       return;
     } else {
       std::cerr << "ntbctl: wrote " << options->output << "\n";

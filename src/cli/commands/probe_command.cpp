@@ -1,47 +1,10 @@
 // ntbctl probe: connect to a device and show what it reports, storing nothing.
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <iostream>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "commands/link_support.h"
-#include "link_failure.h"
-#include "process.h"
-#include "ntb/config/configuration.h"
-#include "ntb/config/configured_device.h"
-#include "ntb/config/device_match.h"
-#include "ntb/config/setting_values.h"
-#include "ntb/link/connect.h"
-#include "ntb/link/console_link.h"
-#include "ntb/link/download.h"
-#include "ntb/link/eeprom_reset.h"
-#include "ntb/model/catalogue.h"
-#include "ntb/canopen/dcf_writer.h"
-#include "ntb/canopen/pdo_definitions.h"
-#include "ntb/jobs/eds_output.h"
-#include "ntb/jobs/output_plan.h"
-#include "ntb/util/replace_file.h"
-#include "ntb/util/sha256.h"
-#include "ntb/util/utf8_path.h"
-#include "stations/stations.h"
-#include "tracing_port.h"
-#include "system_serial_port.h"
-
+#include "ntb/jobs/link_job.h"
 
 namespace ntb::cli {
 
@@ -58,12 +21,19 @@ void AddProbeCommand(CLI::App& app, Context& context) {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
       ProgressLine progress;
-      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
-      if (!device) return;
+      DeviceModel model;
+      DeviceImage image;
+      const auto report =
+          jobs::Connect(link.Job(), model, image, ImageReading::ReadOnly, ShownEvents(progress, context));
+      progress.Finish();
+      if (!report) {
+        ReportFailure(context, report.error());
+        return;
+      }
       if (context.json) {
-        PrintJsonResult(ProbeJson(device->report, device->model, device->image, device->notices));
+        PrintJsonResult(ProbeJson(*report, model, image, ConnectNotices(*report)));
       } else {
-        PrintMainWindow(device->report, device->model);
+        PrintMainWindow(*report, model);
       }
       context.exitCode = kExitOk;
     });

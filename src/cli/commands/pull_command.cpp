@@ -1,48 +1,15 @@
 // ntbctl pull: the connected device's configuration as a configuration file,
 // read without storing any word.
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <iostream>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "commands/link_support.h"
-#include "link_failure.h"
-#include "process.h"
 #include "ntb/config/configuration.h"
-#include "ntb/config/configured_device.h"
-#include "ntb/config/device_match.h"
-#include "ntb/config/setting_values.h"
-#include "ntb/link/connect.h"
-#include "ntb/link/console_link.h"
-#include "ntb/link/download.h"
-#include "ntb/link/eeprom_reset.h"
-#include "ntb/model/catalogue.h"
-#include "ntb/canopen/dcf_writer.h"
-#include "ntb/canopen/pdo_definitions.h"
-#include "ntb/jobs/eds_output.h"
-#include "ntb/jobs/output_plan.h"
-#include "ntb/util/replace_file.h"
-#include "ntb/util/sha256.h"
+#include "ntb/jobs/link_job.h"
 #include "ntb/util/utf8_path.h"
-#include "stations/stations.h"
-#include "tracing_port.h"
-#include "system_serial_port.h"
-
 
 namespace ntb::cli {
 
@@ -73,17 +40,20 @@ void AddPullCommand(CLI::App& app, Context& context) {
     // Find out before talking to the device that the file can be written.
     if (!toStdout) {
       if (auto writable = CheckWritable(Utf8Path(options->output)); !writable) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write " + options->output + ": " + writable.error());
+        ReportError(context, kExitFileError, Outcome::FileError, "cannot write " + options->output + ": " + writable.error());
         return;
       }
     }
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
       ProgressLine progress;
-      auto device = Connect(link, progress, context, ImageReading::ReadOnly);
-      if (!device) return;
-      Configuration config = ConfigurationFromModel(device->model);
-      config.lock = device->report.lockSelected;
+      auto pulled = jobs::Pull(link.Job(), ShownEvents(progress, context));
+      progress.Finish();
+      if (!pulled) {
+        ReportFailure(context, pulled.error());
+        return;
+      }
+      const Configuration& config = pulled->config;
       // Only the EEPROM's configuration comes from the device; say what the file has in its place.
       std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
       if (toStdout) {
@@ -92,12 +62,12 @@ void AddPullCommand(CLI::App& app, Context& context) {
         return;
       }
       if (auto saved = SaveConfigurationFile(Utf8Path(options->output), config); !saved) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, saved.error());
+        ReportError(context, kExitFileError, Outcome::FileError, saved.error());
         return;
       }
       if (context.json) {
         PrintJsonResult({{"file", options->output},
-                         {"notices", device->notices},
+                         {"notices", ConnectNotices(pulled->report)},
                          {"fieldsNotStoredInTheDevice", {"description", "createdBy", "errorControl", "timeStamp"}}});
       } else {
         std::cout << options->output << "\n";

@@ -1,20 +1,11 @@
 // ntbctl reset: clear the stored configuration of one device or several
 // stations (asks on a terminal, or needs --yes) and reconnect.
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,96 +13,46 @@
 #include "commands.h"
 #include "commands/link_support.h"
 #include "link_failure.h"
+#include "ntb/jobs/link_job.h"
 #include "process.h"
-#include "ntb/config/configuration.h"
-#include "ntb/config/configured_device.h"
-#include "ntb/config/device_match.h"
-#include "ntb/config/setting_values.h"
-#include "ntb/link/connect.h"
-#include "ntb/link/console_link.h"
-#include "ntb/link/download.h"
-#include "ntb/link/eeprom_reset.h"
-#include "ntb/model/catalogue.h"
-#include "ntb/canopen/dcf_writer.h"
-#include "ntb/canopen/pdo_definitions.h"
-#include "ntb/jobs/eds_output.h"
-#include "ntb/jobs/output_plan.h"
-#include "ntb/util/replace_file.h"
-#include "ntb/util/sha256.h"
-#include "ntb/util/utf8_path.h"
 #include "stations/stations.h"
-#include "tracing_port.h"
-#include "system_serial_port.h"
-
 
 namespace ntb::cli {
 
 namespace {
 
-// The device after a reset.
-struct ResetDevice {
-  ConnectReport report;
-  DeviceModel model;
-  DeviceImage image;
-};
-
 // Resets one station: connects (to learn its slot count), clears the stored
 // configuration and reconnects. Failures are reported on `context`; the
 // device after the reset, when it was reached.
-std::optional<ResetDevice> ResetStation(const Station& station, int timeout, const std::string& prefix,
-                                        Context& context, ProgressLine& progress, StationResult& result) {
+std::optional<jobs::ResetOutcome> ResetStation(const Station& station, int timeout, const std::string& prefix,
+                                               Context& context, ProgressLine& progress, StationResult& result) {
   const auto start = std::chrono::steady_clock::now();
   result.start = std::chrono::system_clock::now();
   result.station = station;
   Link link({station.port, timeout}, context.verbose, prefix);
-  ResetDevice device;
-  std::expected<ConnectReport, LinkFailure> report = std::unexpected(LinkFailure{});
-  [&] {
-    // The reset clears as many words as the connected device has slots. A
-    // Ctrl-C during this connect stops the station before anything is cleared.
-    link.traced.SetStopRequest(&EepromWriteGuard::Interrupted);
-    const auto before = ConnectDevice(link.console, device.model, device.image, progress.Callback());
-    progress.Finish();
-    if (!before && link.traced.stopped()) {
-      ReportFailure(context, before.error(), link, progress);
-      return;
-    }
-    link.traced.SetStopRequest({});
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted), std::string(kInterruptedMessage));
-      return;
-    }
-    if (!before) {
-      // Nothing sent, or a device that went away: a reset cannot follow.
-      if (NothingWasSent(before.error()) || link.traced.closedByItself()) {
-        ReportFailure(context, before.error(), link, progress);
-        return;
-      }
-      PrintNote(context, "note: " + prefix + "connect before the reset ended with \"" + before.error().message +
-                             "\"; resetting anyway");
-    }
-    report = ResetEeprom(link.console, device.model, device.image, progress.Callback());
-    progress.Finish();
-    if (!report) {
-      ReportFailure(context, report.error(), link, progress);
-      return;
-    }
-    result.device = FactsOf(*report, device.model);
-    result.notices = ReportNotices(*report, context, prefix);
-    if (EepromWriteGuard::Interrupted()) {
-      ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
-                  "stopped on request after the reset finished");
-      return;
-    }
+  // A Ctrl-C during the first connect stops the station before anything is
+  // cleared; once the clearing runs, a second one ends the process.
+  jobs::ResetOutcome outcome = jobs::Reset(link.Job(&EepromWriteGuard::Interrupted), {}, {}, {.connectFirst = true},
+                                           ShownEvents(progress, context, prefix));
+  progress.Finish();
+  if (outcome.report) {
+    result.device = FactsOf(*outcome.report, outcome.model);
+    result.notices = ConnectNotices(*outcome.report);
+  }
+  if (outcome.failure) {
+    ReportFailure(context, *outcome.failure);
+  } else if (outcome.stoppedAfterWrites) {
+    ReportError(context, kExitInterrupted, OutcomeName(LinkOutcome::Interrupted),
+                "stopped on request after the reset finished");
+  } else {
     result.ok = true;
-    result.outcome = "ok";
+    result.outcome = OutcomeText(Outcome::Ok);
     result.message = std::string(kConnectedStatus);
     result.statusText = std::string(kConnectedStatus);
-  }();
+  }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!report) return std::nullopt;
-  device.report = std::move(*report);
-  return device;
+  if (!outcome.report) return std::nullopt;
+  return outcome;
 }
 
 // "/dev/ttyUSB0", "/dev/ttyUSB0 and /dev/ttyUSB1", "A, B and C".
@@ -155,12 +96,12 @@ void AddResetCommand(CLI::App& app, Context& context) {
   reset->callback([options, &context] {
     const std::vector<Station> stations = StationsOf(options->ports, "");
     if (auto distinct = CheckDistinctPorts(stations); !distinct) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+      ReportError(context, kExitUsage, Outcome::UsageError, distinct.error());
       return;
     }
     if (!options->yes) {
       const bool several = stations.size() > 1;
-      ReportError(context, kExitUsage, "notConfirmed",
+      ReportError(context, kExitUsage, Outcome::NotConfirmed,
                   "reset deletes the configuration stored in the NTB-3x60 device" + std::string(several ? "s" : "") +
                       " on " + PortList(options->ports) + " and reconnects; nothing was sent: add --yes to reset " +
                       (several ? "them" : "it"));
@@ -199,17 +140,17 @@ void AddResetCommand(CLI::App& app, Context& context) {
         return;
       }
       if (logFailure) {
-        ReportError(context, kExitFileError, kFileErrorOutcome, "the device was reset, but " + *logFailure);
+        ReportError(context, kExitFileError, Outcome::FileError, "the device was reset, but " + *logFailure);
         return;
       }
       if (context.json) {
         // The object of one entry of several stations' "devices", with the device it reports.
         nlohmann::ordered_json out = StationJson(result, /*check=*/false);
-        nlohmann::ordered_json probed = ProbeJson(device->report, device->model, device->image, result.notices);
+        nlohmann::ordered_json probed = ProbeJson(*device->report, device->model, device->image, result.notices);
         for (auto& [key, value] : probed.items()) out[key] = std::move(value);
         PrintJsonResult(std::move(out));
       } else {
-        PrintMainWindow(device->report, device->model);
+        PrintMainWindow(*device->report, device->model);
       }
       context.exitCode = kExitOk;
     });

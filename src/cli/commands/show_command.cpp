@@ -12,7 +12,7 @@ namespace ntb::cli {
 std::optional<ConfiguredDevice> LoadConfiguredDevice(const std::string& path, Context& context) {
   auto configured = ReadConfiguration(path);
   if (!configured) {
-    ReportError(context, kExitUsage, kConfigurationErrorOutcome, configured.error());
+    ReportError(context, kExitUsage, Outcome::ConfigurationError, configured.error());
     return std::nullopt;
   }
   for (const std::string& warning : ConfigurationWarnings(configured->config))

@@ -139,14 +139,14 @@ std::optional<std::vector<Station>> StationsFromOptions(const std::string& plan,
   if (!plan.empty()) {
     auto read = ReadPlan(Utf8Path(plan));
     if (!read) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, read.error());
+      ReportError(context, kExitUsage, Outcome::UsageError, read.error());
       return std::nullopt;
     }
     return std::move(*read);
   }
   if (ports.empty() || config.empty()) {
     const std::string name(command);
-    ReportError(context, kExitUsage, kUsageErrorOutcome,
+    ReportError(context, kExitUsage, Outcome::UsageError,
                 name + " needs --port and --config, or --plan (\"ntbctl help " + name + "\" shows how)");
     return std::nullopt;
   }
@@ -215,17 +215,17 @@ void StationBoard::Finished(std::size_t index, const StationResult& result) {
   const std::lock_guard lock(mutex_);
   Line& line = lines_.at(index);
   if (result.ok) {
-    line.end = result.outcome == "ok" || result.outcome == "equal" ? "OK" : result.outcome;
+    line.end = result.outcome == OutcomeText(Outcome::Ok) || result.outcome == OutcomeText(Outcome::Equal) ? "OK" : result.outcome;
   } else {
     // The first line of the message: the board keeps one line per station.
-    line.end = result.outcome == "different" ? "differs: " + result.message
+    line.end = result.outcome == OutcomeText(Outcome::Different) ? "differs: " + result.message
                                              : "failed: " + result.message.substr(0, result.message.find('\n'));
-    if (result.outcome != "different") line.reason = result.message;
+    if (result.outcome != OutcomeText(Outcome::Different)) line.reason = result.message;
   }
   if (terminal_) {
     DrawLocked(true);
   } else {
-    const std::string text = result.ok ? "OK" : result.outcome == "different" ? "differs" : "failed: " + result.message;
+    const std::string text = result.ok ? "OK" : result.outcome == OutcomeText(Outcome::Different) ? "differs" : "failed: " + result.message;
     std::fprintf(stderr, "%s: %s\n", line.port.c_str(), text.c_str());
   }
 }
@@ -308,7 +308,7 @@ std::string SummaryTable(const std::vector<StationResult>& results, bool check) 
   rows.push_back({"Port", "Node ID", "Result", "Seconds", "EDS file"});
   for (const StationResult& r : results) {
     std::string result = r.ok ? "OK" : r.outcome;
-    if (r.outcome == "equal") result = "OK";
+    if (r.outcome == OutcomeText(Outcome::Equal)) result = "OK";
     rows.push_back({r.station.port, r.device ? std::to_string(r.device->nodeId) : "-", result, Fixed(r.seconds, 1),
                     r.edsFile.value_or("-")});
   }
@@ -443,38 +443,14 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
 bool CheckReportWritable(const std::string& path, Context& context) {
   if (path.empty()) return true;
   if (auto writable = CheckWritable(Utf8Path(path)); !writable) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, "cannot write the report " + path + ": " + writable.error());
+    ReportError(context, kExitFileError, Outcome::FileError, "cannot write the report " + path + ": " + writable.error());
     return false;
   }
   return true;
 }
 
-std::string HostName() {
-#ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  return name != nullptr ? name : "";
-#else
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-#endif
-}
-
-std::string IsoUtc(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-#ifdef _WIN32
-  ::gmtime_s(&utc, &seconds);
-#else
-  ::gmtime_r(&seconds, &utc);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 RunLog::RunLog(AppendFile file, std::string command)
-    : file_(std::move(file)), command_(std::move(command)), host_(HostName()) {}
+    : file_(std::move(file)), command_(std::move(command)), host_(SystemRunHost().Name()) {}
 
 std::expected<RunLog, std::string> RunLog::Open(const std::filesystem::path& path, std::string command) {
   auto file = AppendFile::Open(path);
@@ -525,7 +501,7 @@ std::string RunLog::Line(std::string_view command, std::chrono::system_clock::ti
 
 void RunLog::Record(const StationResult& result) {
   const std::lock_guard lock(*mutex_);
-  const std::string line = Line(command_, std::chrono::system_clock::now(), result, host_);
+  const std::string line = Line(command_, SystemRunHost().Now(), result, host_);
   if (auto written = file_.Append(line); !written && !failure_) failure_ = written.error();
 }
 
@@ -602,7 +578,7 @@ std::expected<void, std::string> CheckOwnOutputs(const RunFiles& files, const st
 
 bool OwnOutputsApart(const RunFiles& files, const std::string& log, const std::string& report, Context& context) {
   if (auto apart = CheckOwnOutputs(files, log, report); !apart) {
-    ReportError(context, kExitUsage, kUsageErrorOutcome, apart.error());
+    ReportError(context, kExitUsage, Outcome::UsageError, apart.error());
     return false;
   }
   return true;
@@ -612,7 +588,7 @@ bool OpenRunLog(const std::string& path, std::string command, Context& context, 
   if (path.empty()) return true;
   auto opened = RunLog::Open(Utf8Path(path), std::move(command));
   if (!opened) {
-    ReportError(context, kExitFileError, kFileErrorOutcome, opened.error());
+    ReportError(context, kExitFileError, Outcome::FileError, opened.error());
     return false;
   }
   log.emplace(std::move(*opened));
@@ -640,7 +616,7 @@ std::vector<StationResult> RunStations(const std::vector<Station>& stations, con
       try {
         work(stations[i], stationContext, progress, result);
       } catch (const std::exception& e) {
-        ReportError(stationContext, kExitLinkFailure, "internalError", std::string("internal error: ") + e.what());
+        ReportError(stationContext, kExitLinkFailure, Outcome::InternalError, std::string("internal error: ") + e.what());
       }
       board.Finished(i, result);
       (void)RecordStation(log, result);  // a failed write is kept by the log and reported at the end
@@ -667,8 +643,8 @@ int StationsExitCode(const std::vector<StationResult>& results) {
   bool different = false;
   for (const StationResult& r : results) {
     if (r.outcome == OutcomeName(LinkOutcome::Interrupted)) interrupted = true;
-    else if (r.outcome == "different") different = true;
-    else if (r.outcome == kFileErrorOutcome) fileError = true;
+    else if (r.outcome == OutcomeText(Outcome::Different)) different = true;
+    else if (r.outcome == OutcomeText(Outcome::FileError)) fileError = true;
     else if (!r.ok) failed = true;
   }
   if (interrupted) return kExitInterrupted;

@@ -22,6 +22,7 @@
 #include "ntb/link/connect.h"
 #include "ntb/model/device_model.h"
 #include "ntb/util/append_file.h"
+#include "run_host.h"
 
 namespace ntb::cli {
 
@@ -225,9 +226,6 @@ using StationWork =
 std::vector<StationResult> RunStations(const std::vector<Station>& stations, const Context& context,
                                        StationBoard& board, std::optional<RunLog>& log, const StationWork& work);
 
-// A time as ISO 8601 in UTC, to the second: "2026-12-13T11:50:09Z".
-std::string IsoUtc(std::chrono::system_clock::time_point time);
-
 // The output files of several stations: a name written twice must get the
 // same text both times.
 class OutputClaims {
@@ -271,8 +269,5 @@ std::expected<std::vector<Station>, std::string> StationsNotDone(const std::vect
 // Whether the --report file can be written, checked before any port is
 // opened; false after reporting why not (exit code 3).
 bool CheckReportWritable(const std::string& path, Context& context);
-
-// The name of this computer, as the run log records it.
-std::string HostName();
 
 }  // namespace ntb::cli

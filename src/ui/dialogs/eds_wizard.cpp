@@ -23,6 +23,7 @@
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/jobs/eds_output.h"
+#include "ntb/jobs/link_job.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/link/download.h"
 #include "ntb/ui/dialogs/about_window.h"
@@ -380,11 +381,12 @@ void EdsWizard::OnFinish() {
       {session_.connectedPort, session_.responseTimeout},
       [session, wizard, port = session_.connectedPort, timeout = session_.responseTimeout, model = session_.model,
        image = session_.image](ConsoleLink& link, const LinkProgress& progress, const TracedPort& traced) mutable {
-        StepRecorder steps(progress);
-        auto result = DownloadConfiguration(link, model, image, CurrentLocalStamp(), steps.progress());
-        if (!result)
-          result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
-                                                     traced.closedByItself()));
+        const jobs::JobLink job{link, port, timeout, [&traced] { return traced.closedByItself(); }};
+        std::expected<void, LinkFailure> result;
+        if (auto written = jobs::WriteConfiguration(job, model, image, CurrentLocalStamp(), /*verify=*/true,
+                                                    {.progress = progress});
+            !written)
+          result = std::unexpected(std::move(written.error().failure));
         return [session, wizard, result = std::move(result), image = std::move(image)]() mutable {
           session->image = std::move(image);
           if (result) session->ConfigurationDownloaded();

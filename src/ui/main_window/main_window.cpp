@@ -30,7 +30,7 @@
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/link/eeprom_reset.h"
+#include "ntb/jobs/link_job.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/device_model.h"
 #include "ntb/ui/dialogs/about_window.h"
@@ -316,12 +316,20 @@ void MainWindow::RunConnectJob(bool reset) {
       [session, window, reset, port, timeout = session_.responseTimeout, model = session_.model,
        image = session_.image, before = std::move(before)](ConsoleLink& link, const LinkProgress& progress,
                                                            const TracedPort& traced) mutable {
-        StepRecorder steps(progress);
-        ConnectResult result = reset ? ResetEeprom(link, model, image, steps.progress())
-                                     : ConnectDevice(link, model, image, steps.progress());
-        if (!result)
-          result = std::unexpected(DescribeFailureAt(std::move(result.error()), port, timeout, steps.phase(),
-                                                     traced.closedByItself()));
+        const jobs::JobLink job{link, port, timeout, [&traced] { return traced.closedByItself(); }};
+        ConnectResult result = std::unexpected(LinkFailure{});
+        if (reset) {
+          jobs::ResetOutcome outcome = jobs::Reset(job, std::move(model), std::move(image), {}, {.progress = progress});
+          model = std::move(outcome.model);
+          image = std::move(outcome.image);
+          if (outcome.failure) result = std::unexpected(std::move(outcome.failure->failure));
+          else result = std::move(*outcome.report);
+        } else if (auto connected = jobs::Connect(job, model, image, ImageReading::StoreBack, {.progress = progress});
+                   connected) {
+          result = std::move(*connected);
+        } else {
+          result = std::unexpected(std::move(connected.error().failure));
+        }
         return [session, window, port, result = std::move(result), model = std::move(model),
                 image = std::move(image), before = std::move(before)]() mutable {
           if (!result && result.error().kind == LinkOutcome::Cancelled && before) {
