@@ -13,7 +13,7 @@
 #include "compare_output.h"
 #include "link_failure.h"
 #include "process.h"
-#include "ntb/config/configuration_compare.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/link/connect.h"
 #include "ntb/link/console_link.h"
 #include "stations/stations.h"
@@ -22,32 +22,6 @@
 
 namespace ntb::cli {
 namespace {
-
-// Lines for a device whose channel settings are defaults because it holds no
-// usable stored configuration: the comparison alone would not show that.
-std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
-  std::vector<std::string> lines;
-  switch (report.storedSettings) {
-    case StoredSettings::Restored:
-      break;
-    case StoredSettings::StampInvalid:
-      lines.emplace_back("stored configuration: the device's stored time stamp is out of range; it uses defaults");
-      break;
-    case StoredSettings::ArrangementChanged:
-      lines.emplace_back("stored configuration: the device stores another module arrangement; it uses defaults");
-      break;
-    case StoredSettings::Incomplete:
-      lines.emplace_back("stored configuration: the device's last download did not finish; it uses defaults");
-      break;
-    case StoredSettings::NothingStored:
-      lines.emplace_back("stored configuration: the device stores no configuration; it uses defaults");
-      break;
-  }
-  for (const std::uint8_t slot : report.mendedSlots)
-    lines.push_back("slot " + std::to_string(slot) +
-                    ": the device's stored counter or pulse values do not fit their fields; it uses defaults");
-  return lines;
-}
 
 // Checks one station: connects (storing no word) and compares. A link
 // failure is reported on `context`; the differences are in the result.
@@ -79,17 +53,12 @@ void CheckStation(const Station& station, const ConfiguredDevice& offline, int t
   }
   result.device = FactsOf(*report, model);
   result.notices = ConnectNotices(*report);
-  result.differences = StoredConfigurationLines(*report);
-  const auto compared = CompareConfigurations({model, "device", report->lockSelected},
-                                              {offline.model, "file", offline.lock});
-  result.differences.insert(result.differences.end(), compared.begin(), compared.end());
+  result.differences = jobs::DeviceDifferences(*report, model, offline);
   const bool equal = result.differences.empty();
   result.ok = equal;
   result.outcome = equal ? "equal" : "different";
   result.exitCode = equal ? kExitOk : kExitDifferent;
-  result.message = equal ? "no differences"
-                         : std::to_string(result.differences.size()) +
-                               (result.differences.size() == 1 ? " difference" : " differences");
+  result.message = jobs::DifferenceCount(result.differences.size());
 }
 
 }  // namespace

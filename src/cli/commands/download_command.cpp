@@ -36,6 +36,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/jobs/eds_output.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/util/replace_file.h"
@@ -163,9 +164,7 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   DeviceModel& model = device->model;
   DeviceImage& image = device->image;
   if (const auto differences = ConfigureConnectedDevice(configured, model); !differences.empty()) {
-    std::string message = station.config + " does not match the device on " + station.port + ":";
-    for (const std::string& difference : differences) message += "\n  " + difference;
-    ReportError(context, kExitUsage, kDeviceMismatchOutcome, message);
+    ReportError(context, kExitUsage, kDeviceMismatchOutcome, jobs::MismatchMessage(station.config, station.port, differences));
     return done();
   }
   const std::vector<std::string> switches = SwitchNotices(configured, model);

@@ -34,6 +34,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/jobs/eds_output.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/util/replace_file.h"
@@ -45,14 +46,6 @@
 
 
 namespace ntb::cli {
-
-namespace {
-
-constexpr std::string_view kPullDefaultsNote =
-    "the device does not store description, createdBy, errorControl and timeStamp (the EDS header texts, error "
-    "control and time stamp): the file has their defaults; set them before writing the EDS file";
-
-}  // namespace
 
 void AddPullCommand(CLI::App& app, Context& context) {
   struct Options {
@@ -82,10 +75,9 @@ void AddPullCommand(CLI::App& app, Context& context) {
       ProgressLine progress;
       auto device = Connect(link, progress, context, ImageReading::ReadOnly);
       if (!device) return;
-      Configuration config = ConfigurationFromModel(device->model);
-      config.lock = device->report.lockSelected;
+      const Configuration config = jobs::PulledConfiguration(device->model, device->report);
       // Only the EEPROM's configuration comes from the device; say what the file has in its place.
-      std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
+      std::cerr << "ntbctl: " << jobs::kPullDefaultsNote << "\n";
       if (toStdout) {
         std::cout << ConfigurationToJsonText(config);
         if (CheckStandardOutput(context)) context.exitCode = kExitOk;
