@@ -54,6 +54,10 @@ constexpr const char* kOther = R"({"slotCount": 4, "nodeId": 32, "baudRate": 125
 constexpr const char* kLockedOtherSwitches = R"({"slotCount": 4, "nodeId": 5, "baudRate": 500,
   "modules": ["4012H8", "43105RC", "4030", null],
   "channelSettings": {"0": [4, 4, 4, 4, 4, 4, 4, 4], "1": [26]}, "lock": true})";
+// Locked, for the device's own switches.
+constexpr const char* kLocked = R"({"slotCount": 4, "nodeId": 32, "baudRate": 125,
+  "modules": ["4012H8", "43105RC", "4030", null],
+  "channelSettings": {"0": [4, 4, 4, 4, 4, 4, 4, 4], "1": [26]}, "lock": true})";
 // Another module in slot 0 than the device holds.
 constexpr const char* kOtherModules = R"({"slotCount": 4, "nodeId": 32, "baudRate": 125,
   "modules": ["4030", "43105RC", "4030", null]})";
@@ -173,7 +177,10 @@ TEST_P(AppDownloadTest, an_opened_file_leaves_the_eeprom_ntbctl_download_leaves_
   EXPECT_EQ(app.window.statusOutcome(), "Configuration downloaded: " + Q(config));
   const auto check = Ntbctl({"check", "--port", appDevice.pty(), "--config", config.string(), "--timeout",
                              ntb::test::kDeviceTimeout});
-  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  // The device holds the file; only switches that differ are told.
+  EXPECT_EQ(check.exitCode, c.switchesDiffer ? 4 : 0) << check.out << check.err;
+  for (const std::string& line : Lines(check.out))
+    EXPECT_TRUE(line.starts_with("node ID: ") || line.starts_with("baud rate: ")) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AppDownloadTest,
@@ -244,7 +251,7 @@ TEST(AppDeviceConfigurationTest, the_saved_device_configuration_is_byte_for_byte
 
 TEST(AppCompareTest, lists_the_differences_ntbctl_check_exits_4_for_in_a_dialog_of_the_window) {
   TemporaryFolder folder;
-  const fs::path stored = WriteText(folder.path() / "locked.json", kLockedOtherSwitches);
+  const fs::path stored = WriteText(folder.path() / "locked.json", kLocked);
   const fs::path other = WriteText(folder.path() / "other.json", kOther);
   SimulatorProcess device(folder.path() / "eeprom.bin", kDevice);
   const auto download = Ntbctl({"download", "--port", device.pty(), "--config", stored.string(), "--out-dir",
