@@ -418,6 +418,29 @@
     </message>
 </context>
 <context>
+    <name>ntb::ui::CompareDialog</name>
+    <message>
+        <source>Compare Device with File</source>
+        <translation>Gerät mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Stelle</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Unterschied</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+</context>
+<context>
     <name>ntb::ui::ConsoleView</name>
     <message>
         <source>Console</source>
@@ -450,6 +473,61 @@
     <message>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::DeviceFileActions</name>
+    <message>
+        <source>&amp;Download Configuration File...</source>
+        <translation>Konfigurationsdatei ins Gerät &amp;laden...</translation>
+    </message>
+    <message>
+        <source>Store a configuration file in the device on the chosen port, then show the device</source>
+        <translation>Eine Konfigurationsdatei im Gerät am gewählten Anschluss speichern und danach das Gerät anzeigen</translation>
+    </message>
+    <message>
+        <source>Download Configuration File</source>
+        <translation>Konfigurationsdatei ins Gerät laden</translation>
+    </message>
+    <message>
+        <source>Save De&amp;vice Configuration...</source>
+        <translation>&amp;Gerätekonfiguration speichern...</translation>
+    </message>
+    <message>
+        <source>Save the configuration the device on the chosen port holds to a file</source>
+        <translation>Die Konfiguration des Geräts am gewählten Anschluss in einer Datei speichern</translation>
+    </message>
+    <message>
+        <source>Save Device Configuration</source>
+        <translation>Gerätekonfiguration speichern</translation>
+    </message>
+    <message>
+        <source>Co&amp;mpare Device with File...</source>
+        <translation>Gerät mit Datei &amp;vergleichen...</translation>
+    </message>
+    <message>
+        <source>List what differs between the device on the chosen port and a configuration file</source>
+        <translation>Auflisten, was sich zwischen dem Gerät am gewählten Anschluss und einer Konfigurationsdatei unterscheidet</translation>
+    </message>
+    <message>
+        <source>Compare Device with File</source>
+        <translation>Gerät mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Configuration files (*.json);;All files (*)</source>
+        <translation>Konfigurationsdateien (*.json);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Download %1 and drop them?</source>
+        <translation>%1 ins Gerät laden und die Änderungen verwerfen?</translation>
+    </message>
+    <message>
+        <source>Configuration downloaded: %1</source>
+        <translation>Konfiguration ins Gerät geladen: %1</translation>
+    </message>
+    <message>
+        <source>Device configuration saved: %1</source>
+        <translation>Gerätekonfiguration gespeichert: %1</translation>
     </message>
 </context>
 <context>
@@ -592,6 +670,14 @@
     <message>
         <source>Write the EDS file (Ctrl+Enter)</source>
         <translation>Die EDS-Datei schreiben (Strg+Eingabe)</translation>
+    </message>
+    <message>
+        <source>Write DCF &amp;file</source>
+        <translation>DCF-&amp;Datei schreiben</translation>
+    </message>
+    <message>
+        <source>Also write the device configuration file COPn&lt;node&gt;.dcf beside the EDS file</source>
+        <translation>Auch die Gerätekonfigurationsdatei COPn&lt;node&gt;.dcf neben der EDS-Datei schreiben</translation>
     </message>
 </context>
 <context>

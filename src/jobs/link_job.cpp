@@ -6,6 +6,7 @@
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/config/configuration_compare.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/link/download.h"
 #include "ntb/link/eeprom_reset.h"
@@ -95,37 +96,12 @@ std::expected<ConnectReport, JobFailure> ConnectWith(const JobLink& link, StepTe
   return std::move(*report);
 }
 
-// Lines for a device whose channel settings are defaults because it holds no
-// usable stored configuration: the comparison alone would not show that.
-std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
-  std::vector<std::string> lines;
-  switch (report.storedSettings) {
-    case StoredSettings::Restored:
-      break;
-    case StoredSettings::StampInvalid:
-      lines.emplace_back("stored configuration: the device's stored time stamp is out of range; it uses defaults");
-      break;
-    case StoredSettings::ArrangementChanged:
-      lines.emplace_back("stored configuration: the device stores another module arrangement; it uses defaults");
-      break;
-    case StoredSettings::Incomplete:
-      lines.emplace_back("stored configuration: the device's last download did not finish; it uses defaults");
-      break;
-    case StoredSettings::NothingStored:
-      lines.emplace_back("stored configuration: the device stores no configuration; it uses defaults");
-      break;
-  }
-  for (const std::uint8_t slot : report.mendedSlots)
-    lines.push_back("slot " + std::to_string(slot) +
-                    ": the device's stored counter or pulse values do not fit their fields; it uses defaults");
-  return lines;
-}
-
 // Makes the EDS (and DCF) text for the device as it will be configured and
 // checks that each file can be written and is no other job's.
 std::expected<std::vector<PlannedOutput>, JobFailure> PlanOutputs(const DeviceModel& model,
                                                                    const DownloadInputs& inputs,
                                                                    const StepTeller& teller) {
+  if (!inputs.files) return std::vector<PlannedOutput>{};
   const Configuration& config = inputs.configured->config;
   EdsOutput eds = MakeEdsText(model, config, {/*online=*/true, inputs.strict, inputs.headerTime});
   for (const UnmappedChannels& unmapped : eds.unmapped) teller.Notice(NoticeKind::Unmapped, DescribeUnmapped(unmapped));
@@ -274,10 +250,7 @@ std::expected<Comparison, JobFailure> Check(const JobLink& link, const Configure
   auto report = ConnectWith(link, teller, comparison.model, image, ImageReading::ReadOnly, events.progress);
   if (!report) return std::unexpected(std::move(report.error()));
   teller.Enter(JobStep::Compare);
-  comparison.differences = StoredConfigurationLines(*report);
-  const auto compared = CompareConfigurations({comparison.model, "device", report->lockSelected},
-                                              {file.model, "file", file.lock});
-  comparison.differences.insert(comparison.differences.end(), compared.begin(), compared.end());
+  comparison.differences = DeviceDifferences(*report, comparison.model, file);
   comparison.report = std::move(*report);
   teller.Enter(JobStep::Done);
   return comparison;
@@ -290,8 +263,8 @@ std::expected<Pulled, JobFailure> Pull(const JobLink& link, const JobEvents& eve
   DeviceImage image;
   auto report = ConnectWith(link, teller, model, image, ImageReading::ReadOnly, events.progress);
   if (!report) return std::unexpected(std::move(report.error()));
-  Pulled pulled{std::move(*report), ConfigurationFromModel(model)};
-  pulled.config.lock = pulled.report.lockSelected;
+  Configuration config = PulledConfiguration(model, *report);
+  Pulled pulled{std::move(*report), std::move(config)};
   teller.Enter(JobStep::Done);
   return pulled;
 }
@@ -313,9 +286,8 @@ DownloadOutcome Download(const JobLink& link, const DownloadInputs& inputs, cons
   teller.Enter(JobStep::CheckDevice);
   DeviceModel& model = outcome.model;
   if (const auto differences = ConfigureConnectedDevice(configured, model); !differences.empty()) {
-    std::string message = inputs.configName + " does not match the device on " + link.port + ":";
-    for (const std::string& difference : differences) message += "\n  " + difference;
-    outcome.failure = Refusal(JobEnd::DeviceMismatch, JobStep::CheckDevice, std::move(message));
+    outcome.failure =
+        Refusal(JobEnd::DeviceMismatch, JobStep::CheckDevice, MismatchMessage(inputs.configName, link.port, differences));
     return outcome;
   }
   const std::vector<std::string> switches = SwitchNotices(configured, model);

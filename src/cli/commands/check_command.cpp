@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "commands/link_support.h"
 #include "compare_output.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/jobs/link_job.h"
 #include "process.h"
 #include "stations/stations.h"
@@ -42,9 +43,7 @@ void CheckStation(const Station& station, const ConfiguredDevice& offline, int t
   result.ok = equal;
   result.outcome = OutcomeText(equal ? Outcome::Equal : Outcome::Different);
   result.exitCode = equal ? kExitOk : kExitDifferent;
-  result.message = equal ? "no differences"
-                         : std::to_string(result.differences.size()) +
-                               (result.differences.size() == 1 ? " difference" : " differences");
+  result.message = jobs::DifferenceCount(result.differences.size());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "compare_output.h"
 #include "json_text.h"
 #include "ntb/config/configuration_compare.h"
+#include "ntb/jobs/device_file_jobs.h"
 
 namespace ntb::cli {
 
@@ -28,12 +29,7 @@ void ReportComparison(Context& context, const std::string& subject, const std::v
     for (const std::string& line : differences) std::cout << line << "\n";
     std::cout << std::flush;
   }
-  if (equal) {
-    std::cerr << "ntbctl: no differences between " << subject << "\n";
-  } else {
-    std::cerr << "ntbctl: " << differences.size() << (differences.size() == 1 ? " difference" : " differences")
-              << " between " << subject << "\n";
-  }
+  std::cerr << "ntbctl: " << jobs::DifferenceCount(differences.size()) << " between " << subject << "\n";
   context.exitCode = equal ? kExitOk : kExitDifferent;
 }
 

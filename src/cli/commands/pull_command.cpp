@@ -8,18 +8,11 @@
 #include "commands.h"
 #include "commands/link_support.h"
 #include "ntb/config/configuration.h"
+#include "ntb/jobs/device_file_jobs.h"
 #include "ntb/jobs/link_job.h"
 #include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
-
-namespace {
-
-constexpr std::string_view kPullDefaultsNote =
-    "the device does not store description, createdBy, errorControl and timeStamp (the EDS header texts, error "
-    "control and time stamp): the file has their defaults; set them before writing the EDS file";
-
-}  // namespace
 
 void AddPullCommand(CLI::App& app, Context& context) {
   struct Options {
@@ -55,7 +48,7 @@ void AddPullCommand(CLI::App& app, Context& context) {
       }
       const Configuration& config = pulled->config;
       // Only the EEPROM's configuration comes from the device; say what the file has in its place.
-      std::cerr << "ntbctl: " << kPullDefaultsNote << "\n";
+      std::cerr << "ntbctl: " << jobs::kPullDefaultsNote << "\n";
       if (toStdout) {
         std::cout << ConfigurationToJsonText(config);
         if (CheckStandardOutput(context)) context.exitCode = kExitOk;

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,12 +19,14 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "ntb/canopen/dcf_writer.h"
 #include "ntb/canopen/eds_file.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/jobs/eds_output.h"
 #include "ntb/jobs/link_job.h"
 #include "ntb/jobs/output_plan.h"
 #include "ntb/link/download.h"
+#include "ntb/util/replace_file.h"
 #include "ntb/ui/dialogs/about_window.h"
 #include "ntb/ui/platform/file_paths.h"
 #include "ntb/ui/viewers/module_viewer.h"
@@ -79,8 +80,6 @@ void Reopen(QPointer<QWidget>& slot, const Data& data, QWidget* wizard) {
 }  // namespace
 
 std::filesystem::path DefaultEdsFolder() {
-  const QString program = QCoreApplication::applicationDirPath();
-  if (jobs::CheckOutputFolder(FilePath(program))) return FilePath(program);
   QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
   return FilePath(documents);
@@ -174,6 +173,10 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   strict_->setObjectName("StrictCiA306");
   strict_->setToolTip(tr("The flavour generic CANopen libraries and master tools read: no ProductNumber line, "
                          "object counts in decimal, COB-IDs relative to the node ID, the PDO mapping fixed"));
+  dcf_ = new QCheckBox(tr("Write DCF &file"), fileFrame);
+  dcf_->setObjectName("WriteDcfFile");
+  dcf_->setToolTip(tr("Also write the device configuration file COPn<node>.dcf beside the EDS file"));
+  connect(dcf_, &QCheckBox::toggled, this, [this] { ShowEdsFile(); });
   // The whole path Finish writes, and a word when a file is there already.
   edsFile_ = ReadOnlyBox("EdsFile", fileFrame);
   replaces_ = new QLabel(tr("Replaces the existing file"), fileFrame);
@@ -198,6 +201,7 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   fileLayout->addWidget(replaces_, 2, 1, 1, 2);
   fileLayout->addWidget(fileProblem_, 2, 1, 1, 2);
   fileLayout->addWidget(strict_, 3, 0, 1, 3);
+  fileLayout->addWidget(dcf_, 4, 0, 1, 3);
   fileLayout->setColumnStretch(1, 1);
 
   auto* pdoButton = new QPushButton(tr("&PDO Information"), this);
@@ -291,26 +295,58 @@ void EdsWizard::SetEdsFolder(const std::filesystem::path& folder) {
   ShowEdsFile();
 }
 
+std::filesystem::path EdsWizard::DcfPath() const { return session_.edsFolder / DcfFileName(session_.model.nodeId); }
+
+std::optional<std::string> EdsWizard::OutputProblem() const {
+  const std::filesystem::path eds = session_.edsFolder / EdsFileName(session_.model.nodeId);
+  if (const auto writable = jobs::CheckOutput(eds); !writable)
+    return jobs::CannotWriteMessage("EDS", eds, writable.error());
+  if (dcf_->isChecked()) {
+    if (const auto writable = jobs::CheckOutput(DcfPath()); !writable)
+      return jobs::CannotWriteMessage("DCF", DcfPath(), writable.error());
+  }
+  return std::nullopt;
+}
+
 void EdsWizard::ShowEdsFile() {
   const std::filesystem::path file = session_.edsFolder / EdsFileName(session_.model.nodeId);
   edsFile_->setText(ShownPath(file));
   edsFile_->setCursorPosition(0);
   const auto writable = jobs::CheckOutput(file);
-  fileProblem_->setText(writable ? QString() : QString::fromStdString(writable.error()));
-  fileProblem_->setVisible(!writable);
+  const auto problem = OutputProblem();
+  // The EDS file's own reason; the DCF file's with its name.
+  fileProblem_->setText(!problem ? QString()
+                        : !writable ? QString::fromStdString(writable.error())
+                                    : QString::fromStdString(*problem));
+  fileProblem_->setVisible(problem.has_value());
   std::error_code error;
-  replaces_->setVisible(writable && std::filesystem::exists(file, error));
+  replaces_->setVisible(!problem && std::filesystem::exists(file, error));
 }
 
 bool EdsWizard::EdsFileCanBeWritten() {
-  const std::filesystem::path file = session_.edsFolder / EdsFileName(session_.model.nodeId);
-  const auto writable = jobs::CheckOutput(file);
+  const auto problem = OutputProblem();
   ShowEdsFile();
-  if (writable) return true;
-  session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
-                         QString::fromStdString(jobs::CannotWriteMessage("EDS", file, writable.error())));
+  if (!problem) return true;
+  session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle), QString::fromStdString(*problem));
   Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
   return false;
+}
+
+bool EdsWizard::MakeDcfText() {
+  dcfText_.reset();
+  if (!dcf_->isChecked()) return true;
+  // The text ntbctl dcf makes of the same configuration (the strict EDS and
+  // the commissioning section, named COPn<node>.dcf).
+  const LocalDateTime now = jobs::OutputHeaderTime().value_or(CurrentLocalDateTime());
+  auto text = jobs::MakeDcfText(session_.model, session_.ConfigurationToSave(), {online_, /*strict=*/true, now}, {});
+  if (!text) {
+    session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
+                           QString::fromStdString("Cannot write the DCF file: " + text.error()));
+    Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
+    return false;
+  }
+  dcfText_ = std::move(*text);
+  return true;
 }
 
 void EdsWizard::changeEvent(QEvent* event) {
@@ -357,8 +393,8 @@ void EdsWizard::OnFinish() {
   }
   choices_.texts = {entries.description, entries.createdBy};
   session_.ChooseEdsChoices(choices_);
-  // Every check of the file comes before the first EEPROM write.
-  if (!EdsFileCanBeWritten()) return;
+  // Every check of the files comes before the first EEPROM write.
+  if (!EdsFileCanBeWritten() || !MakeDcfText()) return;
   if (!online_) {
     // A file that cannot be written keeps the wizard open with what was typed.
     if (!WriteEds()) return;
@@ -371,7 +407,7 @@ void EdsWizard::OnFinish() {
   // and the wizard cannot close before it has ended.
   finishing_ = true;
   downloading_ = true;
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(false);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(false);
   progress_->setValue(0);
   progress_->show();
   phase_->show();
@@ -428,7 +464,7 @@ void EdsWizard::WriteAfterDownload() {
   // Offer to write the file elsewhere; the download is not repeated.
   finishing_ = false;
   session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kWriteEdsAgainMessage));
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(true);
 }
 
 bool EdsWizard::WriteEds() {
@@ -444,6 +480,16 @@ bool EdsWizard::WriteEds() {
     return false;
   }
   Q_EMIT edsWritten(ShownPath(*written));
+  if (dcfText_) {
+    if (const auto dcfWritten = ReplaceFile(DcfPath(), *dcfText_); !dcfWritten) {
+      session_.messages.Show(
+          this, MessageKind::Critical, ToQString(kProgramTitle),
+          QString::fromStdString("Cannot write the DCF file " + DcfPath().string() + ": " + dcfWritten.error()));
+      Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
+      ShowEdsFile();
+      return false;
+    }
+  }
   ShowEdsFile();
   return true;
 }

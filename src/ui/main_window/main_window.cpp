@@ -39,6 +39,7 @@
 #include "ntb/ui/platform/file_paths.h"
 #include "ntb/ui/dialogs/offline_window.h"
 #include "ntb/ui/main_window/communication_panel.h"
+#include "ntb/ui/main_window/device_file_actions.h"
 #include "ntb/ui/main_window/hardware_panel.h"
 #include "ntb/ui/main_window/module_configuration_panel.h"
 #include "ntb/ui/platform/port_list.h"
@@ -162,6 +163,10 @@ void MainWindow::BuildMenus() {
   saveAsAction_->setObjectName("SaveConfigurationAs");
   saveAsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   connect(saveAsAction_, &QAction::triggered, this, &MainWindow::SaveAs);
+  fileMenu_->addSeparator();
+  deviceFiles_ = new DeviceFileActions(session_, *this);
+  deviceFiles_->AddTo(*fileMenu_);
+  fileMenu_->addSeparator();
   recentMenu_ = fileMenu_->addMenu(tr("Recent Configurations"));
   recentMenu_->setObjectName("RecentConfigurations");
   RenderRecentConfigurations();
@@ -225,6 +230,8 @@ void MainWindow::ConnectPanels() {
   connect(hardware_, &HardwarePanel::lockChosen, this, &MainWindow::OnLockChosen);
   connect(settingStates_, &ModePanel::modeChosen, this, &MainWindow::OnModeChosen);
   connect(communication_, &CommunicationPanel::portChosen, this, &MainWindow::OnPortChosen);
+  // The device jobs of the File menu need a port: a typed one counts at once.
+  connect(communication_->portBox(), &QComboBox::currentTextChanged, this, &MainWindow::RenderControls);
   connect(communication_, &CommunicationPanel::rescanRequested, this, &MainWindow::RescanPorts);
   connect(communication_, &CommunicationPanel::connectRequested, this, &MainWindow::StartConnect);
   connect(communication_, &CommunicationPanel::buildEdsRequested, this, &MainWindow::OnBuildEds);
@@ -466,6 +473,7 @@ void MainWindow::RenderControls() {
   connectAction_->setEnabled(idle && online);
   resetAction_->setEnabled(idle && online);
   for (QAction* action : {timeOutAction_, newAction_, openAction_, saveAction_, saveAsAction_}) action->setEnabled(idle);
+  deviceFiles_->Render(idle, !SelectedPortPath(*communication_->portBox()).isEmpty());
 }
 
 void MainWindow::RenderSlots() {

@@ -158,6 +158,7 @@ std::expected<Pulled, JobFailure> Pull(const JobLink& link, const JobEvents& eve
 struct DownloadInputs {
   const ConfiguredDevice* configured = nullptr;
   std::string configName;  // the file's name, for the messages
+  bool files = true;       // false: the device only, no EDS or DCF file is planned
   std::filesystem::path outDir = ".";
   bool strict = false;
   LocalDateTime headerTime;

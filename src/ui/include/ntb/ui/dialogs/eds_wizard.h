@@ -1,9 +1,9 @@
 #pragma once
 // "EDS File Information" (COPEDS_F): the last step of a configuration. The
 // user enters the EDS header texts and the communication choices; Finish
-// checks them, then on-line downloads the configuration into the device (on
-// the link thread) and writes the EDS file, off-line writes the EDS file
-// only. The wizard also opens the PDO, object dictionary and module viewers.
+// checks them and the files it writes (the EDS file, and the DCF file beside
+// it when chosen), then on-line downloads the configuration into the device (on
+// the link thread) and writes the files, off-line writes the files only. The wizard also opens the PDO, object dictionary and module viewers.
 
 #include <QDialog>
 #include <QPointer>
@@ -30,9 +30,10 @@ namespace ntb::ui {
 
 struct Session;
 
-// Where the EDS file goes unless the user chooses: the program's folder when
-// it takes files (the output planner asks the system), otherwise the user's
-// documents folder.
+// Where the EDS file goes the first time, before the user chose a folder (the
+// last one chosen is remembered): the user's documents folder, or the home
+// folder where there is none; never the program's own folder, which need not
+// take files (on Windows it does not).
 std::filesystem::path DefaultEdsFolder();
 
 inline constexpr std::string_view kEdsNotWrittenStatus = QT_TRANSLATE_NOOP("ntb::ui", "EDS file not written");
@@ -89,9 +90,16 @@ class EdsWizard : public QDialog {
   // Writes the EDS file; reports the outcome through the status and, on a
   // failure, a message. True when written.
   bool WriteEds();
-  // The output planner's checks of the EDS file, before anything is
-  // downloaded or written: false (said in a message) when it cannot be written.
+  // The output planner's checks of the EDS file (and of the DCF file when
+  // chosen), before anything is downloaded or written: false (said in a
+  // message) when one cannot be written.
   bool EdsFileCanBeWritten();
+  // Why a file Finish writes cannot be written there; none when both can.
+  std::optional<std::string> OutputProblem() const;
+  std::filesystem::path DcfPath() const;
+  // The DCF text when "Write DCF file" is checked, made before any write:
+  // false (said in a message) when the configuration gives none.
+  bool MakeDcfText();
   void ChooseFolder();
   void CloseViewers();
   WizardEntries Entries() const;
@@ -112,6 +120,8 @@ class EdsWizard : public QDialog {
   std::array<QLineEdit*, 2> guardTime_{};
   QLineEdit* heartbeat_ = nullptr;
   QCheckBox* strict_ = nullptr;
+  QCheckBox* dcf_ = nullptr;
+  std::optional<std::string> dcfText_;
   QLineEdit* folder_ = nullptr;
   QLineEdit* edsFile_ = nullptr;
   QLabel* replaces_ = nullptr;

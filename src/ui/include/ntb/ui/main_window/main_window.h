@@ -32,6 +32,7 @@ class ConsoleView;
 class HelpWindow;
 
 class CommunicationPanel;
+class DeviceFileActions;
 class HardwarePanel;
 class ModuleConfigurationPanel;
 class ModePanel;
@@ -86,6 +87,8 @@ class MainWindow : public QMainWindow {
   bool onlineMode() const { return session_.online(); }
   DeviceView* deviceView() const;
   QMenu* fileMenu() const { return fileMenu_; }
+  // The File menu's jobs between the device and a configuration file.
+  DeviceFileActions* deviceFiles() const { return deviceFiles_; }
   // The status bar's outcome of the last file operation ("Configuration
   // saved: PATH", "EDS file written: PATH"); empty when there is none.
   QString statusOutcome() const;
@@ -102,6 +105,9 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Runs its jobs through the window's own steps (render, questions, results).
+  friend class DeviceFileActions;
+
   void BuildMenus();
   void ConnectPanels();
   void SetUpTabOrder();
@@ -202,6 +208,7 @@ class MainWindow : public QMainWindow {
   QAction* timeOutAction_ = nullptr;
   QAction* connectAction_ = nullptr;
   QAction* resetAction_ = nullptr;
+  DeviceFileActions* deviceFiles_ = nullptr;
 
   HardwarePanel* hardware_ = nullptr;
   ModePanel* settingStates_ = nullptr;
