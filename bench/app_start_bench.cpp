@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ntb/link/qt_serial_port.h"
-#include "ntb/ui/main_window.h"
-#include "ntb/ui/message_boxes.h"
-#include "ntb/ui/session.h"
+#include "ntb/ui/main_window/main_window.h"
+#include "ntb/ui/dialogs/message_boxes.h"
+#include "ntb/ui/main_window/session.h"
 
 namespace {
 

@@ -359,7 +359,108 @@
     </message>
 </context>
 <context>
-    <name>ntb::ui::CommWizard</name>
+    <name>ntb::ui::CommunicationPanel</name>
+    <message>
+        <source>Communication</source>
+        <translation>Kommunikation</translation>
+    </message>
+    <message>
+        <source>Choose a serial port or type the path of one</source>
+        <translation>Wählen Sie eine serielle Schnittstelle oder geben Sie ihren Pfad ein</translation>
+    </message>
+    <message>
+        <source>P&amp;ort:</source>
+        <translation>An&amp;schluss:</translation>
+    </message>
+    <message>
+        <source>&amp;Rescan</source>
+        <translation>Neu su&amp;chen</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>S&amp;tatus:</source>
+        <translation>S&amp;tatus:</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Build &amp;EDS File</source>
+        <translation>&amp;EDS-Datei erstellen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit Program</source>
+        <translation>Programm &amp;beenden</translation>
+    </message>
+    <message>
+        <source>Look for serial ports again, e.g. after plugging in a USB adapter</source>
+        <translation>Erneut nach seriellen Schnittstellen suchen, z. B. nach dem Einstecken eines USB-Adapters</translation>
+    </message>
+    <message>
+        <source>Open the chosen port and read the device: node ID, baud rate, firmware, the modules in its slots and its stored configuration</source>
+        <translation>Die gewählte Schnittstelle öffnen und das Gerät lesen: Node-ID, Baudrate, Firmware, die Module in den Steckplätzen und die gespeicherte Konfiguration</translation>
+    </message>
+    <message>
+        <source>Open the wizard for the CANopen communication choices; its Finish downloads the configuration (on-line) and writes the EDS file</source>
+        <translation>Den Assistenten für die CANopen-Kommunikation öffnen; „Fertigstellen“ lädt die Konfiguration herunter (online) und schreibt die EDS-Datei</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop connecting and close the port (Escape); the window stays as it was</source>
+        <translation>Den Verbindungsaufbau abbrechen und den Anschluss schließen (Esc); das Fenster bleibt, wie es war</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::ConsoleView</name>
+    <message>
+        <source>Console</source>
+        <translation>Konsole</translation>
+    </message>
+    <message>
+        <source>Console &amp;exchanges of this session (sent -&gt;, received &lt;-, ms since the port opened):</source>
+        <translation>&amp;Konsolenverkehr dieser Sitzung (gesendet -&gt;, empfangen &lt;-, ms seit dem Öffnen des Anschlusses):</translation>
+    </message>
+    <message>
+        <source>&amp;Save...</source>
+        <translation>&amp;Speichern...</translation>
+    </message>
+    <message>
+        <source>Writes these lines to a text file, e.g. for a support request</source>
+        <translation>Schreibt diese Zeilen in eine Textdatei, z. B. für eine Supportanfrage</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Save Console</source>
+        <translation>Konsole speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::DeviceView</name>
+    <message>
+        <source>Slot %1</source>
+        <translation>Steckplatz %1</translation>
+    </message>
+</context>
+<context>
+    <name>ntb::ui::EdsWizard</name>
     <message>
         <source>EDS File Information</source>
         <translation>EDS-Dateiinformation</translation>
@@ -491,107 +592,6 @@
     <message>
         <source>Write the EDS file (Ctrl+Enter)</source>
         <translation>Die EDS-Datei schreiben (Strg+Eingabe)</translation>
-    </message>
-</context>
-<context>
-    <name>ntb::ui::CommunicationPanel</name>
-    <message>
-        <source>Communication</source>
-        <translation>Kommunikation</translation>
-    </message>
-    <message>
-        <source>Choose a serial port or type the path of one</source>
-        <translation>Wählen Sie eine serielle Schnittstelle oder geben Sie ihren Pfad ein</translation>
-    </message>
-    <message>
-        <source>P&amp;ort:</source>
-        <translation>An&amp;schluss:</translation>
-    </message>
-    <message>
-        <source>&amp;Rescan</source>
-        <translation>Neu su&amp;chen</translation>
-    </message>
-    <message>
-        <source>&amp;Connect</source>
-        <translation>&amp;Verbinden</translation>
-    </message>
-    <message>
-        <source>S&amp;tatus:</source>
-        <translation>S&amp;tatus:</translation>
-    </message>
-    <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-    <message>
-        <source>Build &amp;EDS File</source>
-        <translation>&amp;EDS-Datei erstellen</translation>
-    </message>
-    <message>
-        <source>E&amp;xit Program</source>
-        <translation>Programm &amp;beenden</translation>
-    </message>
-    <message>
-        <source>Look for serial ports again, e.g. after plugging in a USB adapter</source>
-        <translation>Erneut nach seriellen Schnittstellen suchen, z. B. nach dem Einstecken eines USB-Adapters</translation>
-    </message>
-    <message>
-        <source>Open the chosen port and read the device: node ID, baud rate, firmware, the modules in its slots and its stored configuration</source>
-        <translation>Die gewählte Schnittstelle öffnen und das Gerät lesen: Node-ID, Baudrate, Firmware, die Module in den Steckplätzen und die gespeicherte Konfiguration</translation>
-    </message>
-    <message>
-        <source>Open the wizard for the CANopen communication choices; its Finish downloads the configuration (on-line) and writes the EDS file</source>
-        <translation>Den Assistenten für die CANopen-Kommunikation öffnen; „Fertigstellen“ lädt die Konfiguration herunter (online) und schreibt die EDS-Datei</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Stop connecting and close the port (Escape); the window stays as it was</source>
-        <translation>Den Verbindungsaufbau abbrechen und den Anschluss schließen (Esc); das Fenster bleibt, wie es war</translation>
-    </message>
-</context>
-<context>
-    <name>ntb::ui::ConsoleView</name>
-    <message>
-        <source>Console</source>
-        <translation>Konsole</translation>
-    </message>
-    <message>
-        <source>Console &amp;exchanges of this session (sent -&gt;, received &lt;-, ms since the port opened):</source>
-        <translation>&amp;Konsolenverkehr dieser Sitzung (gesendet -&gt;, empfangen &lt;-, ms seit dem Öffnen des Anschlusses):</translation>
-    </message>
-    <message>
-        <source>&amp;Save...</source>
-        <translation>&amp;Speichern...</translation>
-    </message>
-    <message>
-        <source>Writes these lines to a text file, e.g. for a support request</source>
-        <translation>Schreibt diese Zeilen in eine Textdatei, z. B. für eine Supportanfrage</translation>
-    </message>
-    <message>
-        <source>C&amp;lear</source>
-        <translation>&amp;Leeren</translation>
-    </message>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation>%1 kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
-        <source>Save Console</source>
-        <translation>Konsole speichern</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt);;All files (*)</source>
-        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
-    </message>
-</context>
-<context>
-    <name>ntb::ui::DeviceView</name>
-    <message>
-        <source>Slot %1</source>
-        <translation>Steckplatz %1</translation>
     </message>
 </context>
 <context>
@@ -855,6 +855,21 @@
     </message>
 </context>
 <context>
+    <name>ntb::ui::ModePanel</name>
+    <message>
+        <source>Setting States</source>
+        <translation>Einstellungsmodus</translation>
+    </message>
+    <message>
+        <source>O&amp;n-line Setting</source>
+        <translation>&amp;Online-Einstellung</translation>
+    </message>
+    <message>
+        <source>Off-l&amp;ine Setting</source>
+        <translation>Offl&amp;ine-Einstellung</translation>
+    </message>
+</context>
+<context>
     <name>ntb::ui::ModuleConfigurationPanel</name>
     <message>
         <source>Module Configuration</source>
@@ -1059,21 +1074,6 @@
     <message>
         <source>Transmit PDO</source>
         <translation>Sende-PDO</translation>
-    </message>
-</context>
-<context>
-    <name>ntb::ui::SettingStatesPanel</name>
-    <message>
-        <source>Setting States</source>
-        <translation>Einstellungsmodus</translation>
-    </message>
-    <message>
-        <source>O&amp;n-line Setting</source>
-        <translation>&amp;Online-Einstellung</translation>
-    </message>
-    <message>
-        <source>Off-l&amp;ine Setting</source>
-        <translation>Offl&amp;ine-Einstellung</translation>
     </message>
 </context>
 <context>

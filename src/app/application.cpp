@@ -2,9 +2,9 @@
 
 #include <QTimer>
 
-#include "ntb/ui/about_window.h"
-#include "ntb/ui/main_window.h"
-#include "ntb/ui/window_placement.h"
+#include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/main_window/main_window.h"
+#include "ntb/ui/platform/window_placement.h"
 
 namespace ntb::app {
 

@@ -7,10 +7,10 @@
 #include <QString>
 #include <memory>
 
-#include "ntb/ui/app_memory.h"
-#include "ntb/ui/message_boxes.h"
-#include "ntb/ui/session.h"
-#include "ntb/ui/window_placement.h"
+#include "ntb/ui/platform/app_memory.h"
+#include "ntb/ui/dialogs/message_boxes.h"
+#include "ntb/ui/main_window/session.h"
+#include "ntb/ui/platform/window_placement.h"
 #include "system.h"
 
 namespace ntb::ui {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "application.h"
-#include "ntb/ui/translations.h"
+#include "ntb/ui/texts/translations.h"
 #include "ntb/version.h"
 #include "system.h"
 

@@ -90,7 +90,12 @@ void PrintJsonResult(nlohmann::ordered_json result);
 void AddShowCommand(CLI::App& app, Context& context);
 void AddEdsCommand(CLI::App& app, Context& context);
 void AddModelsCommands(CLI::App& app, Context& context);
-void AddLinkCommands(CLI::App& app, Context& context);
+// The link commands (commands/): each on the production serial port.
+void AddPortsCommand(CLI::App& app, Context& context);
+void AddProbeCommand(CLI::App& app, Context& context);
+void AddDownloadCommand(CLI::App& app, Context& context);
+void AddResetCommand(CLI::App& app, Context& context);
+void AddPullCommand(CLI::App& app, Context& context);
 void AddCheckCommand(CLI::App& app, Context& context);
 void AddDiffCommand(CLI::App& app, Context& context);
 void AddDcfCommand(CLI::App& app, Context& context);

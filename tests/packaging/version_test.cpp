@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "case_name.h"
-#include "ntb/ui/about_window.h"
+#include "ntb/ui/dialogs/about_window.h"
 #include "run_process.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <functional>
 
 #include "case_name.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/port_list.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/platform/port_list.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -69,7 +69,7 @@ class ChangesTest : public testing::Test {
   }
   void DownloadInWizard() {
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    CommWizard* wizard = app.window().wizard();
+    EdsWizard* wizard = app.window().wizard();
     ASSERT_NE(wizard, nullptr);
     wizard->SetEdsFolder(folder.path());
     QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);

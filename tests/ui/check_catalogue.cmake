@@ -21,7 +21,7 @@ foreach(catalogue IN LISTS catalogues)
   get_filename_component(name ${catalogue} NAME)
   file(COPY_FILE ${catalogue} ${WORK_DIR}/${name})
   execute_process(
-    COMMAND ${LUPDATE} -silent -locations none -extensions cpp,h -tr-function-alias ${ALIAS} ${sources}
+    COMMAND ${LUPDATE} -silent -locations none -extensions cpp,h -I src/ui/include -tr-function-alias ${ALIAS} ${sources}
             -ts ${WORK_DIR}/${name}
     WORKING_DIRECTORY ${SOURCE_DIR}
     RESULT_VARIABLE result)

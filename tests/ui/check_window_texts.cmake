@@ -5,8 +5,9 @@
 # dialog text is set, or in a table of captions.
 #   cmake -DSOURCE_DIR=... -P check_window_texts.cmake
 cmake_minimum_required(VERSION 3.25)
-file(GLOB sources ${SOURCE_DIR}/src/ui/*.cpp ${SOURCE_DIR}/src/ui/*.h ${SOURCE_DIR}/src/ui/include/ntb/ui/*.h
-                  ${SOURCE_DIR}/src/app/*.cpp ${SOURCE_DIR}/src/app/*.h)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/ui/*.cpp ${SOURCE_DIR}/src/ui/*.h)
+file(GLOB app_sources ${SOURCE_DIR}/src/app/*.cpp ${SOURCE_DIR}/src/app/*.h)
+list(APPEND sources ${app_sources})
 set(literal "(QStringLiteral\\(|QString\\()?\"")
 set(rules
   # Setters of texts the user sees.

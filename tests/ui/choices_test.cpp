@@ -22,8 +22,8 @@
 
 #include "case_name.h"
 #include "ntb/config/configuration.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/offline_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/dialogs/offline_window.h"
 #include "run_process.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
@@ -85,7 +85,7 @@ TEST_P(LockChoiceAfterFailedConnect, shows_saves_and_downloads_the_choice) {
   // ...and the download writes it.
   app.port->refuseOpens(std::nullopt);
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_NE(wizard, nullptr);
   wizard->SetEdsFolder(folder.path());
   QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
@@ -137,12 +137,12 @@ TEST(ScreenReaderTest, channel_mode_toggle_switches_the_panel_and_the_record) {
 
 class WizardChoicesTest : public testing::Test {
  protected:
-  CommWizard* OpenOfflineWizard() {
+  EdsWizard* OpenOfflineWizard() {
     const fs::path path = folder.path() / "in.json";
     std::ofstream(path) << R"({"slotCount": 1, "nodeId": 7, "baudRate": 125, "modules": ["4030"]})";
     EXPECT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    CommWizard* wizard = app.window().wizard();
+    EdsWizard* wizard = app.window().wizard();
     if (wizard) wizard->SetEdsFolder(folder.path());
     return wizard;
   }
@@ -153,7 +153,7 @@ class WizardChoicesTest : public testing::Test {
 };
 
 TEST_F(WizardChoicesTest, heartbeat_and_time_stamp_toggled_by_a_screen_reader_are_written) {
-  CommWizard* wizard = OpenOfflineWizard();
+  EdsWizard* wizard = OpenOfflineWizard();
   ASSERT_NE(wizard, nullptr);
   ToggleByScreenReader(wizard->findChild<QRadioButton*>("ErrControl_1"));
   ToggleByScreenReader(wizard->findChild<QRadioButton*>("TimeStamp_1"));
@@ -178,7 +178,7 @@ TEST_F(WizardChoicesTest, heartbeat_and_time_stamp_toggled_by_a_screen_reader_ar
 }
 
 TEST_F(WizardChoicesTest, keyboard_choices_are_the_choices_written) {
-  CommWizard* wizard = OpenOfflineWizard();
+  EdsWizard* wizard = OpenOfflineWizard();
   ASSERT_NE(wizard, nullptr);
   (void)QTest::qWaitForWindowExposed(wizard);
   auto* guarding = wizard->findChild<QRadioButton*>("ErrControl_0");
@@ -199,7 +199,7 @@ TEST_F(WizardChoicesTest, keyboard_choices_are_the_choices_written) {
 }
 
 TEST_F(WizardChoicesTest, an_eds_folder_that_cannot_be_written_keeps_the_wizard_and_its_texts) {
-  QPointer<CommWizard> wizard = OpenOfflineWizard();
+  QPointer<EdsWizard> wizard = OpenOfflineWizard();
   ASSERT_TRUE(wizard);
   wizard->findChild<QLineEdit*>("EDSInfo_0")->setText("Press 4");
   wizard->findChild<QLineEdit*>("EDSInfo_1")->setText("Line team");
@@ -370,7 +370,7 @@ TEST(DialogTest, wizard_is_a_dialog_of_the_main_window_and_viewers_its_children)
   AppUnderTest app;
   app.ConnectAndWait();
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->parentWidget(), &app.window());
   EXPECT_EQ(wizard->windowModality(), Qt::WindowModal);
@@ -416,7 +416,7 @@ TEST(JobExceptionTest, a_download_ends_with_unexpected_error_not_a_time_out) {
   AppUnderTest app;
   app.ConnectAndWait();
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  QPointer<CommWizard> wizard = app.window().wizard();
+  QPointer<EdsWizard> wizard = app.window().wizard();
   ASSERT_TRUE(wizard);
   wizard->SetEdsFolder(folder.path());
   app.messages.shown.clear();

@@ -20,7 +20,7 @@
 
 #include "ntb/config/configuration.h"
 #include "ntb/config/configured_device.h"
-#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
 #include "run_process.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
@@ -107,7 +107,7 @@ TEST_F(ConfigurationFileTest, open_then_finish_offline_writes_the_eds_file_of_th
   ntb::test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
   ASSERT_TRUE(app.window().OpenConfiguration(QString::fromStdString(path.string())));
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_NE(wizard, nullptr);
   // The wizard shows the file's texts and choices.
   EXPECT_EQ(wizard->findChild<QLineEdit*>("EDSInfo_0")->text(), "Press 4");

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 
-#include "ntb/ui/console_view.h"
+#include "ntb/ui/viewers/console_view.h"
 #include "run_process.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"

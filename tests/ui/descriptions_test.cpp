@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "case_name.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/offline_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/dialogs/offline_window.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {

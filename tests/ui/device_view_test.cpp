@@ -15,8 +15,8 @@
 #include <QToolButton>
 
 #include "case_name.h"
-#include "ntb/ui/device_view.h"
-#include "ntb/ui/offline_window.h"
+#include "ntb/ui/drawing/device_view.h"
+#include "ntb/ui/dialogs/offline_window.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {

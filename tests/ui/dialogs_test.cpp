@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "case_name.h"
-#include "ntb/ui/about_window.h"
-#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
 #include "ntb/version.h"
-#include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/dialogs/timeout_dialog.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {
@@ -179,7 +179,7 @@ TEST(SecondaryWindowTest, the_viewers_are_dialogs_of_the_wizard_one_of_each) {
   AppUnderTest app;
   app.ConnectAndWait();
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_NE(wizard, nullptr);
   const std::array<std::pair<const char*, const char*>, 3> viewers = {{{"ShowSettingResult", "ntb::ui::PdoViewer"},
                                                                        {"ShowObjDictionary", "ntb::ui::ObjectViewer"},

@@ -20,7 +20,7 @@
 
 #include "case_name.h"
 #include "ntb/config/configuration.h"
-#include "ntb/ui/offline_window.h"
+#include "ntb/ui/dialogs/offline_window.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 

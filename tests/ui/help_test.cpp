@@ -12,7 +12,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
-#include "ntb/ui/help_window.h"
+#include "ntb/ui/dialogs/help_window.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "case_name.h"
-#include "ntb/ui/about_window.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/offline_window.h"
-#include "ntb/ui/timeout_dialog.h"
-#include "ntb/ui/translations.h"
+#include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/dialogs/offline_window.h"
+#include "ntb/ui/dialogs/timeout_dialog.h"
+#include "ntb/ui/texts/translations.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 
@@ -155,8 +155,8 @@ TEST_P(EscapeTest, escape_closes_the_window_as_its_close_box_does) {
   EXPECT_TRUE(!window || !window->isVisible());
 }
 
-QWidget* OpenViewer(AppUnderTest& app, const char* button, QWidget* (CommWizard::*viewer)() const) {
-  auto* wizard = static_cast<CommWizard*>(OpenWizard(app));
+QWidget* OpenViewer(AppUnderTest& app, const char* button, QWidget* (EdsWizard::*viewer)() const) {
+  auto* wizard = static_cast<EdsWizard*>(OpenWizard(app));
   if (!wizard) return nullptr;
   QTest::mouseClick(wizard->findChild<QPushButton*>(button), Qt::LeftButton);
   return (wizard->*viewer)();
@@ -167,15 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EscapeCase{"wizard", OpenWizard}, EscapeCase{"timeout_dialog", OpenTimeOut},
                     EscapeCase{"pdo_viewer",
                                [](AppUnderTest& app) {
-                                 return OpenViewer(app, "ShowSettingResult", &CommWizard::pdoViewer);
+                                 return OpenViewer(app, "ShowSettingResult", &EdsWizard::pdoViewer);
                                }},
                     EscapeCase{"object_viewer",
                                [](AppUnderTest& app) {
-                                 return OpenViewer(app, "ShowObjDictionary", &CommWizard::objectViewer);
+                                 return OpenViewer(app, "ShowObjDictionary", &EdsWizard::objectViewer);
                                }},
                     EscapeCase{"module_viewer",
                                [](AppUnderTest& app) {
-                                 return OpenViewer(app, "ShowVsio", &CommWizard::moduleViewer);
+                                 return OpenViewer(app, "ShowVsio", &EdsWizard::moduleViewer);
                                }},
                     EscapeCase{"about_window",
                                [](AppUnderTest& app) {
@@ -226,7 +226,7 @@ TEST(EnterTest, enter_in_the_offline_node_id_box_keeps_the_window_open_with_what
 TEST(EnterTest, enter_in_a_wizard_text_field_downloads_nothing_and_space_on_finish_does) {
   ntb::test::TemporaryFolder folder;
   AppUnderTest app;
-  QPointer<CommWizard> wizard = static_cast<CommWizard*>(OpenWizard(app));
+  QPointer<EdsWizard> wizard = static_cast<EdsWizard*>(OpenWizard(app));
   ASSERT_TRUE(wizard);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.data()));
   wizard->SetEdsFolder(folder.path());
@@ -276,7 +276,7 @@ class FinishKeyTest : public testing::TestWithParam<FinishKeyCase> {};
 TEST_P(FinishKeyTest, ctrl_enter_presses_finish_which_has_no_alt_key) {
   ntb::test::TemporaryFolder folder;
   AppUnderTest app;
-  QPointer<CommWizard> wizard = static_cast<CommWizard*>(OpenWizard(app));
+  QPointer<EdsWizard> wizard = static_cast<EdsWizard*>(OpenWizard(app));
   ASSERT_TRUE(wizard);
   ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.data()));
   wizard->SetEdsFolder(folder.path());

@@ -35,12 +35,12 @@
 
 #include "ntb/config/channel_panel.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/ui/about_window.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/offline_window.h"
-#include "ntb/ui/device_view.h"
-#include "ntb/ui/message_boxes.h"
-#include "ntb/ui/ui_texts.h"
+#include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/dialogs/offline_window.h"
+#include "ntb/ui/drawing/device_view.h"
+#include "ntb/ui/dialogs/message_boxes.h"
+#include "ntb/ui/texts/ui_texts.h"
 #include "ui_test_support.h"
 
 #if !defined(NTB_SCREEN_SCALE) || !defined(NTB_SCREEN_NAME) || !defined(NTB_SCREEN_WIDTH) || !defined(NTB_SCREEN_HEIGHT)
@@ -170,7 +170,7 @@ TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the
   app.ConnectAndWait();
   app.messages.shown.clear();
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_NE(wizard, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
   for (const char* viewer : {"ShowSettingResult", "ShowObjDictionary", "ShowVsio"})

@@ -29,7 +29,7 @@
 
 #include "case_name.h"
 #include "ntb/link/download.h"
-#include "ntb/ui/comm_wizard.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -507,7 +507,7 @@ TEST(StatusBarTest, eds_file_written_stays_while_a_menu_items_tip_is_shown) {
   app.ConnectAndWait();
   app.session().edsFolder = folder.path();
   app.Click("WriteEDS");
-  QPointer<CommWizard> wizard = app.window().wizard();
+  QPointer<EdsWizard> wizard = app.window().wizard();
   ASSERT_TRUE(wizard);
   QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
   app.WaitUntilIdle();

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ntb/ui/app_memory.h"
-#include "ntb/ui/timeout_dialog.h"
+#include "ntb/ui/platform/app_memory.h"
+#include "ntb/ui/dialogs/timeout_dialog.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
 

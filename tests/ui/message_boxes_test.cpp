@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "case_name.h"
-#include "ntb/ui/message_boxes.h"
+#include "ntb/ui/dialogs/message_boxes.h"
 
 namespace ntb::ui::test {
 namespace {

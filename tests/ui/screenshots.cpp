@@ -28,14 +28,14 @@
 
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/ui/about_window.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/module_viewer.h"
-#include "ntb/ui/object_viewer.h"
-#include "ntb/ui/offline_window.h"
-#include "ntb/ui/pdo_viewer.h"
-#include "ntb/ui/timeout_dialog.h"
-#include "ntb/ui/translations.h"
+#include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/viewers/module_viewer.h"
+#include "ntb/ui/viewers/object_viewer.h"
+#include "ntb/ui/dialogs/offline_window.h"
+#include "ntb/ui/viewers/pdo_viewer.h"
+#include "ntb/ui/dialogs/timeout_dialog.h"
+#include "ntb/ui/texts/translations.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     app.PressSlot(0);
     ok &= Save(app.window(), folder, "main-connected-4012H");
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    if (ntb::ui::CommWizard* wizard = app.window().wizard()) {
+    if (ntb::ui::EdsWizard* wizard = app.window().wizard()) {
       const QTemporaryDir edsFolder;
       wizard->SetEdsFolder(edsFolder.path().toStdString());
       (void)QTest::qWaitForWindowExposed(wizard);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ntb/link/qt_serial_port.h"
-#include "ntb/ui/link_runner.h"
+#include "ntb/ui/link/link_runner.h"
 #include "device_timeout.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"

@@ -18,10 +18,10 @@
 #include <QTest>
 #include <fstream>
 
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/file_paths.h"
-#include "ntb/ui/port_list.h"
-#include "ntb/ui/window_placement.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/platform/file_paths.h"
+#include "ntb/ui/platform/port_list.h"
+#include "ntb/ui/platform/window_placement.h"
 #include "case_name.h"
 #include "simulator_process.h"
 #include "ui_test_support.h"
@@ -49,7 +49,7 @@ TEST(WizardPathTest, the_eds_file_goes_into_a_folder_named_outside_ascii_and_is_
   AppUnderTest app;
   app.ConnectAndWait();
   QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  CommWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = app.window().wizard();
   ASSERT_TRUE(wizard);
   wizard->SetEdsFolder(FilePath(chosen));
   EXPECT_EQ(wizard->findChild<QLineEdit*>("EdsFolder")->text(), QDir::toNativeSeparators(chosen));

@@ -27,12 +27,12 @@
 
 #include "case_name.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/ui/link_runner.h"
-#include "ntb/ui/module_viewer.h"
-#include "ntb/ui/object_viewer.h"
-#include "ntb/ui/offline_window.h"
-#include "ntb/ui/timeout_dialog.h"
-#include "ntb/ui/translations.h"
+#include "ntb/ui/link/link_runner.h"
+#include "ntb/ui/viewers/module_viewer.h"
+#include "ntb/ui/viewers/object_viewer.h"
+#include "ntb/ui/dialogs/offline_window.h"
+#include "ntb/ui/dialogs/timeout_dialog.h"
+#include "ntb/ui/texts/translations.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {

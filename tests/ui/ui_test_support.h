@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "ntb/ui/main_window.h"
-#include "ntb/ui/message_boxes.h"
-#include "ntb/ui/session.h"
+#include "ntb/ui/main_window/main_window.h"
+#include "ntb/ui/dialogs/message_boxes.h"
+#include "ntb/ui/main_window/session.h"
 #include "ntbsim/description.h"
 #include "ntbsim/device.h"
 #include "ntbsim/eeprom_store.h"

@@ -21,9 +21,9 @@
 #include "case_name.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/offline_setup.h"
-#include "ntb/ui/module_viewer.h"
-#include "ntb/ui/object_viewer.h"
-#include "ntb/ui/pdo_viewer.h"
+#include "ntb/ui/viewers/module_viewer.h"
+#include "ntb/ui/viewers/object_viewer.h"
+#include "ntb/ui/viewers/pdo_viewer.h"
 
 namespace ntb::ui::test {
 namespace {

@@ -20,8 +20,8 @@
 #include <sstream>
 
 #include "ntb/config/configuration.h"
-#include "ntb/ui/comm_wizard.h"
-#include "ntb/ui/offline_window.h"
+#include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/dialogs/offline_window.h"
 #include "run_process.h"
 #include "simulator_process.h"
 #include "test_files.h"
@@ -46,9 +46,9 @@ std::string WithoutTimeLines(const std::string& text) {
 
 class WizardRoadTest : public testing::Test {
  protected:
-  CommWizard* OpenWizard() {
+  EdsWizard* OpenWizard() {
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    CommWizard* wizard = app.window().wizard();
+    EdsWizard* wizard = app.window().wizard();
     if (wizard) {
       (void)QTest::qWaitForWindowExposed(wizard);
       wizard->SetEdsFolder(folder.path());
@@ -59,7 +59,7 @@ class WizardRoadTest : public testing::Test {
   static T* In(QWidget* window, const char* name) {
     return window->findChild<T*>(name);
   }
-  void Finish(CommWizard* wizard) {
+  void Finish(EdsWizard* wizard) {
     QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
     app.WaitUntilIdle();
     QApplication::processEvents();
@@ -72,7 +72,7 @@ class WizardRoadTest : public testing::Test {
 
 TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
   app.ConnectAndWait();
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   EXPECT_EQ(wizard->windowTitle(), "EDS File Information");
   EXPECT_FALSE(app.window().isVisible());
@@ -105,7 +105,7 @@ TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
 
 TEST_F(WizardRoadTest, shows_the_whole_path_of_the_eds_file_and_says_when_it_replaces_one) {
   app.ConnectAndWait();  // node ID 32
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   const QLineEdit* file = In<QLineEdit>(wizard, "EdsFile");
   const QLabel* replaces = In<QLabel>(wizard, "EdsFileReplaces");
@@ -129,7 +129,7 @@ TEST_F(WizardRoadTest, shows_the_whole_path_of_the_eds_file_and_says_when_it_rep
 
 TEST_F(WizardRoadTest, after_finish_the_file_it_wrote_is_one_a_next_finish_replaces) {
   app.ConnectAndWait();
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   Finish(wizard);
   ASSERT_TRUE(fs::exists(EdsPath(32)));
@@ -140,7 +140,7 @@ TEST_F(WizardRoadTest, after_finish_the_file_it_wrote_is_one_a_next_finish_repla
 
 TEST_F(WizardRoadTest, the_sync_field_shows_its_longest_value_whole) {
   app.ConnectAndWait();
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   ASSERT_NE(wizard, nullptr);
   // At the smallest size the wizard can take.
   wizard->resize(wizard->minimumSizeHint());
@@ -161,7 +161,7 @@ TEST_F(WizardRoadTest, the_sync_field_shows_its_longest_value_whole) {
 // still reaches it and reads its text.
 TEST_F(WizardRoadTest, the_folder_box_looks_read_only_and_the_keyboard_reads_it) {
   app.ConnectAndWait();
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   ASSERT_NE(wizard, nullptr);
   auto* box = In<QLineEdit>(wizard, "EdsFolder");
   ASSERT_NE(box, nullptr);
@@ -181,7 +181,7 @@ TEST_F(WizardRoadTest, the_folder_box_looks_read_only_and_the_keyboard_reads_it)
 TEST_F(WizardRoadTest, a_failed_check_keeps_the_wizard_open) {
   app.ConnectAndWait();
   app.messages.shown.clear();
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   const std::size_t commands = app.port->commands().size();
   In<QLineEdit>(wizard, "GuardTime_T_0")->setText("65536");
   QTest::mouseClick(In<QPushButton>(wizard, "FinishButton"), Qt::LeftButton);
@@ -200,7 +200,7 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
   app.PressSlot(1);  // 43105RC
   app.Choose(0, 2);  // "1A: 0mA ~ +20mA  " on every channel
   QTest::mouseClick(app.Find<QPushButton>("SettingParameter"), Qt::LeftButton);
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   In<QLineEdit>(wizard, "EDSInfo_0")->setText("Line 3 station");
   In<QLineEdit>(wizard, "EDSInfo_1")->setText("Test bench");
   QTest::mouseClick(In<QRadioButton>(wizard, "ErrControl_1"), Qt::LeftButton, {}, QPoint(6, 6));
@@ -243,7 +243,7 @@ TEST_F(WizardRoadTest, online_finish_downloads_then_writes_the_eds_file) {
 TEST_F(WizardRoadTest, online_finish_writes_the_bytes_ntbctl_eds_writes_for_the_saved_configuration) {
   app.ConnectAndWait();
   ntb::test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   ASSERT_NE(wizard, nullptr);
   In<QLineEdit>(wizard, "EDSInfo_0")->setText("Line 3 station");
   Finish(wizard);
@@ -263,7 +263,7 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
   // The connect edited block 4 once; the download's edit is the second.
   app.device->options().faults.stopOnBlock = 4;
   app.device->options().faults.stopOnBlockEdit = 2;
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   Finish(wizard);
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_EQ(app.messages.shown[0].text,
@@ -280,7 +280,7 @@ TEST_F(WizardRoadTest, a_download_cut_short_writes_no_eds_file) {
 TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_download) {
   app.ConnectAndWait();
   app.messages.shown.clear();
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   // The folder takes files when Finish checks it and is gone when the download has ended.
   const fs::path missing = folder.path() / "missing";
   fs::create_directory(missing);
@@ -322,7 +322,7 @@ TEST_F(WizardRoadTest, an_eds_file_that_cannot_be_written_is_reported_after_the_
 // download, so the device keeps every byte and the wizard what was typed.
 class WizardBlockedFileTest : public WizardRoadTest {
  protected:
-  void ExpectRefusedBeforeTheDownload(CommWizard* wizard, const std::string& reason) {
+  void ExpectRefusedBeforeTheDownload(EdsWizard* wizard, const std::string& reason) {
     const QLabel* problem = In<QLabel>(wizard, "EdsFileProblem");
     ASSERT_NE(problem, nullptr);
     EXPECT_TRUE(problem->isVisible());
@@ -350,7 +350,7 @@ class WizardBlockedFileTest : public WizardRoadTest {
 TEST_F(WizardBlockedFileTest, a_folder_in_the_eds_files_place_is_told_before_finish_and_nothing_is_downloaded) {
   app.ConnectAndWait();  // node ID 32
   fs::create_directory(EdsPath(32));
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   ExpectRefusedBeforeTheDownload(wizard, "a folder of that name is in the way");
   // The folder gone: the File line says nothing more, and Finish downloads and writes.
@@ -366,7 +366,7 @@ TEST_F(WizardBlockedFileTest, a_folder_the_system_will_not_write_into_is_told_be
   ntb::test::UnwritableFolder locked(folder.path() / "locked");
   if (!locked.made()) GTEST_SKIP() << "this system lets the tests write into every folder";
   app.ConnectAndWait();
-  QPointer<CommWizard> wizard = OpenWizard();
+  QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   wizard->SetEdsFolder(locked.path());
   const QString shown = In<QLabel>(wizard, "EdsFileProblem")->text();
@@ -390,7 +390,7 @@ TEST_F(WizardRoadTest, offline_finish_writes_the_eds_file_without_a_device) {
   QApplication::processEvents();
   const std::size_t commands = app.port->commands().size();
 
-  CommWizard* wizard = OpenWizard();
+  EdsWizard* wizard = OpenWizard();
   ASSERT_NE(wizard, nullptr);
   Finish(wizard);
   EXPECT_EQ(app.Status(), "Produce EDS file is OK");

@@ -1,0 +1,205 @@
+// ntbctl check: an audit that writes nothing. It connects to the device
+// without storing any word (as probe and pull do) and compares what the
+// device holds with a configuration file.
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "commands.h"
+#include "compare_output.h"
+#include "link_failure.h"
+#include "process.h"
+#include "ntb/config/configuration_compare.h"
+#include "ntb/link/connect.h"
+#include "ntb/link/console_link.h"
+#include "stations/stations.h"
+#include "system_serial_port.h"
+#include "tracing_port.h"
+
+namespace ntb::cli {
+namespace {
+
+// Lines for a device whose channel settings are defaults because it holds no
+// usable stored configuration: the comparison alone would not show that.
+std::vector<std::string> StoredConfigurationLines(const ConnectReport& report) {
+  std::vector<std::string> lines;
+  switch (report.storedSettings) {
+    case StoredSettings::Restored:
+      break;
+    case StoredSettings::StampInvalid:
+      lines.emplace_back("stored configuration: the device's stored time stamp is out of range; it uses defaults");
+      break;
+    case StoredSettings::ArrangementChanged:
+      lines.emplace_back("stored configuration: the device stores another module arrangement; it uses defaults");
+      break;
+    case StoredSettings::Incomplete:
+      lines.emplace_back("stored configuration: the device's last download did not finish; it uses defaults");
+      break;
+    case StoredSettings::NothingStored:
+      lines.emplace_back("stored configuration: the device stores no configuration; it uses defaults");
+      break;
+  }
+  for (const std::uint8_t slot : report.mendedSlots)
+    lines.push_back("slot " + std::to_string(slot) +
+                    ": the device's stored counter or pulse values do not fit their fields; it uses defaults");
+  return lines;
+}
+
+// Checks one station: connects (storing no word) and compares. A link
+// failure is reported on `context`; the differences are in the result.
+void CheckStation(const Station& station, const ConfiguredDevice& offline, int timeout, Context& context,
+                  StationResult& result, const LinkProgress& progress, bool label) {
+  const auto start = std::chrono::steady_clock::now();
+  result.start = std::chrono::system_clock::now();
+  result.station = station;
+  result.configSha256 = offline.sha256;
+  SystemSerialPort port;
+  TracingPort trace(port, context.verbose, label ? station.port + ": " : "");
+  ConsoleLink link(trace);
+  link.SelectPort(station.port);
+  link.SetResponseTimeout(static_cast<std::int16_t>(timeout));
+  // A check stores nothing: the first Ctrl-C ends it within a tenth of a second.
+  trace.SetStopRequest(&EepromWriteGuard::Interrupted);
+  DeviceModel model;
+  DeviceImage image;
+  std::string phase;
+  const auto report = ConnectDevice(link, model, image, [&](std::string_view step, int percent) {
+    phase = step;
+    if (progress) progress(step, percent);
+  }, ImageReading::ReadOnly);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!report) {
+    const FailureReport failure = DescribeLinkFailure(report.error(), station.port, timeout, phase, trace);
+    ReportError(context, failure.exitCode, failure.outcome, failure.message, failure.statusText);
+    return;
+  }
+  result.device = FactsOf(*report, model);
+  result.notices = ConnectNotices(*report);
+  result.differences = StoredConfigurationLines(*report);
+  const auto compared = CompareConfigurations({model, "device", report->lockSelected},
+                                              {offline.model, "file", offline.lock});
+  result.differences.insert(result.differences.end(), compared.begin(), compared.end());
+  const bool equal = result.differences.empty();
+  result.ok = equal;
+  result.outcome = equal ? "equal" : "different";
+  result.exitCode = equal ? kExitOk : kExitDifferent;
+  result.message = equal ? "no differences"
+                         : std::to_string(result.differences.size()) +
+                               (result.differences.size() == 1 ? " difference" : " differences");
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, Context& context) {
+  struct Options {
+    std::vector<std::string> ports;
+    int timeout = ConsoleLink::kDefaultResponseTimeout;
+    std::string config;
+    std::string plan;
+    std::string log;
+    std::string report;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* check =
+      app.add_subcommand("check", "Compare the device with a configuration file without storing anything");
+  auto* portOption = check->add_option("--port", options->ports,
+                                       std::string(kPortHelp) + "; give it once per station to check several at once");
+  portOption->transform(SystemPortNames());
+  auto* configOption =
+      check->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")
+          ->check(NonEmptyPath());
+  check->add_option("--plan", options->plan,
+                    "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station, as download "
+                    "takes it; audits every station of a line")
+      ->check(NonEmptyPath())
+      ->excludes(portOption)
+      ->excludes(configOption);
+  check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  check->add_option("--log", options->log, "Append one JSON line per station to this run log")->check(NonEmptyPath());
+  check->add_option("--report", options->report,
+                    "Write a CSV file with one row per station (port, node ID, result, message, seconds); never a "
+                    "file the run reads or writes (configuration, plan, log)")
+      ->check(NonEmptyPath());
+  check->add_flag("--json", context.json, "Print the differences, or the failure, as JSON");
+  check->footer(
+      "Compares the modules, the node ID and baud rate the device reports, the channel settings, the\n"
+      "output parameters and the lock (a file without \"lock\" means unlocked). Each difference is one\n"
+      "line, e.g.\n"
+      "  slot 1 channel 0: device 0x1A, file 0x1B\n"
+      "Example: ntbctl check --port " + std::string(kExamplePort) + " --config line2.json\n"
+      "Several stations at once (each difference line starts with its port):\n"
+      "  ntbctl check --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
+      " --config line2.json --log line2.jsonl\n"
+      "Every station of a plan, each with its own configuration:\n"
+      "  ntbctl check --plan line.json --json\n"
+      "Exit codes: 0 the device matches, 4 it differs, 1 link or device failure, 2 usage or configuration error.\n"
+      "With several stations: 1 when any station failed, else 4 when any device differs, else 0.");
+  check->callback([options, &context] {
+    auto named = StationsFromOptions(options->plan, options->ports, options->config, "check", context);
+    if (!named) return;
+    const std::vector<Station> stations = std::move(*named);
+    if (auto distinct = CheckDistinctPorts(stations); !distinct) {
+      ReportError(context, kExitUsage, kUsageErrorOutcome, distinct.error());
+      return;
+    }
+    // The files and the log are checked before any port is opened.
+    RunFiles runFiles;
+    if (!options->plan.empty()) runFiles.inputs.push_back(options->plan);
+    for (const Station& station : stations) runFiles.inputs.push_back(station.config);
+    if (!OwnOutputsApart(runFiles, options->log, options->report, context)) return;
+    std::map<std::string, ConfiguredDevice> configs;
+    for (const Station& station : stations) {
+      if (configs.contains(station.config)) continue;
+      auto offline = LoadConfiguredDevice(station.config, context);
+      if (!offline) return;
+      configs.emplace(station.config, std::move(*offline));
+    }
+    if (!CheckReportWritable(options->report, context)) return;
+    std::optional<RunLog> log;
+    if (!OpenRunLog(options->log, "check", context, log)) return;
+    // Ctrl-C stops every station at once, and each still gets its log line and its report.
+    const StopGuard guard;
+    // A plan reports its stations as "devices", however many it names.
+    if (stations.size() == 1 && options->plan.empty()) {
+      RunOnLinkThread([&] {
+        StationResult result;
+        Context stationContext = StationContext(context, result);
+        const Station& station = stations.front();
+        CheckStation(station, configs.at(station.config), options->timeout, stationContext, result, {},
+                     /*label=*/false);
+        std::optional<std::string> logFailure = RecordStation(log, result);
+        if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
+          logFailure = std::move(reportFailure);
+        if (!result.device) {
+          if (logFailure) std::cerr << "ntbctl: " << *logFailure << "\n";
+          ReportStationFailure(context, result, /*check=*/true);
+          return;
+        }
+        // The object of one entry of several stations' "devices".
+        ReportComparison(context, "the device on " + station.port + " and " + station.config, result.differences,
+                         StationJson(result, /*check=*/true));
+        if (logFailure) {
+          std::cerr << "ntbctl: " << *logFailure << "\n";
+          if (context.exitCode == kExitOk) context.exitCode = kExitFileError;
+        }
+      });
+      return;
+    }
+    StationBoard board(stations, StderrTakesRedraws() && !context.verbose);
+    const std::vector<StationResult> results =
+        RunStations(stations, context, board, log,
+                    [&](const Station& station, Context& stationContext, const StationProgress& progress,
+                        StationResult& result) {
+                      CheckStation(station, configs.at(station.config), options->timeout, stationContext, result,
+                                   progress, /*label=*/true);
+                    });
+    board.Close();
+    ReportStations(context, results, /*check=*/true, log ? &*log : nullptr, options->report);
+  });
+}
+
+}  // namespace ntb::cli

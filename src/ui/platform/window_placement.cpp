@@ -1,0 +1,130 @@
+#include "ntb/ui/platform/window_placement.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QLockFile>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ntb::ui {
+namespace {
+
+// A scroll area that asks for its whole content (QScrollArea asks for at most
+// 36 by 24 lines of text), so a window is as large as its content until the
+// screen is smaller.
+class FittingScrollArea final : public QScrollArea {
+ public:
+  explicit FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setObjectName("WindowScrollArea");
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    // The controls inside take the focus; the area shows the focused one.
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    return content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize()) +
+           QSize(frame, frame);
+  }
+};
+
+QWidget* NewContent(QScrollArea& area) {
+  auto* content = new QWidget;
+  content->setObjectName("WindowContent");
+  area.setWidget(content);
+  return content;
+}
+
+}  // namespace
+
+QWidget* ScrollingContent(QWidget& window) {
+  auto* area = new FittingScrollArea(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(area);
+  return NewContent(*area);
+}
+
+QWidget* ScrollingCentralWidget(QMainWindow& window) {
+  auto* area = new FittingScrollArea(&window);
+  window.setCentralWidget(area);
+  return NewContent(*area);
+}
+
+void FitOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Sizes from the content as it is now (a viewer's tab has just changed):
+  // every layout and every widget's cached size hint is recomputed, which Qt
+  // would do only later, level by level, and never past the scroll area.
+  for (QWidget* widget : window.findChildren<QWidget*>()) widget->updateGeometry();
+  for (QLayout* layout : window.findChildren<QLayout*>()) layout->invalidate();
+  if (QLayout* layout = window.layout()) layout->activate();
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame, known once the window is shown.
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
+  const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(window.minimumSize());
+  // Moved first to where the new size fits, so no platform trims it.
+  const QPoint at = window.frameGeometry().topLeft();
+  window.move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width())),
+              std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height())));
+  window.resize(size);
+}
+
+void CentreOnScreen(QWidget& window) {
+  FitOnScreen(window);
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  window.move(area.left() + std::max(0, (area.width() - window.frameGeometry().width()) / 2),
+              area.top() + std::max(0, (area.height() - window.frameGeometry().height()) / 2));
+}
+
+RunningCopy::RunningCopy(const QString& name) {
+  // Per user: the temporary folder is the user's own on Windows, shared on Linux.
+  const QString user = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+  constexpr int kNumbers = 10;
+  for (number_ = 0; number_ < kNumbers; ++number_) {
+    auto lock = std::make_unique<QLockFile>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2-copy%3.lock").arg(name, user).arg(number_)));
+    if (lock->tryLock(0)) {
+      lock_ = std::move(lock);
+      return;
+    }
+  }
+}
+
+RunningCopy::~RunningCopy() = default;
+
+void StepAside(QWidget& window, int steps) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (steps <= 0 || !screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  const int titleBar = window.geometry().top() - frame.top();
+  const int step = titleBar > 0 ? titleBar : 30;
+  const int right = std::max(area.left(), area.right() + 1 - frame.width());
+  const int bottom = std::max(area.top(), area.bottom() + 1 - frame.height());
+  QPoint at = frame.topLeft() + QPoint(step, step) * steps;
+  if (at.x() > right || at.y() > bottom) at = frame.topLeft() - QPoint(step, step) * steps;
+  window.move(std::clamp(at.x(), area.left(), right), std::clamp(at.y(), area.top(), bottom));
+}
+
+void SizeForText(QWidget& window, const QFont& font, int columns, int lines) {
+  const QFontMetrics metrics(font);
+  QSize size(metrics.horizontalAdvance(QString(columns, QLatin1Char('x'))), metrics.lineSpacing() * lines);
+  const QWidget* parent = window.parentWidget();
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  window.resize(size);
+}
+
+}  // namespace ntb::ui
