@@ -333,6 +333,39 @@ std::vector<std::string> IoMapNotes(const IoMap& map) {
   return lines;
 }
 
+std::string IoMapText(const IoMap& map) {
+  // Every column but the note, which the lines after the table give grouped.
+  constexpr std::size_t kShown = kColumns.size() - 1;
+  std::vector<std::array<std::string, kShown>> rows;
+  std::array<std::string, kShown> heading;
+  for (std::size_t c = 0; c < kShown; ++c) heading[c] = kColumns[c].heading;
+  rows.push_back(heading);
+  for (const IoMapEntry& e : map.entries) {
+    std::array<std::string, kShown> row;
+    for (std::size_t c = 0; c < kShown; ++c) row[c] = kColumns[c].text(e);
+    rows.push_back(std::move(row));
+  }
+  std::array<std::size_t, kShown> widths{};
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < kShown; ++c) widths[c] = std::max(widths[c], row[c].size());
+  std::string out = Title(map) + "\n\n";
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < kShown; ++c) {
+      line += row[c];
+      if (c + 1 < kShown) line += std::string(widths[c] - row[c].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  const std::vector<std::string> notes = IoMapNotes(map);
+  if (!notes.empty()) {
+    out += "\nChannels no enabled PDO carries:\n";
+    for (const std::string& n : notes) out += "  " + n + "\n";
+  }
+  return out;
+}
+
 std::string IoMapCsv(const IoMap& map) {
   std::string out;
   for (std::size_t c = 0; c < kColumns.size(); ++c) out += (c ? "," : "") + std::string(kColumns[c].heading);

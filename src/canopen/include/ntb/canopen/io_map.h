@@ -74,7 +74,10 @@ std::string_view CarrierText(IoCarrier carrier);
 // have the master write one to 1804h sub 1, or read them by SDO".
 std::vector<std::string> IoMapNotes(const IoMap& map);
 
-// The writers. CSV: a header line, then one line per entry, RFC 4180 quoting.
+// The writers. Text: an aligned table of the columns a programmer looks up
+// (no notes column), then "Channels no enabled PDO carries:" and the notes.
+std::string IoMapText(const IoMap& map);
+// CSV: a header line, then one line per entry, RFC 4180 quoting.
 std::string IoMapCsv(const IoMap& map);
 // JSON: {"nodeId", "product", "channels": [...], "notes": [...]}.
 std::string IoMapJson(const IoMap& map);
