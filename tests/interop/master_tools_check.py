@@ -113,16 +113,17 @@ class Node:
         self.eds = os.path.join(folder, "COPn%d.eds" % self.node_id)
         self.dcf = os.path.join(folder, "COPn%d.dcf" % self.node_id)
         self.boot_up = {}  # ParameterValue the boot-up options give: (index, sub-index) -> value
-        options = []
+        cob_ids, timing = [], []
         if boot_up:
-            options = self.boot_up_options(ntbctl, config_path, number)
+            cob_ids, timing = self.boot_up_options(ntbctl, config_path, number)
         run_ntbctl([ntbctl, "eds", config_path, "--strict", "-o", self.eds])
-        run_ntbctl([ntbctl, "dcf", config_path, "-o", self.dcf] + options)
-        self.io_map = json.loads(run_ntbctl([ntbctl, "iomap", config_path, "--json"] + options))
+        run_ntbctl([ntbctl, "dcf", config_path, "-o", self.dcf] + cob_ids + timing)
+        # The map of the PDOs as the DCF's COB-IDs enable them.
+        self.io_map = json.loads(run_ntbctl([ntbctl, "iomap", config_path, "--json"] + cob_ids))
 
     def boot_up_options(self, ntbctl, config_path, number):
         io_map = json.loads(run_ntbctl([ntbctl, "iomap", config_path, "--json"]))
-        options = []
+        options, timing = [], []
         next_id = BOOT_COB_ID_BASE + BOOT_COB_IDS_PER_NODE * number
         disabled = sorted({(c["direction"], c["pdo"]) for c in io_map["channels"] if c["carrier"] == "disabled PDO"})
         for direction, pdo in disabled:
@@ -131,17 +132,17 @@ class Node:
             self.boot_up[(0x1800 if direction == "input" else 0x1400) + pdo - 1, 1] = next_id
             next_id += 1
         if self.heartbeat:
-            options += ["--heartbeat-ms", "1000"]
+            timing += ["--heartbeat-ms", "1000"]
             self.boot_up[0x1017, 0] = 1000
         analog_tpdos = {c["pdo"] for c in io_map["channels"]
                         if c["direction"] == "input" and c["kind"] == "analog" and c["pdo"]}
         if analog_tpdos:
-            options += ["--event-timer-ms", "100", "--inhibit-time-100us", "50"]
+            timing += ["--event-timer-ms", "100", "--inhibit-time-100us", "50"]
             for pdo in analog_tpdos:
                 self.boot_up[0x1800 + pdo - 1, 2] = 0xFF
                 self.boot_up[0x1800 + pdo - 1, 3] = 50
                 self.boot_up[0x1800 + pdo - 1, 5] = 100
-        return options
+        return options, timing
 
     def sections(self, path):
         parser = configparser.RawConfigParser(inline_comment_prefixes=(";",))
@@ -438,6 +439,10 @@ def check_iomap_pdos(node, problems, where, channels, sender_maps, receiver_maps
             variable.raw = value
             values[(variable.index, variable.subindex)] = value
         receiver_map = receiver_maps[number]
+        if not sender_map.enabled or not receiver_map.enabled:
+            problems.add("%s PDO %d: the I/O map says enabled (COB-ID 0x%X), the %s has it disabled" % (
+                where, number, in_map[0]["cobId"], "sender" if not sender_map.enabled else "receiver"))
+            continue
         received = threading.Event()
         receiver_map.add_callback(lambda _map, event=received: event.set())
         sender_map.transmit()

@@ -32,8 +32,8 @@ void AddShowCommand(CLI::App& app, Context& context) {
   show->add_flag("--json", context.json, "Print the whole model (and the PDO tables), or the failure, as JSON");
   show->add_flag("--pdo", options->pdo, "Print the receive and transmit PDO tables");
   show->footer(
-      "--pdo also names the channels in disabled PDOs (PDO 5 and up) and in no PDO, with what to do;\n"
-      "ntbctl iomap gives every channel's place.\n"
+      "--pdo also names the channels in disabled PDOs (PDO 5 and up) and in no PDO, with what to do\n"
+      "(the iomap command gives every channel's place).\n"
       "Example: ntbctl show line2.json --pdo");
   show->callback([options, &context] {
     const auto offline = LoadConfiguredDevice(options->path, context);
