@@ -67,7 +67,7 @@ class FilesTest : public testing::Test {
   AppUnderTest app;
 };
 
-TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_recent_and_exit_with_their_keys) {
+TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_export_io_map_recent_and_exit_with_their_keys) {
   QStringList items;
   for (QAction* action : app.window().fileMenu()->actions())
     if (!action->isSeparator()) {
@@ -76,7 +76,8 @@ TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_recent_and_exit_with
                    action->shortcut().toString(QKeySequence::PortableText);
     }
   EXPECT_EQ(items, QStringList({"NewConfiguration Ctrl+N", "OpenConfiguration Ctrl+O", "SaveConfiguration Ctrl+S",
-                                "SaveConfigurationAs Ctrl+Shift+S", "RecentConfigurations ", "ExitProgram Ctrl+Q"}));
+                                "SaveConfigurationAs Ctrl+Shift+S", "ExportIoMap ", "RecentConfigurations ",
+                                "ExitProgram Ctrl+Q"}));
 }
 
 TEST_F(FilesTest, ctrl_s_saves_to_the_open_file_without_asking_for_a_name) {

@@ -42,7 +42,7 @@ struct LanguageCase {
   const char* locale;
   const char* language;  // of the catalogue installed; "" for none
   std::array<const char*, 6> menus;
-  std::array<const char*, 6> fileMenu;
+  std::array<const char*, 7> fileMenu;
   const char* connectButton;
   const char* communicationFrame;
   const char* timeOutTitle;
@@ -57,7 +57,7 @@ constexpr LanguageCase kEnglish = {
     "", "",
     {"&File", "&Parameter", "&Hardware", "&View", "Help", "&About"},
     {"&New Configuration...", "&Open Configuration...", "&Save Configuration", "Save Configuration &As...",
-     "Recent Configurations", "E&xit"},
+     "Export I/O &Map...", "Recent Configurations", "E&xit"},
     "&Connect", "Communication", "TimeOut Setting", "&Input TimeOut Value (1 to 32767 ms)", "Exit Query",
     "Are you sure to exit this program?", "Off-line Setting", "Off-line parameters do not save, are you sure to exit?"};
 
@@ -65,7 +65,8 @@ constexpr LanguageCase kGerman = {
     "", "de",
     {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hilfe", "&Über"},
     {"&Neue Konfiguration...", "Konfiguration ö&ffnen...", "Konfiguration &speichern",
-     "Konfiguration speichern &unter...", "Zuletzt geöffnete Konfigurationen", "&Beenden"},
+     "Konfiguration speichern &unter...", "E/A-&Zuordnung exportieren...", "Zuletzt geöffnete Konfigurationen",
+     "&Beenden"},
     "&Verbinden", "Kommunikation", "Timeout-Einstellung", "&Timeout-Wert eingeben (1 bis 32767 ms)",
     "Beenden bestätigen", "Möchten Sie das Programm wirklich beenden?", "Offline-Einstellung",
     "Die Offline-Parameter werden nicht gespeichert. Wirklich beenden?"};
