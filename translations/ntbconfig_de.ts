@@ -743,7 +743,38 @@
     </message>
 </context>
 <context>
+    <name>ntb::ui::IoMapExport</name>
+    <message>
+        <source>Export I/O Map</source>
+        <translation>E/A-Zuordnung exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;HTML pages (*.html)</source>
+        <translation>CSV-Dateien (*.csv);;HTML-Seiten (*.html)</translation>
+    </message>
+    <message>
+        <source>Cannot write the I/O map %1: %2</source>
+        <translation>Die E/A-Zuordnung %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ntb::ui::MainWindow</name>
+    <message>
+        <source>&amp;Export I/O Map...</source>
+        <translation>E/A-Zuordnung &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>Write every channel&apos;s object, PDO, COB-ID, byte and bit for a master&apos;s integrator (CSV or HTML)</source>
+        <translation>Objekt, PDO, COB-ID, Byte und Bit jedes Kanals für den Integrator eines Masters schreiben (CSV oder HTML)</translation>
+    </message>
+    <message>
+        <source>There is no configuration to map. Connect to a device or open a configuration first.</source>
+        <translation>Es gibt keine Konfiguration für eine Zuordnung. Zuerst mit einem Gerät verbinden oder eine Konfiguration öffnen.</translation>
+    </message>
+    <message>
+        <source>I/O map written: %1</source>
+        <translation>E/A-Zuordnung geschrieben: %1</translation>
+    </message>
     <message>
         <source>CANopen Device Situation</source>
         <translation>CANopen-Gerätezustand</translation>
@@ -1093,6 +1124,18 @@
 </context>
 <context>
     <name>ntb::ui::PdoViewer</name>
+    <message>
+        <source>Channels no enabled PDO carries:</source>
+        <translation>Kanäle, die kein aktiviertes PDO überträgt:</translation>
+    </message>
+    <message>
+        <source>&amp;Export I/O Map...</source>
+        <translation>E/A-Zuordnung &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>Write every channel&apos;s object, PDO, COB-ID, byte and bit as CSV or as an HTML page</source>
+        <translation>Objekt, PDO, COB-ID, Byte und Bit jedes Kanals als CSV oder als HTML-Seite schreiben</translation>
+    </message>
     <message>
         <source>PDO NO.</source>
         <translation>PDO-Nr.</translation>

@@ -75,12 +75,17 @@ std::optional<std::string> NodeNameProblem(std::string_view name) {
 }
 
 std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, const PdoTables& pdos,
-                                                  const EdsWriterInputs& inputs, const DcfCommissioning& commissioning) {
+                                                  const EdsWriterInputs& inputs, const DcfCommissioning& commissioning,
+                                                  const BootUpParameters& bootUp) {
   if (auto problem = DcfNodeProblem(model)) return std::unexpected(*problem);
   if (auto problem = NodeNameProblem(commissioning.nodeName)) return std::unexpected(*problem);
   if (commissioning.netNumber > kMaxNetNumber)
     return std::unexpected("the network number " + Dec(commissioning.netNumber) + " is beyond what readers of DCF "
                            "files take: 1 to " + Dec(kMaxNetNumber) + ", or 0 for none");
+  if (auto problem = BootUpProblem(model, pdos, inputs.heartbeat, bootUp))
+    return std::unexpected(*problem);
+  const std::vector<std::pair<std::string, std::string>> bootValues =
+      BootUpParameterValues(pdos, bootUp);
   EdsWriterInputs strict = inputs;
   strict.strictCiA306 = true;
   const std::string eds = EdsWriter(model, pdos, strict);
@@ -118,9 +123,12 @@ std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, cons
       continue;
     }
     put(line);
+    if (!line.starts_with("DefaultValue=")) continue;
     // The configured value is the one the file gives as the default.
-    if (line.starts_with("DefaultValue=") && IsConfiguredElement(section))
+    if (IsConfiguredElement(section))
       put("ParameterValue=" + std::string(line.substr(std::string_view("DefaultValue=").size())));
+    for (const auto& [name, value] : bootValues)
+      if (section.size() == name.size() + 2 && section.substr(1, name.size()) == name) put("ParameterValue=" + value);
   }
   return dcf;
 }

@@ -24,12 +24,7 @@ constexpr int kLastPredefinedPdo = 3;  // PDOs 1 to 4 of the predefined connecti
 constexpr int kBytesPerDigitalPdo = 8;
 constexpr int kChannelsPerAnalogPdo = 4;
 
-// A stretch of the direction's digital bytes or analog channels owned by one module.
-struct Owner {
-  std::uint8_t slot;
-  std::uint8_t channels;  // channels of the module of this kind
-  std::uint8_t units;     // bytes (digital) or channels (analog) it takes
-};
+using Owner = ProcessDataOwner;
 
 struct Location {
   std::uint8_t slot;
@@ -37,13 +32,10 @@ struct Location {
   std::uint8_t channels;
 };
 
-// The modules owning the direction's data of one kind, in process-data order.
-// Plain digital (kind 0) and analog (kind 1) list entries count as they stand.
-// A kind 1 output entry of a pulse module has no analog outputs and counts for
-// nothing. A kind 2 entry (counters, the mixed 43104) counts for the digital
-// bytes and analog channels its record has in that direction, so the data of a
-// 43104 are attributed to it instead of shifting onto the following modules.
-std::vector<Owner> OwnersOf(ProcessDataKind kind, PdoDirection direction, const DeviceModel& model) {
+}  // namespace
+
+std::vector<ProcessDataOwner> ProcessDataOwners(ProcessDataKind kind, PdoDirection direction,
+                                                const DeviceModel& model) {
   const AccountingTotals& t = model.totals;
   const bool receive = direction == PdoDirection::Receive;
   const auto& list = receive ? t.outputSlotList : t.inputSlotList;
@@ -72,6 +64,8 @@ std::vector<Owner> OwnersOf(ProcessDataKind kind, PdoDirection direction, const 
   }
   return owners;
 }
+
+namespace {
 
 // The module that owns unit `index` of the direction's data, if any.
 std::optional<Location> Locate(const std::vector<Owner>& owners, int index) {
@@ -161,7 +155,7 @@ const std::vector<UnmappedChannels>& BuildPdoDefinitions(PdoDirection direction,
   if (digitalBytes == 0) {
     openEmpty(0);
   } else {
-    const std::vector<Owner> owners = OwnersOf(ProcessDataKind::Digital, direction, model);
+    const std::vector<Owner> owners = ProcessDataOwners(ProcessDataKind::Digital, direction, model);
     int p = 0;
     for (int i = 0; i < digitalBytes; ++i) {
       const int s = i % kBytesPerDigitalPdo;
@@ -193,7 +187,7 @@ const std::vector<UnmappedChannels>& BuildPdoDefinitions(PdoDirection direction,
   int lastAnalog = 0;
   const int analogChannels = analogBytes / 2;
   if (analogChannels > 0) {
-    const std::vector<Owner> owners = OwnersOf(ProcessDataKind::Analog, direction, model);
+    const std::vector<Owner> owners = ProcessDataOwners(ProcessDataKind::Analog, direction, model);
     int p = 1;
     for (int i = 0; i < analogChannels; ++i) {
       const int group = i % kChannelsPerAnalogPdo;

@@ -98,6 +98,7 @@ void AddPullCommand(CLI::App& app, Context& context);
 void AddCheckCommand(CLI::App& app, Context& context);
 void AddDiffCommand(CLI::App& app, Context& context);
 void AddDcfCommand(CLI::App& app, Context& context);
+void AddIoMapCommand(CLI::App& app, Context& context);
 
 // Readable summary of a model: device, slots with models, kinds, channels and
 // settings with their range texts, totals and slot lists.
@@ -146,8 +147,14 @@ using DcfOptions = jobs::DcfChoices;
 // Refuses a --node-name that readers of DCF files would cut or change, and a
 // --net-number beyond what they take (before anything else is done).
 std::expected<void, std::string> CheckDcfOptions(const DcfOptions& options);
-// --node-name and --net-number on a command that writes a DCF file.
+// --node-name, --net-number and the boot-up options (--heartbeat-ms,
+// --event-timer-ms, --inhibit-time-100us, --tpdo-cob-id, --rpdo-cob-id) on a
+// command that writes a DCF file.
 void AddDcfOptions(CLI::App& command, DcfOptions& options);
+// --tpdo-cob-id and --rpdo-cob-id N=ID (repeatable) into `bootUp`.
+void AddPdoCobIdOptions(CLI::App& command, BootUpParameters& bootUp);
+// The boot-up options as they are given again: " --heartbeat-ms 1000 --tpdo-cob-id 5=0x1C5".
+std::string BootUpOptionsText(const BootUpParameters& bootUp);
 
 // Writes the DCF file of `model` (COPn<node>.dcf in the target's folder, its
 // file, or "-" for standard output); the path written or the failure,

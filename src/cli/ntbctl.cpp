@@ -76,6 +76,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
   ntb::cli::AddModelsCommands(app, context);
   ntb::cli::AddDiffCommand(app, context);
   ntb::cli::AddDcfCommand(app, context);
+  ntb::cli::AddIoMapCommand(app, context);
 #ifdef NTB_CLI_HAS_LINK
   ntb::cli::AddPortsCommand(app, context);
   ntb::cli::AddProbeCommand(app, context);

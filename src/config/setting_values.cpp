@@ -78,6 +78,18 @@ std::vector<SettingValue> SettingValues(const ModelOptions& options) {
   return values;
 }
 
+std::string ChannelSettingText(const SlotRecord& rec, std::size_t channel) {
+  const ModelOptions* options = FindModelOptions(rec.family, rec.modelName);
+  if (options == nullptr || channel > options->lastChannel || channel >= kPanelChannels) return {};
+  const ChannelPanel panel = ShowChannelSettings(rec.family, rec.modelName, rec);
+  const ChannelList& list = panel.lists[channel];
+  if (list.selected < 0 || static_cast<std::size_t>(list.selected) >= list.items.size()) return {};
+  std::string text = Tidy(list.items[static_cast<std::size_t>(list.selected)]);
+  const std::string position = std::to_string(list.selected) + ":";
+  if (options->kind == ListKind::FixedItems && !text.starts_with(position)) text = position + " " + text;
+  return text;
+}
+
 std::string AllowedValuesText(const ModelOptions& options) {
   if (options.kind == ListKind::Directions) return "a bit map from 0 to 255 (bit set = input)";
   std::string text;

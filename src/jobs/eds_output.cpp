@@ -45,7 +45,7 @@ std::expected<std::string, std::string> MakeDcfText(const DeviceModel& model, co
   }
   EdsWriterInputs inputs = WriterInputs(config, choices);
   inputs.strictCiA306 = true;
-  return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning);
+  return DcfWriter(model, RebuildPdoTables(model), inputs, commissioning, dcf.bootUp);
 }
 
 }  // namespace ntb::jobs

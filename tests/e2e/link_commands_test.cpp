@@ -781,8 +781,8 @@ TEST_F(E2e, every_help_example_runs_as_written) {
   std::filesystem::create_directories(online);
   std::vector<std::string> offlineExamples = HelpExamples("");
   std::vector<std::string> onlineExamples;
-  for (const std::string command : {"models", "init", "show", "eds", "ports", "pull", "probe", "download", "check",
-                                    "reset", "help"})
+  for (const std::string command : {"models", "init", "show", "iomap", "eds", "ports", "pull", "probe", "download",
+                                    "check", "reset", "help"})
     for (const std::string& example : HelpExamples(command)) offlineExamples.push_back(example);
   std::erase_if(offlineExamples, [&](const std::string& example) {
     if (example.find("/dev/ttyUSB0") == std::string::npos && example.find(" --plan ") == std::string::npos)

@@ -35,7 +35,7 @@ TEST_P(OneConfiguration, gives_the_same_eds_and_dcf_bytes_on_line_and_off_line) 
     EXPECT_EQ(online, offline) << (strict ? "strict" : "device flavour");
     EXPECT_NE(offline.find("CreationDate=02-29-2024"), std::string::npos);
   }
-  const DcfChoices dcf{"Station", 1, ""};
+  const DcfChoices dcf{"Station", 1, "", {}};
   const auto offlineDcf = MakeDcfText(configured->model, configured->config, {false, false, kWhen}, dcf);
   const auto onlineDcf = MakeDcfText(configured->model, configured->config, {true, false, kWhen}, dcf);
   ASSERT_TRUE(offlineDcf) << offlineDcf.error();

@@ -67,7 +67,7 @@ class FilesTest : public testing::Test {
   AppUnderTest app;
 };
 
-TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_the_device_jobs_recent_and_exit_with_their_keys) {
+TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_the_device_jobs_export_io_map_recent_and_exit_with_their_keys) {
   QStringList items;
   for (QAction* action : app.window().fileMenu()->actions())
     if (!action->isSeparator()) {
@@ -77,7 +77,8 @@ TEST_F(FilesTest, the_file_menu_holds_new_open_save_save_as_the_device_jobs_rece
     }
   EXPECT_EQ(items, QStringList({"NewConfiguration Ctrl+N", "OpenConfiguration Ctrl+O", "SaveConfiguration Ctrl+S",
                                 "SaveConfigurationAs Ctrl+Shift+S", "DownloadConfigurationFile ",
-                                "SaveDeviceConfiguration ", "CompareDeviceWithFile ", "RecentConfigurations ",
+                                "SaveDeviceConfiguration ", "CompareDeviceWithFile ", "ExportIoMap ",
+                                "RecentConfigurations ",
                                 "ExitProgram Ctrl+Q"}));
 }
 

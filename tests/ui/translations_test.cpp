@@ -42,7 +42,7 @@ struct LanguageCase {
   const char* locale;
   const char* language;  // of the catalogue installed; "" for none
   std::array<const char*, 6> menus;
-  std::array<const char*, 9> fileMenu;
+  std::array<const char*, 10> fileMenu;
   const char* connectButton;
   const char* communicationFrame;
   const char* timeOutTitle;
@@ -58,7 +58,7 @@ constexpr LanguageCase kEnglish = {
     {"&File", "&Parameter", "&Hardware", "&View", "Help", "&About"},
     {"&New Configuration...", "&Open Configuration...", "&Save Configuration", "Save Configuration &As...",
      "&Download Configuration File...", "Save De&vice Configuration...", "Co&mpare Device with File...",
-     "Recent Configurations", "E&xit"},
+     "&Export I/O Map...", "Recent Configurations", "E&xit"},
     "&Connect", "Communication", "TimeOut Setting", "&Input TimeOut Value (1 to 32767 ms)", "Exit Query",
     "Are you sure to exit this program?", "Off-line Setting", "Off-line parameters do not save, are you sure to exit?"};
 
@@ -67,7 +67,8 @@ constexpr LanguageCase kGerman = {
     {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hilfe", "&Über"},
     {"&Neue Konfiguration...", "Konfiguration ö&ffnen...", "Konfiguration &speichern",
      "Konfiguration speichern &unter...", "Konfigurationsdatei ins Gerät &laden...",
-     "&Gerätekonfiguration speichern...", "Gerät mit Datei &vergleichen...", "Zuletzt geöffnete Konfigurationen",
+     "&Gerätekonfiguration speichern...", "Gerät mit Datei &vergleichen...",
+     "E/A-Zuordnung &exportieren...", "Zuletzt geöffnete Konfigurationen",
      "&Beenden"},
     "&Verbinden", "Kommunikation", "Timeout-Einstellung", "&Timeout-Wert eingeben (1 bis 32767 ms)",
     "Beenden bestätigen", "Möchten Sie das Programm wirklich beenden?", "Offline-Einstellung",

@@ -52,6 +52,11 @@ SaveAnswer RecordingMessages::AskSaveBox(QWidget*, const QString& title, const Q
   return drop ? SaveAnswer::Discard : SaveAnswer::Cancel;
 }
 
+QString RecordingMessages::ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
+                                             const QString&) {
+  return SaveFileNameBox(parent, title, proposed);
+}
+
 QString RecordingMessages::SaveFileNameBox(QWidget*, const QString&, const QString& proposed) {
   proposedFileNames.push_back(proposed);
   if (fileNames.empty()) return {};

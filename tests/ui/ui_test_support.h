@@ -57,6 +57,9 @@ class RecordingMessages final : public MessageBoxes {
   PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) override;
   QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) override;
+  // Answered from `fileNames` as the save question is.
+  QString ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
+                            const QString& filters) override;
 };
 
 // 4012H, 43105RC, 4030, empty, node ID 32.

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "ntb/canopen/dcf_writer.h"
 #include "ntb/jobs/eds_output.h"
+#include "ntb/util/text.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/util/utf8_path.h"
 
@@ -59,11 +60,64 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
   return path.string();
 }
 
+namespace {
+
+// --tpdo-cob-id / --rpdo-cob-id N=ID, repeatable; each text is read (and
+// refused with its reason) as it is given.
+void AddPdoCobIdOption(CLI::App& command, PdoDirection direction, BootUpParameters& bootUp) {
+  const bool transmit = direction == PdoDirection::Transmit;
+  command
+      .add_option_function<std::vector<std::string>>(
+          transmit ? "--tpdo-cob-id" : "--rpdo-cob-id",
+          [direction, &bootUp](const std::vector<std::string>& texts) {
+            for (const std::string& text : texts)
+              if (auto choice = ParsePdoCobIdChoice(direction, text)) bootUp.cobIds.push_back(*choice);
+          },
+          std::string("COB-ID the master gives ") + (transmit ? "transmit" : "receive") +
+              " PDO N at boot (N 1 to 16, ID 0x181 to 0x57F ...; repeatable); enables PDO 5 and up")
+      ->type_name("N=ID")
+      ->check(CLI::Validator(
+          [direction](std::string& text) {
+            const auto choice = ParsePdoCobIdChoice(direction, text);
+            return choice ? std::string() : choice.error();
+          },
+          "N=ID"));
+}
+
+}  // namespace
+
+void AddPdoCobIdOptions(CLI::App& command, BootUpParameters& bootUp) {
+  AddPdoCobIdOption(command, PdoDirection::Transmit, bootUp);
+  AddPdoCobIdOption(command, PdoDirection::Receive, bootUp);
+}
+
 void AddDcfOptions(CLI::App& command, DcfOptions& options) {
   command.add_option("--node-name", options.nodeName,
                      "NodeName of the commissioning section (default: the configuration's description, else the "
                      "product name)");
   command.add_option("--net-number", options.netNumber, "NetNumber of the commissioning section (default 0)");
+  BootUpParameters& bootUp = options.bootUp;
+  command.add_option("--heartbeat-ms", bootUp.heartbeatMs,
+                     "Heartbeat producer time (1017) the master sets at boot, 0 to 65535 ms (heartbeat configurations)")
+      ->type_name("MS");
+  command.add_option("--event-timer-ms", bootUp.eventTimerMs,
+                     "Event timer of the analog transmit PDOs the master sets at boot, 0 to 65535 ms")
+      ->type_name("MS");
+  command.add_option("--inhibit-time-100us", bootUp.inhibitTime100us,
+                     "Inhibit time of the analog transmit PDOs the master sets at boot, 0 to 65535 (100 us units)")
+      ->type_name("N");
+  AddPdoCobIdOptions(command, bootUp);
+}
+
+std::string BootUpOptionsText(const BootUpParameters& bootUp) {
+  std::string text;
+  if (bootUp.heartbeatMs) text += " --heartbeat-ms " + std::to_string(*bootUp.heartbeatMs);
+  if (bootUp.eventTimerMs) text += " --event-timer-ms " + std::to_string(*bootUp.eventTimerMs);
+  if (bootUp.inhibitTime100us) text += " --inhibit-time-100us " + std::to_string(*bootUp.inhibitTime100us);
+  for (const PdoCobIdChoice& c : bootUp.cobIds)
+    text += std::string(c.direction == PdoDirection::Transmit ? " --tpdo-cob-id " : " --rpdo-cob-id ") +
+            std::to_string(c.pdoNumber) + "=0x" + Hex(c.cobId);
+  return text;
 }
 
 void AddDcfCommand(CLI::App& app, Context& context) {
@@ -90,8 +144,10 @@ void AddDcfCommand(CLI::App& app, Context& context) {
   dcf->footer(
       "The DCF is the strict CiA 306 EDS of the node plus [DeviceComissioning] (NodeID, NodeName, Baudrate,\n"
       "NetNumber, CANopenManager, LSS_SerialNumber) and ParameterValue lines for the values the configuration\n"
-      "sets (channel type codes, counter modes).\n"
+      "sets (channel type codes, counter modes), and for what the master sets at boot: --heartbeat-ms,\n"
+      "--event-timer-ms and --inhibit-time-100us (the analog transmit PDOs), --tpdo-cob-id and --rpdo-cob-id.\n"
       "Example: ntbctl dcf line2.json --out-dir dcf/\n"
+      "         ntbctl dcf line2.json --tpdo-cob-id 5=0x1C5 --event-timer-ms 100\n"
       "         ntbctl dcf line2.json --node-name \"Line 2, station 7\" -o - > station7.dcf");
   dcf->callback([options, &context] {
     if (RefusedJsonOnStdout(options->target.file, context)) return;

@@ -85,6 +85,7 @@ std::string RemakeCommand(const RemakeFile& file) {
   if (file.command == "dcf" && file.dcf != nullptr) {
     if (file.dcf->nodeName) command += " --node-name " + ShellWord(*file.dcf->nodeName);
     if (file.dcf->netNumber != 0) command += " --net-number " + std::to_string(file.dcf->netNumber);
+    command += BootUpOptionsText(file.dcf->bootUp);
   }
   return command;
 }

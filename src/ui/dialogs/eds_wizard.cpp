@@ -31,6 +31,7 @@
 #include "ntb/ui/platform/file_paths.h"
 #include "ntb/ui/viewers/module_viewer.h"
 #include "ntb/ui/viewers/object_viewer.h"
+#include "ntb/ui/dialogs/io_map_export.h"
 #include "ntb/ui/viewers/pdo_viewer.h"
 #include "ntb/ui/main_window/session.h"
 #include "ntb/ui/texts/ui_texts.h"
@@ -206,7 +207,15 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
 
   auto* pdoButton = new QPushButton(tr("&PDO Information"), this);
   pdoButton->setObjectName("ShowSettingResult");
-  connect(pdoButton, &QPushButton::clicked, this, [this] { Reopen<PdoViewer>(pdoViewer_, pdos_, this); });
+  connect(pdoButton, &QPushButton::clicked, this, [this] {
+    if (pdoViewer_) pdoViewer_->close();
+    // The I/O map of what the wizard writes: the notes under the grid, the export.
+    const IoMap ioMap = BuildIoMap(session_.model, pdos_);
+    auto* viewer = new PdoViewer(pdos_, ioMap, [this, ioMap] { ExportIoMap(pdoViewer_, session_.messages, ioMap, folder_->text()); }, this);
+    pdoViewer_ = viewer;
+    viewer->show();
+    CentreOnScreen(*viewer);
+  });
   auto* objectButton = new QPushButton(tr("Device &Information"), this);
   objectButton->setObjectName("ShowObjDictionary");
   connect(objectButton, &QPushButton::clicked, this, [this] { Reopen<ObjectViewer>(objectViewer_, session_.model, this); });

@@ -64,6 +64,14 @@ QString MessageBoxes::AskSaveFileName(QWidget* parent, const QString& title, con
   return name;
 }
 
+QString MessageBoxes::AskExportFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                        const QString& filters) {
+  ++openBoxes_;
+  QString name = ExportFileNameBox(parent, title, proposed, filters);
+  Closed();
+  return name;
+}
+
 void MessageBoxes::WhenNoneOpen(std::function<void()> step) {
   if (!anyOpen()) {
     step();
@@ -311,6 +319,19 @@ QString QtMessageBoxes::SaveFileNameBox(QWidget* parent, const QString& title, c
       parent, title, proposed,
       QCoreApplication::translate("ntb::ui::MainWindow", "Configuration files (*.json);;All files (*)"));
   if (!path.isEmpty() && !QFileInfo(path).fileName().contains('.')) path += QStringLiteral(".json");
+  return path;
+}
+
+QString QtMessageBoxes::ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
+                                          const QString& filters) {
+  QString chosenFilter;
+  QString path = QFileDialog::getSaveFileName(parent, title, proposed, filters, &chosenFilter);
+  // "HTML pages (*.html)" gives ".html" to a name without one.
+  if (!path.isEmpty() && !QFileInfo(path).fileName().contains('.')) {
+    const qsizetype star = chosenFilter.indexOf(QStringLiteral("(*"));
+    const qsizetype end = chosenFilter.indexOf(u')', star);
+    if (star >= 0 && end > star) path += chosenFilter.mid(star + 2, end - star - 2).section(u' ', 0, 0);
+  }
   return path;
 }
 

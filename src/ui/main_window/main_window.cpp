@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QDir>
+#include <QDir>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,9 @@
 #include "ntb/jobs/link_job.h"
 #include "ntb/model/catalogue.h"
 #include "ntb/model/device_model.h"
+#include "ntb/canopen/io_map.h"
 #include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/io_map_export.h"
 #include "ntb/ui/viewers/console_view.h"
 #include "ntb/ui/dialogs/help_window.h"
 #include "ntb/ui/platform/file_paths.h"
@@ -166,6 +169,12 @@ void MainWindow::BuildMenus() {
   fileMenu_->addSeparator();
   deviceFiles_ = new DeviceFileActions(session_, *this);
   deviceFiles_->AddTo(*fileMenu_);
+  fileMenu_->addSeparator();
+  exportIoMapAction_ = fileMenu_->addAction(tr("&Export I/O Map..."));
+  exportIoMapAction_->setObjectName("ExportIoMap");
+  exportIoMapAction_->setStatusTip(
+      tr("Write every channel's object, PDO, COB-ID, byte and bit for a master's integrator (CSV or HTML)"));
+  connect(exportIoMapAction_, &QAction::triggered, this, &MainWindow::ExportIoMapFile);
   fileMenu_->addSeparator();
   recentMenu_ = fileMenu_->addMenu(tr("Recent Configurations"));
   recentMenu_->setObjectName("RecentConfigurations");
@@ -472,7 +481,8 @@ void MainWindow::RenderControls() {
   // Off-line, nothing may reach the device: the menu items go with the button.
   connectAction_->setEnabled(idle && online);
   resetAction_->setEnabled(idle && online);
-  for (QAction* action : {timeOutAction_, newAction_, openAction_, saveAction_, saveAsAction_}) action->setEnabled(idle);
+  for (QAction* action : {timeOutAction_, newAction_, openAction_, saveAction_, saveAsAction_, exportIoMapAction_})
+    action->setEnabled(idle);
   deviceFiles_->Render(idle, !SelectedPortPath(*communication_->portBox()).isEmpty());
 }
 
@@ -525,6 +535,19 @@ bool MainWindow::Save() {
   if (const auto& file = session_.configurationFile(); file && session_.configurationLoaded())
     return SaveConfiguration(ShownPath(*file));
   return SaveAs();
+}
+
+void MainWindow::ExportIoMapFile() {
+  if (session_.busy()) return;
+  if (!session_.configurationLoaded()) {
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle),
+                           tr("There is no configuration to map. Connect to a device or open a configuration first."));
+    return;
+  }
+  const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
+  const IoMap map = BuildIoMap(session_.model, RebuildPdoTables(session_.model));
+  const QString path = ExportIoMap(this, session_.messages, map, folder);
+  if (!path.isEmpty()) SetStatus(tr("I/O map written: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 bool MainWindow::SaveAs() {

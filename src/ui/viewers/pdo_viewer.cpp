@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTabBar>
@@ -50,7 +52,11 @@ int UsedCount(const PdoTables& tables, PdoDirection direction) {
 
 }  // namespace
 
-PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent), tables_(tables) {
+PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : PdoViewer(tables, IoMap{}, {}, parent) {}
+
+PdoViewer::PdoViewer(const PdoTables& tables, const IoMap& ioMap, std::function<void()> exportIoMap,
+                     QWidget* parent)
+    : QDialog(parent), tables_(tables) {
   setObjectName("ShowPDO");
   setWindowTitle(tr("PDO Setting Result"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -101,6 +107,25 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent)
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
+  auto* content = qobject_cast<QVBoxLayout*>(frame->parentWidget()->layout());
+  if (const std::vector<std::string> notes = IoMapNotes(ioMap); !notes.empty() && content) {
+    // What a master set up from the files would not receive or send.
+    QString text = tr("Channels no enabled PDO carries:");
+    for (const std::string& note : notes) text += QStringLiteral("\n\u2022 ") + ToQString(note);
+    auto* label = new QLabel(text, frame->parentWidget());
+    label->setObjectName("IoMapNotes");
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setMaximumWidth(tableWidth);
+    content->addWidget(label);
+  }
+  if (exportIoMap && content) {
+    auto* button = new QPushButton(tr("&Export I/O Map..."), frame->parentWidget());
+    button->setObjectName("ExportIoMap");
+    button->setToolTip(tr("Write every channel's object, PDO, COB-ID, byte and bit as CSV or as an HTML page"));
+    connect(button, &QPushButton::clicked, this, [exportIoMap] { exportIoMap(); });
+    content->addWidget(button, 0, Qt::AlignRight);
+  }
 
   connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   tabs_->setCurrentIndex(kReceiveTab);

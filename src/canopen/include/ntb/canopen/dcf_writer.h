@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "ntb/canopen/boot_up.h"
 #include "ntb/canopen/eds_writer.h"
 
 namespace ntb {
@@ -28,10 +29,14 @@ struct DcfCommissioning {
 
 // The whole DCF text, CR LF lines (the EDS writer's strict flavour whatever
 // `inputs` asks), its [FileInfo] naming the file itself (FileName) and the
-// EDS file it was made from (LastEDS). Fails with DcfNodeProblem's or
-// NodeNameProblem's reason, or for a network number above kMaxNetNumber.
+// EDS file it was made from (LastEDS). The boot-up parameters add their
+// ParameterValue lines beside the objects' defaults. Fails with
+// DcfNodeProblem's, NodeNameProblem's or BootUpProblem's reason, or for a
+// network number above kMaxNetNumber.
+// `bootUp`: what the master writes at boot; none by default.
 std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, const PdoTables& pdos,
-                                                  const EdsWriterInputs& inputs, const DcfCommissioning& commissioning);
+                                                  const EdsWriterInputs& inputs, const DcfCommissioning& commissioning,
+                                                  const BootUpParameters& bootUp = {});
 
 // "COPn" + node ID + ".dcf", the name of the file on disk beside the EDS file.
 std::string DcfFileName(std::uint8_t nodeId);

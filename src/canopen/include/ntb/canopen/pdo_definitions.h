@@ -53,6 +53,25 @@ struct UnmappedChannels {
   friend bool operator==(const UnmappedChannels&, const UnmappedChannels&) = default;
 };
 
+// A stretch of a direction's digital bytes or analog channels owned by one
+// module, in the order of the direction's object (6000/6200 sub-indices for
+// digital bytes, 6401/6411 for analog channels).
+struct ProcessDataOwner {
+  std::uint8_t slot;
+  std::uint8_t channels;  // channels of the module of this kind
+  std::uint8_t units;     // bytes (digital) or channels (analog) it takes
+};
+
+// The modules owning the direction's data of one kind, in process-data order.
+// Plain digital (kind 0) and analog (kind 1) list entries count as they stand.
+// A kind 1 output entry of a pulse module has no analog outputs and counts for
+// nothing. A kind 2 entry (counters, the mixed 43104) counts for the digital
+// bytes and analog channels its record has in that direction, so the data of a
+// 43104 are attributed to it instead of shifting onto the following modules.
+// The PDO builder and the I/O map both place channels by it.
+std::vector<ProcessDataOwner> ProcessDataOwners(ProcessDataKind kind, PdoDirection direction,
+                                                const DeviceModel& model);
+
 // The default PDO set of both directions.
 struct PdoTables {
   std::array<PdoDefinition, kPdosPerDirection> receivePdos{};

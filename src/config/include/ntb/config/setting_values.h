@@ -33,6 +33,11 @@ struct SettingValue {
 // for fixed lists with the position. Empty for the 4022's direction bit maps.
 std::vector<SettingValue> SettingValues(const ModelOptions& options);
 
+// The setting of one channel of a slot's module as the channel panel shows
+// it, with its value first: "1A: 0mA ~ +20mA", "0: Burst Count", "1: DI" (a
+// 4022 channel set as input). Empty for a module or channel without a list.
+std::string ChannelSettingText(const SlotRecord& rec, std::size_t channel);
+
 // The allowed values of a setting entry with their meanings, for an error:
 // `0 (-10.00 V ~ +10.00 V), 1 (...)`, or for range codes
 // `"07" (+4mA ~ +20mA), "0D" (-20mA ~ +20mA)`.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ntb/canopen/boot_up.h"
 #include "ntb/canopen/eds_writer.h"
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/config/configuration.h"
@@ -47,11 +48,13 @@ struct DcfChoices {
   std::optional<std::string> nodeName;  // default: the configuration's description, else the product name
   std::uint32_t netNumber = 0;
   std::string fileName;  // the name the file is written as (empty: COPn<node>.dcf)
+  BootUpParameters bootUp;  // what the master writes at boot (ParameterValue lines); none by default
 };
 
 // The DCF text of `model` (the strict EDS plus the commissioning section), or
 // why it cannot be made: a node without a bit rate, or a description that
-// cannot be a NodeName (the reason then says to give one).
+// cannot be a NodeName (the reason then says to give one), or boot-up
+// parameters that do not fit the node (BootUpProblem's reason).
 std::expected<std::string, std::string> MakeDcfText(const DeviceModel& model, const Configuration& config,
                                                     const OutputChoices& choices, const DcfChoices& dcf);
 

@@ -48,6 +48,10 @@ class MessageBoxes {
   // The name to save a configuration file under, `proposed` offered; empty
   // when the user cancelled.
   QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed);
+  // The name to export a file under (`filters` as a file dialog takes them,
+  // "CSV files (*.csv);;HTML pages (*.html)"), `proposed` offered; empty
+  // when the user cancelled.
+  QString AskExportFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filters);
   // Runs `step` now when no box is open, otherwise right after the last open
   // box has been answered (steps in the order they came).
   void WhenNoneOpen(std::function<void()> step);
@@ -60,6 +64,8 @@ class MessageBoxes {
   virtual PendingEditsAnswer AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) = 0;
   virtual SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) = 0;
   virtual QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) = 0;
+  virtual QString ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
+                                    const QString& filters) = 0;
 
  private:
   void Closed();
@@ -77,6 +83,10 @@ class QtMessageBoxes final : public MessageBoxes {
   SaveAnswer AskSaveBox(QWidget* parent, const QString& title, const QString& text) override;
   // A file dialog for *.json files; a name without an extension gets ".json".
   QString SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) override;
+  // A file dialog with the filters; a name without an extension gets the
+  // chosen filter's.
+  QString ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
+                            const QString& filters) override;
 };
 
 // The box QtMessageBoxes shows for a message, not yet shown: as wide as its

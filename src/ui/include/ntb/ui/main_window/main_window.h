@@ -70,6 +70,9 @@ class MainWindow : public QMainWindow {
   // File -> "Save Configuration As..." (Ctrl+Shift+S): asks for a name,
   // offering the open file's.
   bool SaveAs();
+  // File > "Export I/O Map...": the loaded configuration's I/O map as CSV or
+  // an HTML page, where the user chooses.
+  void ExportIoMapFile();
 
   int selectedSlot() const { return session_.selection.selected(); }
   int hoverSlot() const { return session_.selection.hovered(); }
@@ -204,6 +207,7 @@ class MainWindow : public QMainWindow {
   QAction* openAction_ = nullptr;
   QAction* saveAction_ = nullptr;
   QAction* saveAsAction_ = nullptr;
+  QAction* exportIoMapAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* timeOutAction_ = nullptr;
   QAction* connectAction_ = nullptr;

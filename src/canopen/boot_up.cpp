@@ -1,0 +1,183 @@
+#include "ntb/canopen/boot_up.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+
+#include "ntb/util/text.h"
+
+namespace ntb {
+namespace {
+
+// CAN identifiers CANopen keeps for its own services (CiA 301): NMT, the
+// nodes' emergency messages and time stamp, SDO, the LSS and the error
+// control range. A PDO never uses them.
+struct ReservedRange {
+  std::uint32_t first;
+  std::uint32_t last;
+  std::string_view what;
+};
+constexpr std::array kReservedRanges = std::to_array<ReservedRange>({
+    {0x000, 0x000, "NMT"},
+    {0x001, 0x07F, "reserved"},
+    {0x101, 0x180, "reserved (time stamp and emergency messages)"},
+    {0x581, 0x5FF, "SDO (server to client)"},
+    {0x601, 0x67F, "SDO (client to server)"},
+    {0x6E0, 0x6FF, "reserved"},
+    {0x701, 0x77F, "NMT error control (heartbeat and node guarding)"},
+    {0x780, 0x7FF, "reserved (LSS)"},
+});
+constexpr std::uint32_t kLargestBasicId = 0x7FF;
+constexpr std::uint32_t kSyncId = 0x80;
+constexpr std::uint32_t kInvalidBit = 0x80000000;
+
+std::string HexId(std::uint32_t id) { return "0x" + Hex(id); }
+
+const char* DirectionWord(PdoDirection d) { return d == PdoDirection::Transmit ? "transmit" : "receive"; }
+const char* OptionName(PdoDirection d) { return d == PdoDirection::Transmit ? "--tpdo-cob-id" : "--rpdo-cob-id"; }
+std::uint16_t ParameterObject(PdoDirection d) { return d == PdoDirection::Transmit ? 0x1800 : 0x1400; }
+
+std::string SectionName(std::uint16_t index, std::optional<unsigned> sub = std::nullopt) {
+  std::string name(4, '0');
+  const std::string hex = Hex(index);
+  name.replace(4 - hex.size(), hex.size(), hex);
+  if (sub) name += "sub" + Hex(*sub);
+  return name;
+}
+
+std::optional<std::string> TimeProblem(std::string_view what, const std::optional<std::int64_t>& value,
+                                       std::string_view unit) {
+  if (!value || (*value >= 0 && *value <= kMaxBootUpTime)) return std::nullopt;
+  return std::string(what) + " " + Dec(*value) + " is beyond 0 to " + Dec(kMaxBootUpTime) + " " + std::string(unit);
+}
+
+// Who uses an identifier in the node's file besides the PDOs, and in its
+// pre-defined connection set.
+std::map<std::uint32_t, std::string> NodeIdentifiers(std::uint8_t nodeId) {
+  std::map<std::uint32_t, std::string> users;
+  users[kSyncId] = "SYNC (1005)";
+  users[0x80u + nodeId] = "the node's emergency message (1014)";
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    users[0x180 + 0x100 * p + nodeId] = "transmit PDO " + Dec(p + 1) + " in the node's pre-defined connection set";
+    users[0x200 + 0x100 * p + nodeId] = "receive PDO " + Dec(p + 1) + " in the node's pre-defined connection set";
+  }
+  return users;
+}
+
+}  // namespace
+
+std::expected<PdoCobIdChoice, std::string> ParsePdoCobIdChoice(PdoDirection direction, std::string_view text) {
+  const std::string option = OptionName(direction);
+  const auto bad = [&](std::string why) {
+    return std::unexpected(option + " " + std::string(text) + ": " + why);
+  };
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return bad("give N=ID, the PDO number 1 to 16 and its COB-ID (5=0x1C5)");
+  const std::string_view number = text.substr(0, equals);
+  std::string_view id = text.substr(equals + 1);
+  PdoCobIdChoice choice{direction, 0, 0};
+  const auto [numberEnd, numberError] = std::from_chars(number.data(), number.data() + number.size(), choice.pdoNumber);
+  if (number.empty() || numberError != std::errc() || numberEnd != number.data() + number.size() ||
+      choice.pdoNumber < 1 || choice.pdoNumber > static_cast<int>(kPdosPerDirection))
+    return bad("the PDO number is 1 to 16");
+  int base = 10;
+  if (id.starts_with("0x") || id.starts_with("0X")) {
+    id.remove_prefix(2);
+    base = 16;
+  }
+  std::uint64_t value = 0;
+  const auto [idEnd, idError] = std::from_chars(id.data(), id.data() + id.size(), value, base);
+  if (id.empty() || idError != std::errc() || idEnd != id.data() + id.size())
+    return bad("the COB-ID is a number, decimal or hexadecimal with 0x");
+  if (value > kLargestBasicId) return bad("the COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF");
+  choice.cobId = static_cast<std::uint32_t>(value);
+  return choice;
+}
+
+bool MapsAnalogInputs(const PdoDefinition& pdo) {
+  for (std::size_t k = 0; k < pdo.mappedCount && k < pdo.mapping.size(); ++k)
+    if ((pdo.mapping[k] >> 16) == 0x6401) return true;
+  return false;
+}
+
+std::uint32_t BootCobId(const PdoTables& pdos, const BootUpParameters& parameters, PdoDirection direction,
+                        std::size_t index) {
+  for (const PdoCobIdChoice& c : parameters.cobIds)
+    if (c.direction == direction && static_cast<std::size_t>(c.pdoNumber) == index + 1) return c.cobId;
+  return pdos.pdos(direction).at(index).cobId;
+}
+
+std::optional<std::string> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
+                                         const BootUpParameters& parameters) {
+  if (auto p = TimeProblem("--heartbeat-ms", parameters.heartbeatMs, "ms")) return p;
+  if (auto p = TimeProblem("--event-timer-ms", parameters.eventTimerMs, "ms")) return p;
+  if (auto p = TimeProblem("--inhibit-time-100us", parameters.inhibitTime100us, "(100 us units)")) return p;
+  if (parameters.heartbeatMs && !heartbeat)
+    return std::string("--heartbeat-ms: the configuration uses node guarding, so the node has no heartbeat "
+                       "producer time (1017); set \"errorControl\": \"heartbeat\" in the configuration");
+  if (parameters.eventTimerMs || parameters.inhibitTime100us) {
+    bool any = false;
+    for (const PdoDefinition& pdo : pdos.transmitPdos) any = any || MapsAnalogInputs(pdo);
+    if (!any)
+      return std::string(parameters.eventTimerMs ? "--event-timer-ms" : "--inhibit-time-100us") +
+             ": no transmit PDO of this configuration carries analog inputs";
+  }
+
+  const std::map<std::uint32_t, std::string> node = NodeIdentifiers(model.nodeId);
+  for (std::size_t n = 0; n < parameters.cobIds.size(); ++n) {
+    const PdoCobIdChoice& c = parameters.cobIds[n];
+    const std::string what = std::string(OptionName(c.direction)) + " " + Dec(c.pdoNumber) + "=" + HexId(c.cobId);
+    if (c.pdoNumber < 1 || c.pdoNumber > static_cast<int>(kPdosPerDirection))
+      return what + ": the PDO number is 1 to 16";
+    const auto index = static_cast<std::size_t>(c.pdoNumber - 1);
+    for (std::size_t m = 0; m < n; ++m)
+      if (parameters.cobIds[m].direction == c.direction && parameters.cobIds[m].pdoNumber == c.pdoNumber)
+        return what + ": " + DirectionWord(c.direction) + " PDO " + Dec(c.pdoNumber) + " is given a COB-ID twice";
+    if (pdos.pdos(c.direction)[index].mappedCount == 0)
+      return what + ": " + DirectionWord(c.direction) + " PDO " + Dec(c.pdoNumber) + " maps no data in this "
+             "configuration";
+    if (c.cobId > kLargestBasicId) return what + ": a COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF";
+    for (const ReservedRange& r : kReservedRanges)
+      if (c.cobId >= r.first && c.cobId <= r.last)
+        return what + ": " + HexId(r.first) + (r.first == r.last ? "" : " to " + HexId(r.last)) + " is " +
+               std::string(r.what) + " in CANopen; choose another (PDOs commonly use 0x181 to 0x57F)";
+    // Another PDO of the file with this identifier at boot.
+    for (const PdoDirection d : {PdoDirection::Transmit, PdoDirection::Receive})
+      for (std::size_t p = 0; p < kPdosPerDirection; ++p) {
+        if (d == c.direction && p == index) continue;
+        const std::uint32_t other = BootCobId(pdos, parameters, d, p);
+        if ((other & kInvalidBit) == 0 && (other & 0x1FFFFFFF) == c.cobId)
+          return what + ": " + DirectionWord(d) + " PDO " + Dec(p + 1) + " uses " + HexId(c.cobId) +
+                 " too; every PDO needs an identifier of its own";
+      }
+    // The node's own services and its pre-defined set: a PDO may keep its own
+    // pre-defined identifier, never take another's.
+    const std::uint32_t own = (c.direction == PdoDirection::Transmit ? 0x180u : 0x200u) +
+                              0x100u * static_cast<std::uint32_t>(index) + model.nodeId;
+    if (const auto user = node.find(c.cobId); user != node.end() && !(index < 4 && c.cobId == own))
+      return what + ": " + HexId(c.cobId) + " is " + user->second;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> BootUpParameterValues(const PdoTables& pdos,
+                                                                       const BootUpParameters& parameters) {
+  std::vector<std::pair<std::string, std::string>> values;
+  const auto hex = [](std::int64_t v) { return "0x" + Hex(static_cast<std::uint64_t>(v)); };
+  if (parameters.heartbeatMs) values.emplace_back("1017", hex(*parameters.heartbeatMs));
+  const bool timers = parameters.eventTimerMs || parameters.inhibitTime100us;
+  for (std::size_t p = 0; timers && p < kPdosPerDirection; ++p) {
+    if (!MapsAnalogInputs(pdos.transmitPdos[p])) continue;
+    const auto object = static_cast<std::uint16_t>(0x1800 + p);
+    values.emplace_back(SectionName(object, 2), hex(kEventDrivenTransmission));
+    if (parameters.inhibitTime100us) values.emplace_back(SectionName(object, 3), hex(*parameters.inhibitTime100us));
+    if (parameters.eventTimerMs) values.emplace_back(SectionName(object, 5), hex(*parameters.eventTimerMs));
+  }
+  for (const PdoCobIdChoice& c : parameters.cobIds) {
+    const auto object = static_cast<std::uint16_t>(ParameterObject(c.direction) + c.pdoNumber - 1);
+    values.emplace_back(SectionName(object, 1), hex(c.cobId));
+  }
+  return values;
+}
+
+}  // namespace ntb
