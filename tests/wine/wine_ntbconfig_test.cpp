@@ -257,12 +257,14 @@ TEST_F(NtbconfigExe, keyboard_download_on_com9_stores_and_writes_what_the_linux_
 }
 
 // A folder Windows refuses new files in (immutable to Wine's root), remembered
-// as the EDS folder: Finish names the fault and downloads nothing.
+// as the EDS folder: Finish names the fault and downloads nothing (a connect
+// stores no word).
 TEST_F(NtbconfigExe, an_eds_folder_the_user_cannot_write_is_refused_before_the_wizard_downloads) {
   const UnwritableFolder locked(folder_.path() / "locked");
   if (!locked.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
   SimulatorProcess device(folder_.path() / "device.eep");
   ServeAsComPort(device.pty(), "com9");
+  const auto before = EepromFile(folder_.path() / "device.eep").bytes();
   // Qt takes a path with forward slashes on Windows too (an INI file reads no backslash escapes).
   RememberForWindowsApp("Z:" + locked.path().string());
   {
@@ -281,9 +283,8 @@ TEST_F(NtbconfigExe, an_eds_folder_the_user_cannot_write_is_refused_before_the_w
     EXPECT_FALSE(WaitForWindow("^NTB-3x60 Configurator$").empty()) << "Finish said nothing";
   }
   RememberForWindowsApp();
-  const auto bytes = EepromFile(folder_.path() / "device.eep").bytes();
-  ASSERT_EQ(bytes.size(), 2048u);
-  EXPECT_TRUE(std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0xFF; })) << "the device was written";
+  ASSERT_EQ(before.size(), 2048u);
+  EXPECT_EQ(EepromFile(folder_.path() / "device.eep").bytes(), before) << "the device was written";
   EXPECT_TRUE(fs::is_empty(locked.path()));
 }
 

@@ -239,7 +239,7 @@ TEST_F(NtbctlExe, a_path_no_ansi_code_page_holds_is_read_and_written_with_and_wi
 // A folder Windows refuses new files in (here: immutable to Wine's root) is
 // found out by asking the system, before the port is opened: with a port that
 // does not exist the folder is the fault named, and a device on COM9 keeps
-// its erased EEPROM.
+// its EEPROM as it was.
 TEST_F(NtbctlExe, an_output_folder_the_user_cannot_write_is_refused_before_the_port_opens) {
   const UnwritableFolder locked(folder_.path() / "locked");
   if (!locked.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
@@ -255,12 +255,12 @@ TEST_F(NtbctlExe, an_output_folder_the_user_cannot_write_is_refused_before_the_p
 
   SimulatorProcess device(folder_.path() / "device.eep");
   ServeAsComPort(device.pty(), "com9");
+  const auto before = EepromFile(folder_.path() / "device.eep").bytes();
   const auto withDevice =
       Exe({"download", "--port", "COM9", "--config", config, "--out-dir", WindowsPath(locked.path())});
   EXPECT_EQ(withDevice.exitCode, linuxRefusal.exitCode) << withDevice.err;
-  const auto bytes = EepromFile(folder_.path() / "device.eep").bytes();
-  ASSERT_EQ(bytes.size(), 2048u);
-  EXPECT_TRUE(std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0xFF; })) << "the device was written";
+  ASSERT_EQ(before.size(), 2048u);
+  EXPECT_EQ(EepromFile(folder_.path() / "device.eep").bytes(), before) << "the device was written";
   EXPECT_TRUE(fs::is_empty(locked.path()));
 }
 
