@@ -83,9 +83,6 @@ TEST_P(GuideLanguageTest, the_guide_says_in_the_windows_language_when_it_is_engl
     EXPECT_EQ(note->text(), QString::fromUtf8(GetParam().note));
     EXPECT_TRUE(note->isVisible());
   }
-  // Text to read at length, larger than the controls' and at least 10 points.
-  EXPECT_GE(guide->browser()->font().pointSizeF(), 10.0);
-  EXPECT_GE(guide->browser()->font().pointSizeF(), app.window().font().pointSizeF());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GuideLanguageTest,

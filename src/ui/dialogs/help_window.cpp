@@ -64,10 +64,6 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
   browser_->viewport()->installEventFilter(this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-  // Text to read at length: a size above the controls' small one.
-  QFont text = browser_->font();
-  text.setPointSizeF(std::max(text.pointSizeF(), 10.0));
-  browser_->setFont(text);
   auto* layout = new QVBoxLayout(this);
   // The guide has no translation: where the windows speak another language,
   // a note in that language says so above it.
