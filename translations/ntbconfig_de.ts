@@ -741,6 +741,10 @@
         <source>User Guide</source>
         <translation>Benutzerhandbuch</translation>
     </message>
+    <message>
+        <source>The user guide is written in English.</source>
+        <translation>Das Benutzerhandbuch gibt es nur auf Englisch.</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::IoMapExport</name>

@@ -1,18 +1,23 @@
 // The user guide: F1 opens it in a dialog of the main window, the keyboard
-// section has its own entry, and the guide shows its pictures.
+// section has its own entry, the guide shows its pictures, and in another
+// language than English a note in that language says the guide is English.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include "case_name.h"
 #include "ntb/ui/dialogs/help_window.h"
+#include "ntb/ui/texts/translations.h"
 #include "ui_test_support.h"
 
 namespace ntb::ui::test {
@@ -53,6 +58,40 @@ TEST(UserGuide, keyboard_shortcuts_show_the_keyboard_section) {
   EXPECT_TRUE(cursor.block().text().startsWith("Keyboard shortcuts")) << cursor.block().text().toStdString();
   EXPECT_GT(guide->browser()->verticalScrollBar()->value(), 0);
 }
+
+struct GuideLanguageCase {
+  const char* locale;
+  const char* note;  // empty: no note
+};
+
+void PrintTo(const GuideLanguageCase& c, std::ostream* os) { *os << ntb::test::CaseWords(c.locale); }
+
+class GuideLanguageTest : public testing::TestWithParam<GuideLanguageCase> {};
+
+TEST_P(GuideLanguageTest, the_guide_says_in_the_windows_language_when_it_is_english_only) {
+  const Translations translations{QLocale(QString::fromLatin1(GetParam().locale))};
+  AppUnderTest app;
+  app.window().show();
+  QTest::keyClick(&app.window(), Qt::Key_F1);
+  HelpWindow* guide = app.window().guide();
+  ASSERT_NE(guide, nullptr);
+  const auto* note = guide->findChild<QLabel*>("GuideLanguage");
+  if (*GetParam().note == '\0') {
+    EXPECT_EQ(note, nullptr);
+  } else {
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromUtf8(GetParam().note));
+    EXPECT_TRUE(note->isVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GuideLanguageTest,
+                         testing::Values(GuideLanguageCase{"C", ""}, GuideLanguageCase{"en_US", ""},
+                                         GuideLanguageCase{"de_DE", "Das Benutzerhandbuch gibt es nur auf Englisch."},
+                                         GuideLanguageCase{"de_AT", "Das Benutzerhandbuch gibt es nur auf Englisch."}),
+                         [](const testing::TestParamInfo<GuideLanguageCase>& c) {
+                           return ntb::test::CaseName(c.param.locale);
+                         });
 
 TEST(Shortcuts, ctrl_q_asks_the_exit_question) {
   AppUnderTest app;

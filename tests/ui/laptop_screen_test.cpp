@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -153,6 +155,82 @@ TEST(LAPTOP_SCREEN, the_main_window_opens_within_the_screen) {
   EXPECT_TRUE(FitsTheScreen(app.window()));
 }
 
+// The app opened as it opens, connected, and its wizard shown.
+void OpenWizardConnected(AppUnderTest& app, EdsWizard*& wizard) {
+  OpenAsTheAppDoes(app.window());
+  app.ConnectAndWait();
+  app.messages.shown.clear();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+}
+
+// `widget` is shown whole: within its window, and within the visible part of
+// every scroll area it lies in.
+testing::AssertionResult InView(const QWidget& widget) {
+  if (!widget.isVisible()) return testing::AssertionFailure() << "hidden";
+  for (const QWidget* outer = widget.parentWidget(); outer; outer = outer->parentWidget()) {
+    const QRect rect(widget.mapTo(outer, QPoint(0, 0)), widget.size());
+    if (!outer->rect().contains(rect))
+      return testing::AssertionFailure() << "cut by " << outer->objectName().toStdString() << " (" << rect.x() << ","
+                                         << rect.y() << " " << rect.width() << "x" << rect.height() << " in "
+                                         << outer->width() << "x" << outer->height() << ")";
+    if (outer->isWindow()) break;
+  }
+  return testing::AssertionSuccess();
+}
+
+// The window's content scrolls only where the window is as large as the screen
+// in that direction.
+void ExpectScrollingOnlyWithoutRoom(const QWidget& window, const std::string& when) {
+  const auto* area = window.findChild<QScrollArea*>("WindowScrollArea");
+  ASSERT_NE(area, nullptr);
+  const QRect screen = window.screen()->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  if (area->horizontalScrollBar()->isVisible()) {
+    EXPECT_GE(frame.width(), screen.width() - 1) << when << ": a horizontal scroll bar with room to spare";
+  }
+  if (area->verticalScrollBar()->isVisible()) {
+    EXPECT_GE(frame.height(), screen.height() - 1) << when << ": a vertical scroll bar with room to spare";
+  }
+}
+
+TEST(LAPTOP_SCREEN, the_main_window_grows_to_what_a_connect_shows_where_the_screen_has_room) {
+  AppUnderTest app;
+  OpenAsTheAppDoes(app.window());
+  ExpectScrollingOnlyWithoutRoom(app.window(), "opened");
+  app.ConnectAndWait();
+  app.PressSlot(0);
+  // The window grows once the content's layout has been recomputed.
+  QTest::qWait(50);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.Find<QGroupBox>("ChannelMode")->isVisible());
+  ExpectScrollingOnlyWithoutRoom(app.window(), "connected, slot 0 shown");
+  EXPECT_TRUE(FitsTheScreen(app.window()));
+}
+
+TEST(LAPTOP_SCREEN, the_wizard_keeps_its_folder_choice_and_its_buttons_in_view) {
+  AppUnderTest app;
+  EdsWizard* wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWizardConnected(app, wizard));
+  QApplication::processEvents();
+  EXPECT_TRUE(FitsTheScreen(*wizard));
+  for (const char* button : {"ChooseEdsFolder", "BackButton", "FinishButton"})
+    EXPECT_TRUE(InView(*wizard->findChild<QPushButton*>(button))) << button;
+  // With the download's progress shown beside them.
+  auto* progress = wizard->findChild<QWidget*>("LinkProgress");
+  ASSERT_NE(progress, nullptr);
+  progress->show();
+  QTest::qWait(50);
+  QApplication::processEvents();
+  EXPECT_TRUE(FitsTheScreen(*wizard));
+  for (const char* button : {"ChooseEdsFolder", "BackButton", "FinishButton"})
+    EXPECT_TRUE(InView(*wizard->findChild<QPushButton*>(button))) << button << " beside the progress";
+  wizard->close();
+  QApplication::processEvents();
+}
+
 // Every window shown now lies within the screen.
 void ExpectShownWindowsFit(std::size_t expected) {
   std::size_t shown = 0;
@@ -166,13 +244,8 @@ void ExpectShownWindowsFit(std::size_t expected) {
 
 TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the_screen) {
   AppUnderTest app;
-  OpenAsTheAppDoes(app.window());
-  app.ConnectAndWait();
-  app.messages.shown.clear();
-  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  EdsWizard* wizard = app.window().wizard();
-  ASSERT_NE(wizard, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+  EdsWizard* wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWizardConnected(app, wizard));
   for (const char* viewer : {"ShowSettingResult", "ShowObjDictionary", "ShowVsio"})
     QTest::mouseClick(wizard->findChild<QPushButton*>(viewer), Qt::LeftButton);
   QApplication::processEvents();

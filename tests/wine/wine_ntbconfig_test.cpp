@@ -27,6 +27,7 @@
 #include "device_timeout.h"
 #include "run_process.h"
 #include "simulator_process.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -38,6 +39,7 @@ using test::EepromFile;
 using test::RunProcess;
 using test::SimulatorProcess;
 using test::TemporaryFolder;
+using test::UnwritableFolder;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -137,9 +139,11 @@ bool IsStampByte(std::size_t offset) { return offset >= 52 && offset <= 58; }
 
 // The app's memory file `ini` with seconds of time-out for the simulators, as
 // a user who set "Parameter" -> "TimeOut" has it: the app starts with it.
-void RememberDeviceTimeout(const fs::path& ini) {
+void RememberDeviceTimeout(const fs::path& ini, const std::string& edsFolder = {}) {
   fs::create_directories(ini.parent_path());
-  std::ofstream(ini) << "[link]\nresponseTimeoutMs=" << test::kDeviceTimeoutMs << "\n";
+  std::ofstream out(ini);
+  out << "[link]\nresponseTimeoutMs=" << test::kDeviceTimeoutMs << "\n";
+  if (!edsFolder.empty()) out << "[files]\nedsFolder=" << edsFolder << "\n";
 }
 
 class NtbconfigExe : public ::testing::Test {
@@ -161,10 +165,15 @@ class NtbconfigExe : public ::testing::Test {
     // Both apps give the simulators seconds of time-out: the Linux one reads
     // its memory under XDG_CONFIG_HOME, the Windows one under %APPDATA%.
     RememberDeviceTimeout(prefix_->path() / "linux-config" / "ntb-configurator" / "ntbconfig.ini");
+    RememberForWindowsApp();
+  }
+  // The Windows app's memory under %APPDATA%: seconds of time-out, and the
+  // EDS folder `edsFolder` (a Windows path) when one is given.
+  static void RememberForWindowsApp(const std::string& edsFolder = {}) {
     std::error_code none;
     for (const auto& user : fs::directory_iterator(prefix_->path() / "drive_c" / "users", none))
       if (fs::is_directory(user.path() / "AppData" / "Roaming"))
-        RememberDeviceTimeout(user.path() / "AppData" / "Roaming" / "ntb-configurator" / "ntbconfig.ini");
+        RememberDeviceTimeout(user.path() / "AppData" / "Roaming" / "ntb-configurator" / "ntbconfig.ini", edsFolder);
   }
   static void TearDownTestSuite() {
     RunProcess({(fs::path(wine_).parent_path() / "wineserver").string(), "-k"});
@@ -245,6 +254,38 @@ TEST_F(NtbconfigExe, keyboard_download_on_com9_stores_and_writes_what_the_linux_
   }
   // A configuration was stored: the device is no longer erased.
   EXPECT_FALSE(std::ranges::all_of(windowsBytes, [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// A folder Windows refuses new files in (immutable to Wine's root), remembered
+// as the EDS folder: Finish names the fault and downloads nothing (a connect
+// stores no word).
+TEST_F(NtbconfigExe, an_eds_folder_the_user_cannot_write_is_refused_before_the_wizard_downloads) {
+  const UnwritableFolder locked(folder_.path() / "locked");
+  if (!locked.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
+  SimulatorProcess device(folder_.path() / "device.eep");
+  ServeAsComPort(device.pty(), "com9");
+  const auto before = EepromFile(folder_.path() / "device.eep").bytes();
+  // Qt takes a path with forward slashes on Windows too (an INI file reads no backslash escapes).
+  RememberForWindowsApp("Z:" + locked.path().string());
+  {
+    Program app({wine_, exe_, "--port", "COM9"}, folder_.path() / "windows.log");
+    const std::string mainWindow = WaitForWindow("General Setting");
+    ASSERT_FALSE(mainWindow.empty()) << test::ReadFileText(folder_.path() / "windows.log");
+    Type(mainWindow, {"alt+c"});
+    const std::string message = WaitForWindow("^NTB-3x60 Configurator$");
+    ASSERT_FALSE(message.empty()) << "no message at the end of the connect";
+    Type(message, {"Return"});
+    Type(mainWindow, {"alt+e"});
+    const std::string wizard = WaitForWindow("EDS File Information");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    Type(wizard, {"ctrl+Return"});
+    // The refusal, in a box over the wizard.
+    EXPECT_FALSE(WaitForWindow("^NTB-3x60 Configurator$").empty()) << "Finish said nothing";
+  }
+  RememberForWindowsApp();
+  ASSERT_EQ(before.size(), 2048u);
+  EXPECT_EQ(EepromFile(folder_.path() / "device.eep").bytes(), before) << "the device was written";
+  EXPECT_TRUE(fs::is_empty(locked.path()));
 }
 
 }  // namespace

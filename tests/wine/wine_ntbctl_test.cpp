@@ -21,6 +21,7 @@
 #include "device_timeout.h"
 #include "run_process.h"
 #include "simulator_process.h"
+#include "test_files.h"
 
 namespace ntb {
 namespace {
@@ -31,6 +32,7 @@ using test::ProcessResult;
 using test::RunProcess;
 using test::SimulatorProcess;
 using test::TemporaryFolder;
+using test::UnwritableFolder;
 
 const fs::path kData = fs::path(NTB_TEST_DATA_DIR) / "link";
 
@@ -232,6 +234,34 @@ TEST_F(NtbctlExe, a_path_no_ansi_code_page_holds_is_read_and_written_with_and_wi
     EXPECT_EQ(edsNamed.exitCode, 0) << edsNamed.err;
     EXPECT_NE(test::ReadFileText(named).find("[FileInfo]\r\n"), std::string::npos);
   }
+}
+
+// A folder Windows refuses new files in (here: immutable to Wine's root) is
+// found out by asking the system, before the port is opened: with a port that
+// does not exist the folder is the fault named, and a device on COM9 keeps
+// its EEPROM as it was.
+TEST_F(NtbctlExe, an_output_folder_the_user_cannot_write_is_refused_before_the_port_opens) {
+  const UnwritableFolder locked(folder_.path() / "locked");
+  if (!locked.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
+  const std::string config = WindowsPath(kData / "mixed-4slot.json");
+  const auto linuxRefusal = Linux({"download", "--port", (folder_.path() / "no-such-port").string(), "--config",
+                                   (kData / "mixed-4slot.json").string(), "--out-dir", locked.path().string()});
+  ASSERT_NE(linuxRefusal.exitCode, 0);
+
+  const auto noPort = Exe({"download", "--port", "COM42", "--config", config, "--out-dir", WindowsPath(locked.path())});
+  EXPECT_EQ(noPort.exitCode, linuxRefusal.exitCode) << noPort.err;
+  EXPECT_NE(noPort.err.find(WindowsPath(locked.path())), std::string::npos) << noPort.err;
+  EXPECT_EQ(noPort.err.find("COM42"), std::string::npos) << noPort.err;
+
+  SimulatorProcess device(folder_.path() / "device.eep");
+  ServeAsComPort(device.pty(), "com9");
+  const auto before = EepromFile(folder_.path() / "device.eep").bytes();
+  const auto withDevice =
+      Exe({"download", "--port", "COM9", "--config", config, "--out-dir", WindowsPath(locked.path())});
+  EXPECT_EQ(withDevice.exitCode, linuxRefusal.exitCode) << withDevice.err;
+  ASSERT_EQ(before.size(), 2048u);
+  EXPECT_EQ(EepromFile(folder_.path() / "device.eep").bytes(), before) << "the device was written";
+  EXPECT_TRUE(fs::is_empty(locked.path()));
 }
 
 TEST_F(NtbctlExe, port_names_and_failures) {

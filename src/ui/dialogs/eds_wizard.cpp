@@ -269,9 +269,18 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   layout->addWidget(edsRegion);
   layout->addLayout(protocols);
   layout->addWidget(errorFrame);
-  layout->addWidget(fileFrame);
-  layout->addLayout(viewers);
-  layout->addLayout(ending);
+  // The file, the viewers and Back/Finish stay in view below the part that
+  // scrolls on a small screen (150 % on a laptop), also while the download's
+  // progress and the file's notes take room.
+  auto* footer = new QWidget(this);
+  footer->setObjectName("WizardFooter");
+  auto* footerLayout = new QVBoxLayout(footer);
+  const QMargins margins = layout->contentsMargins();
+  footerLayout->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+  footerLayout->addWidget(fileFrame);
+  footerLayout->addLayout(viewers);
+  footerLayout->addLayout(ending);
+  this->layout()->addWidget(footer);
 
   // Finish writes the device: it takes an explicit press (mouse, Space, Ctrl+Enter).
   // No button is the default, so Enter in a text field presses none.

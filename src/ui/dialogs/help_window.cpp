@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -64,10 +65,19 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   auto* layout = new QVBoxLayout(this);
+  // The guide has no translation: where the windows speak another language,
+  // a note in that language says so above it.
+  const QString english = QStringLiteral("The user guide is written in English.");
+  if (const QString note = tr("The user guide is written in English."); note != english) {
+    auto* label = new QLabel(note, this);
+    label->setObjectName("GuideLanguage");
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
   layout->addWidget(browser_, 1);
   layout->addWidget(buttons);
-  // A page of text: about 80 characters wide, within the screen.
-  SizeForText(*this, browser_->font(), 84, 40);
+  // A page of text: about 90 characters wide, within the screen.
+  SizeForText(*this, browser_->font(), 96, 44);
 }
 
 void HelpWindow::ShowSection(const QString& heading) {

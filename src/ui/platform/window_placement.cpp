@@ -8,15 +8,33 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace ntb::ui {
 namespace {
 
+// `window` at the size `wanted`, at most its screen's available area (less the
+// window manager's frame, known once the window is shown), moved first to
+// where that size fits, so no platform trims it.
+void PlaceOnScreen(QWidget& window, QSize wanted) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(window.minimumSize());
+  const QPoint at = window.frameGeometry().topLeft();
+  window.move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width())),
+              std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height())));
+  window.resize(size);
+}
+
 // A scroll area that asks for its whole content (QScrollArea asks for at most
 // 36 by 24 lines of text), so a window is as large as its content until the
-// screen is smaller.
+// screen is smaller. When the content comes to need more room than it has
+// (a panel shown after a connect, a progress bar), the window grows to it
+// within its screen, as it would have opened with that content.
 class FittingScrollArea final : public QScrollArea {
  public:
   explicit FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
@@ -33,12 +51,44 @@ class FittingScrollArea final : public QScrollArea {
     return content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize()) +
            QSize(frame, frame);
   }
+  void Watch(QWidget& content) { content.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The content's layout is recomputed after this event: looked at once it is.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && !growPending_) {
+      growPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        growPending_ = false;
+        GrowToContent();
+      });
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  // Only a need that has grown moves the window: a window the user made
+  // smaller stays so while its content asks for what it did.
+  void GrowToContent() {
+    const QSize wanted = sizeHint();
+    const bool grew = wanted.width() > wanted_.width() || wanted.height() > wanted_.height();
+    wanted_ = wanted;
+    QWidget* shown = window();
+    if (!grew || !shown->isVisible() || shown->isMaximized() || shown->isFullScreen()) return;
+    const QSize missing = (wanted - size()).expandedTo(QSize(0, 0));
+    if (missing.isNull()) return;
+    PlaceOnScreen(*shown, shown->size() + missing);
+  }
+
+  QSize wanted_;
+  bool growPending_ = false;
 };
 
-QWidget* NewContent(QScrollArea& area) {
+QWidget* NewContent(FittingScrollArea& area) {
   auto* content = new QWidget;
   content->setObjectName("WindowContent");
   area.setWidget(content);
+  area.Watch(*content);
   return content;
 }
 
@@ -59,24 +109,13 @@ QWidget* ScrollingCentralWidget(QMainWindow& window) {
 }
 
 void FitOnScreen(QWidget& window) {
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
   // Sizes from the content as it is now (a viewer's tab has just changed):
   // every layout and every widget's cached size hint is recomputed, which Qt
   // would do only later, level by level, and never past the scroll area.
   for (QWidget* widget : window.findChildren<QWidget*>()) widget->updateGeometry();
   for (QLayout* layout : window.findChildren<QLayout*>()) layout->invalidate();
   if (QLayout* layout = window.layout()) layout->activate();
-  const QRect area = screen->availableGeometry();
-  // The window manager's frame, known once the window is shown.
-  const QSize frame = window.frameGeometry().size() - window.geometry().size();
-  const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
-  const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(window.minimumSize());
-  // Moved first to where the new size fits, so no platform trims it.
-  const QPoint at = window.frameGeometry().topLeft();
-  window.move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width())),
-              std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height())));
-  window.resize(size);
+  PlaceOnScreen(window, window.sizeHint().expandedTo(window.minimumSizeHint()));
 }
 
 void CentreOnScreen(QWidget& window) {
