@@ -353,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"download", "--plan", "{plan}"},
                     R"([{"port": "/dev/ntb-a", "config": "{config}"}, {"port": "/dev/ntb-b", "confg": "x.json"}])",
                     2,
-                    "{plan}: entry 2: unknown key \"confg\" (an entry has \"port\" and \"config\")"},
+                    "{plan}: entry 2: unknown key \"confg\" (an entry has \"port\" and \"config\", and may have "
+                    "\"nodeId\" and \"baudRate\")"},
         RefusedCase{"plan_entry_without_a_port",
                     {"download", "--plan", "{plan}"},
                     R"([{"config": "{config}"}])",
