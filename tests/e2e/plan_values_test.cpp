@@ -22,7 +22,7 @@ using test::SimulatorProcess;
 using test::TemporaryFolder;
 
 const std::string kMixed = (std::filesystem::path(NTB_TEST_DATA_DIR) / "link" / "mixed-4slot.json").string();
-const std::string kNotice = "the device's node ID switches give 32, not 6; the EDS file uses 32";
+const std::string kNotice = "the device's node ID switches give 33, not 6; the EDS file uses 33";
 
 struct PlanValues : testing::Test {
   // The simulated mixed device with its node ID switches at `nodeId`.
@@ -44,9 +44,9 @@ struct PlanValues : testing::Test {
 };
 
 TEST_F(PlanValues, each_station_gets_the_plans_node_id_and_switches_that_differ_leave_a_notice) {
-  // Switches at 5 for node 5; switches at 32 for node 6; no plan value: the file's 32.
+  // Switches at 5 for node 5; switches at 33 for node 6; no plan value: the file's 32.
   SimulatorProcess matching(Eeprom("matching"), {"--device", DeviceWithSwitches(5)});
-  SimulatorProcess mismatching(Eeprom("mismatching"), {});
+  SimulatorProcess mismatching(Eeprom("mismatching"), {"--device", DeviceWithSwitches(33)});
   SimulatorProcess fileValue(Eeprom("file_value"), {});
   const std::string plan = WritePlan({{{"port", matching.pty()}, {"config", kMixed}, {"nodeId", 5}},
                                       {{"port", mismatching.pty()}, {"config", kMixed}, {"nodeId", 6}},
@@ -59,17 +59,18 @@ TEST_F(PlanValues, each_station_gets_the_plans_node_id_and_switches_that_differ_
   EXPECT_EQ(j["devices"][0]["nodeId"], 5);
   EXPECT_EQ(j["devices"][0]["notices"], nlohmann::json::array());
   EXPECT_EQ(j["devices"][0]["edsFile"], (std::filesystem::path(Out()) / "COPn5.eds").string());
-  EXPECT_EQ(j["devices"][1]["nodeId"], 32);
+  EXPECT_EQ(j["devices"][1]["nodeId"], 33);
   EXPECT_EQ(j["devices"][1]["notices"], nlohmann::json::array({kNotice}));
   EXPECT_EQ(j["devices"][2]["nodeId"], 32);
   EXPECT_EQ(j["devices"][2]["notices"], nlohmann::json::array());
   // Each EDS file is named after the node ID the device has.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Out()) / "COPn5.eds"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Out()) / "COPn33.eds"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Out()) / "COPn32.eds"));
   // Never a plain OK for the station whose switches gave another node ID.
   EXPECT_NE(r.err.find("OK, 1 notice"), std::string::npos) << r.err;
   const std::string csv = test::ReadFileText(report);
-  EXPECT_NE(csv.find(mismatching.pty() + ",32,OK,,\"" + kNotice + "\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(mismatching.pty() + ",33,OK,,\"" + kNotice + "\","), std::string::npos) << csv;
   EXPECT_NE(csv.find(matching.pty() + ",5,OK,,,"), std::string::npos) << csv;
   // The audit of the plan compares each device with its plan values.
   const auto audit = test::RunNtbctl({"check", "--plan", WritePlan({{{"port", matching.pty()}, {"config", kMixed},
@@ -78,7 +79,7 @@ TEST_F(PlanValues, each_station_gets_the_plans_node_id_and_switches_that_differ_
 }
 
 TEST_F(PlanValues, require_switch_match_refuses_switches_that_differ_from_the_plans_node_id) {
-  SimulatorProcess mismatching(Eeprom("mismatching"), {});
+  SimulatorProcess mismatching(Eeprom("mismatching"), {"--device", DeviceWithSwitches(33)});
   const auto before = test::EepromFile(Eeprom("mismatching")).bytes();
   const std::string plan = WritePlan({{{"port", mismatching.pty()}, {"config", kMixed}, {"nodeId", 6}}});
   const auto r = test::RunNtbctl({"download", "--plan", plan, "--out-dir", Out(), "--json", "--require-switch-match"});

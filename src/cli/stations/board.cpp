@@ -100,10 +100,9 @@ constexpr std::size_t kNarrowestPort = 12;
 
 }  // namespace
 
-std::vector<std::string> StationBoard::Rows(const std::vector<BoardLine>& lines, std::size_t columns) {
-  // Each row fits the terminal (a row that wrapped would break the redraw):
-  // the port takes what the phase and percent leave, and ports shortened
-  // to that stay apart.
+std::vector<std::string> StationBoard::PortCells(const std::vector<BoardLine>& lines, std::size_t columns) {
+  // The port takes what the phase and percent leave; ports shortened to
+  // that stay apart.
   const std::size_t width = columns - 1;
   std::size_t portWidth = 4;
   std::vector<std::string> ports;
@@ -116,10 +115,18 @@ std::vector<std::string> StationBoard::Rows(const std::vector<BoardLine>& lines,
                                : 0;
   portWidth = std::min(portWidth, std::max(left, kNarrowestPort));
   ports = ShortenedApart(ports, portWidth);
+  for (std::string& port : ports) port.resize(portWidth, ' ');
+  return ports;
+}
+
+std::vector<std::string> StationBoard::Rows(const std::vector<BoardLine>& lines, std::size_t columns) {
+  // Each row fits the terminal (a row that wrapped would break the redraw).
+  const std::size_t width = columns - 1;
+  const std::vector<std::string> ports = PortCells(lines, columns);
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const BoardLine& line = lines[i];
-    std::string row = ports[i] + std::string(portWidth - ports[i].size() + kGapWidth, ' ');
+    std::string row = ports[i] + std::string(kGapWidth, ' ');
     if (!line.end.empty()) {
       // An ending longer than the row goes on under the board (Reasons): the row says so.
       const std::size_t room = width > row.size() ? width - row.size() : 0;
@@ -139,10 +146,14 @@ std::vector<std::string> StationBoard::Rows(const std::vector<BoardLine>& lines,
 }
 
 std::string StationBoard::Reasons(const std::vector<BoardLine>& lines, std::size_t columns) {
+  // Each reason names its station as the board's row does.
+  const std::vector<std::string> ports = PortCells(lines, columns);
   std::string text;
-  for (const BoardLine& line : lines) {
-    if (line.reason.empty()) continue;
-    for (const std::string& row : WrappedAtSpaces(line.port + ": " + line.reason, columns - 1, 2)) text += row + "\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].reason.empty()) continue;
+    std::string port = ports[i];
+    while (port.ends_with(' ')) port.pop_back();
+    for (const std::string& row : WrappedAtSpaces(port + ": " + lines[i].reason, columns - 1, 2)) text += row + "\n";
   }
   return text;
 }

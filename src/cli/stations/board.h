@@ -57,6 +57,9 @@ class StationBoard {
   // The reasons of the failures printed under the board: "port: reason",
   // wrapped to `columns` - 1 characters.
   static std::string Reasons(const std::vector<BoardLine>& lines, std::size_t columns);
+  // The port column of the rows: each port shortened (apart from the
+  // others) and padded to the column's width.
+  static std::vector<std::string> PortCells(const std::vector<BoardLine>& lines, std::size_t columns);
   // What a finished station's line says: "OK", "OK, 1 notice", "differs: ...", "failed: ...".
   static std::string EndText(const StationResult& result);
 

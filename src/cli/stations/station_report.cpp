@@ -44,7 +44,7 @@ std::string ResultText(const StationResult& r) {
 
 std::string SummaryTable(const std::vector<StationResult>& results, bool check, std::size_t columns) {
   // A check writes no file: its table has no file column.
-  const std::size_t cells = check ? 4 : 5;
+  std::size_t cells = check ? 4 : 5;
   constexpr std::size_t kPort = 0;
   constexpr std::size_t kFile = 4;
   std::vector<std::array<std::string, 5>> rows;
@@ -68,6 +68,16 @@ std::string SummaryTable(const std::vector<StationResult>& results, bool check, 
     std::size_t& wider = cells > kFile && widths[kFile] > widths[kPort] ? widths[kFile] : widths[kPort];
     if (wider <= kNarrowest) break;
     --wider;
+  }
+  // Still too wide (a narrow terminal): the files go, as they are listed on
+  // standard output anyway, and the port takes their room.
+  if (total() > width && cells > kFile) {
+    cells = kFile;
+    widths[kPort] = 0;
+    widths[kPort] = std::max(width > total() ? width - total() : 0, kNarrowest);
+    std::size_t longest = 0;
+    for (const auto& row : rows) longest = std::max(longest, row[kPort].size());
+    widths[kPort] = std::min(widths[kPort], longest);
   }
   for (const std::size_t c : {kPort, kFile}) {
     if (c >= cells) continue;

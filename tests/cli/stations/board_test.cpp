@@ -55,7 +55,6 @@ TEST_P(BoardAtWidth, every_row_fits_reads_whole_and_names_its_own_station) {
   }
   // Under the board the whole reason, wrapped to the width.
   const std::string reasons = StationBoard::Reasons(lines, columns);
-  std::string rest = reasons;
   std::string joined;
   for (std::size_t at = 0; at < reasons.size();) {
     const std::size_t end = reasons.find('\n', at);
@@ -64,7 +63,11 @@ TEST_P(BoardAtWidth, every_row_fits_reads_whole_and_names_its_own_station) {
     joined += (joined.empty() ? "" : " ") + row.substr(row.starts_with("  ") ? 2 : 0);
     at = end + 1;
   }
-  EXPECT_EQ(joined, lines[3].port + ": " + lines[3].reason);
+  // Named as its row names it.
+  std::string port = StationBoard::PortCells(lines, columns)[3];
+  while (port.ends_with(' ')) port.pop_back();
+  EXPECT_TRUE(rows[3].starts_with(port + "  ")) << rows[3];
+  EXPECT_EQ(joined, port + ": " + lines[3].reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BoardAtWidth,

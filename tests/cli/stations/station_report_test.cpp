@@ -108,7 +108,10 @@ TEST_P(SummaryAtWidth, fits_and_tells_the_stations_apart) {
   EXPECT_EQ(rows, 4u);
   EXPECT_EQ(ports.size(), 3u) << table;
   EXPECT_NE(table.find("OK, 1 notice"), std::string::npos) << table;
-  EXPECT_NE(table.find("COPn1.eds"), std::string::npos) << table;
+  // The files stand in the table where it has room for them (they are listed on stdout too).
+  if (columns >= 80) {
+    EXPECT_NE(table.find("COPn1.eds"), std::string::npos) << table;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SummaryAtWidth,
