@@ -153,10 +153,11 @@ TEST(ShiftTable, fits_80_columns_and_shows_notices_and_reasons_whole) {
     EXPECT_LE(end - at, 79u) << table.substr(at, end - at);
     at = end + 1;
   }
-  EXPECT_TRUE(table.starts_with("Port            Node ID  Result        Runs  Attempts  Last ended\n")) << table;
-  EXPECT_NE(table.find("/dev/ttyA             5  OK, 1 notice     2         3  "), std::string::npos) << table;
-  EXPECT_NE(table.find("/dev/fixture #2       -  portClosed       1         1  "), std::string::npos) << table;
-  EXPECT_NE(table.find("/dev/ttyA: notice: the device's node ID switches give 5, not 32; the EDS file uses 5\n"),
+  EXPECT_TRUE(table.starts_with("Port             Node ID  Result        Runs  Attempts  Last ended\n")) << table;
+  EXPECT_NE(table.find("/dev/ttyA              5  OK, 1 notice     2         3  "), std::string::npos) << table;
+  EXPECT_NE(table.find("/dev/fixture #2        -  portClosed       1         1  "), std::string::npos) << table;
+  // Wrapped at a space, the rest indented.
+  EXPECT_NE(table.find("/dev/ttyA: notice: the device's node ID switches give 5, not 32; the EDS file\n  uses 5\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("/dev/fixture #2: the port closed during Writing block 1\n"), std::string::npos) << table;
