@@ -56,13 +56,20 @@ TEST_F(PlanValues, each_station_gets_the_plans_node_id_and_switches_that_differ_
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["devices"].size(), 3u);
+  // The switch notice only where the switches differ from the plan (a fresh
+  // device also says that no configuration was stored).
+  const auto hasSwitchNotice = [&](std::size_t i) {
+    for (const auto& notice : j["devices"][i]["notices"])
+      if (notice.get<std::string>().find("switches") != std::string::npos) return true;
+    return false;
+  };
   EXPECT_EQ(j["devices"][0]["nodeId"], 5);
-  EXPECT_EQ(j["devices"][0]["notices"], nlohmann::json::array());
+  EXPECT_FALSE(hasSwitchNotice(0)) << r.out;
   EXPECT_EQ(j["devices"][0]["edsFile"], (std::filesystem::path(Out()) / "COPn5.eds").string());
   EXPECT_EQ(j["devices"][1]["nodeId"], 33);
-  EXPECT_EQ(j["devices"][1]["notices"], nlohmann::json::array({kNotice}));
+  EXPECT_NE(j["devices"][1]["notices"].dump().find(kNotice), std::string::npos) << r.out;
   EXPECT_EQ(j["devices"][2]["nodeId"], 32);
-  EXPECT_EQ(j["devices"][2]["notices"], nlohmann::json::array());
+  EXPECT_FALSE(hasSwitchNotice(2)) << r.out;
   // Each EDS file is named after the node ID the device has.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Out()) / "COPn5.eds"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Out()) / "COPn33.eds"));
@@ -70,8 +77,14 @@ TEST_F(PlanValues, each_station_gets_the_plans_node_id_and_switches_that_differ_
   // Never a plain OK for the station whose switches gave another node ID.
   EXPECT_NE(r.err.find("OK, 1 notice"), std::string::npos) << r.err;
   const std::string csv = test::ReadFileText(report);
-  EXPECT_NE(csv.find(mismatching.pty() + ",33,OK,,\"" + kNotice + "\","), std::string::npos) << csv;
-  EXPECT_NE(csv.find(matching.pty() + ",5,OK,,,"), std::string::npos) << csv;
+  const auto rowOf = [&](const std::string& port) {
+    const auto at = csv.find("\r\n" + port + ",");
+    return at == std::string::npos ? std::string() : csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
+  };
+  EXPECT_TRUE(rowOf(mismatching.pty()).starts_with(mismatching.pty() + ",33,OK,,\"")) << csv;
+  EXPECT_NE(rowOf(mismatching.pty()).find(kNotice), std::string::npos) << csv;
+  EXPECT_TRUE(rowOf(matching.pty()).starts_with(matching.pty() + ",5,OK,,")) << csv;
+  EXPECT_EQ(rowOf(matching.pty()).find("switches"), std::string::npos) << csv;
   // The audit of the plan compares each device with its plan values.
   const auto audit = test::RunNtbctl({"check", "--plan", WritePlan({{{"port", matching.pty()}, {"config", kMixed},
                                                                      {"nodeId", 5}}})});

@@ -56,15 +56,20 @@ TEST(ShiftReport, gives_each_station_its_last_ending_across_a_rerun) {
   const auto json = test::RunNtbctl({"report", log, "--json"});
   const auto j = nlohmann::json::parse(json.out);
   ASSERT_EQ(j["stations"].size(), 2u) << json.out;
-  EXPECT_EQ(j["stations"][0]["runs"], 1);
-  EXPECT_EQ(j["stations"][1]["port"], later);
-  EXPECT_EQ(j["stations"][1]["runs"], 2);
-  EXPECT_EQ(j["stations"][1]["ok"], true);
-  EXPECT_EQ(j["stations"][1]["attempts"], 2);
+  // In the order of their first lines: the station that failed at once may come first.
+  const auto station = [&](const std::string& port) {
+    for (const auto& s : j["stations"])
+      if (s["port"] == port) return s;
+    return nlohmann::json();
+  };
+  EXPECT_EQ(station(present.pty())["runs"], 1) << json.out;
+  EXPECT_EQ(station(later)["runs"], 2) << json.out;
+  EXPECT_EQ(station(later)["ok"], true);
+  EXPECT_EQ(station(later)["attempts"], 2);
   EXPECT_EQ(j["exitCode"], 0);
   const std::string text = test::ReadFileText(csv);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-  EXPECT_NE(text.find(later + ",32,OK,,,"), std::string::npos) << text;
+  EXPECT_NE(text.find(later + ",32,OK,,"), std::string::npos) << text;
 }
 
 TEST(ShiftReport, refuses_a_csv_that_is_the_log_and_a_log_that_is_not_there) {

@@ -463,7 +463,8 @@ TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   const auto last = screen.rfind("\x1b[2A");
   ASSERT_NE(last, std::string::npos);
   const std::string board = screen.substr(last);
-  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK\r\n"), std::string::npos) << board;
+  // A fresh device: its connect's notice ("No configuration stored") goes with the OK.
+  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK, 1 notice\r\n"), std::string::npos) << board;
   EXPECT_NE(board.find(PortCell(sims[1]->pty(), Ptys()) + "  failed: Timeout"), std::string::npos) << board;
   // Not the plain lines of a log.
   EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
@@ -490,8 +491,11 @@ TEST_F(Stations, on_an_80_column_terminal_long_port_names_are_shortened_and_reas
   EXPECT_NE(board.find("...") , std::string::npos) << board;               // its middle left out
   EXPECT_NE(board.find("-if00-port0  OK"), std::string::npos) << board;    // and its end
   // The whole reason of the failure, every module that does not match, under the board.
-  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ":\r\n  ";
-  EXPECT_NE(screen.find(reason, last), std::string::npos) << screen;
+  // It is wrapped at spaces to the width: read with the wraps undone.
+  std::string flat = screen.substr(last);
+  for (auto at = flat.find("\r\n  "); at != std::string::npos; at = flat.find("\r\n  ", at)) flat.replace(at, 4, " ");
+  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ": ";
+  EXPECT_NE(flat.find(reason), std::string::npos) << screen;
 }
 
 TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {

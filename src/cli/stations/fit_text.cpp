@@ -45,13 +45,15 @@ std::string KeepingPart(const std::string& name, std::size_t from, std::size_t t
 }  // namespace
 
 std::vector<std::string> ShortenedApart(const std::vector<std::string>& names, std::size_t width) {
-  std::vector<std::string> shortened;
-  for (const std::string& name : names) shortened.push_back(ShortenedInTheMiddle(name, width));
+  std::vector<std::string> middle;
+  for (const std::string& name : names) middle.push_back(ShortenedInTheMiddle(name, width));
+  std::vector<std::string> shortened = middle;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].size() <= width) continue;
+    // Every name that the middle would make one with another keeps its own part.
     bool clash = false;
     for (std::size_t k = 0; k < names.size(); ++k)
-      clash = clash || (k != i && names[k] != names[i] && shortened[k] == shortened[i]);
+      clash = clash || (k != i && names[k] != names[i] && middle[k] == middle[i]);
     if (!clash) continue;
     // Where the name differs from the others: past the longest prefix it
     // shares with one of them, before the longest end it shares with one.
