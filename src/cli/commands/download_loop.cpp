@@ -50,13 +50,16 @@ bool Pause(std::chrono::milliseconds time) {
 // fitted to its width; otherwise a line whenever what it says changes.
 class LoopLine {
  public:
-  explicit LoopLine(bool terminal) : terminal_(terminal) {}
+  LoopLine(bool terminal, std::string port) : terminal_(terminal), port_(std::move(port)) {}
   ~LoopLine() { Clear(); }
   LoopLine(const LoopLine&) = delete;
   LoopLine& operator=(const LoopLine&) = delete;
 
-  // `text` now, `detail` after it on a terminal only.
-  void Show(const std::string& text, const std::string& detail = {}) {
+  // "PORT: what" now, `detail` after it on a terminal only. What the loop
+  // waits for or does always reads whole: the detail goes first, then the
+  // port is shortened.
+  void Show(const std::string& what, const std::string& detail = {}) {
+    const std::string text = port_ + ": " + what;
     if (!terminal_) {
       if (text != shown_) std::fprintf(stderr, "%s\n", text.c_str());
       shown_ = text;
@@ -65,7 +68,10 @@ class LoopLine {
     }
     const auto width = static_cast<std::size_t>(std::max(StderrColumns(), 40)) - 1;
     std::string line = text + detail;
-    if (line.size() > width) line = ShortenedInTheMiddle(line, width);
+    if (line.size() > width) line = text;
+    if (line.size() > width && width > what.size() + 2 + kElision.size())
+      line = ShortenedInTheMiddle(port_, width - what.size() - 2) + ": " + what;
+    if (line.size() > width) line.resize(width);
     std::fprintf(stderr, "\r\x1b[2K%s", line.c_str());
     std::fflush(stderr);
     shown_ = text;
@@ -85,6 +91,7 @@ class LoopLine {
 
  private:
   bool terminal_;
+  std::string port_;
   bool active_ = false;
   std::string shown_;
 };
@@ -92,11 +99,11 @@ class LoopLine {
 // Waits until a device answers on the port: true, or false on Ctrl-C.
 bool WaitForDevice(const LoopSettings& settings, const Context& context, LoopLine& line) {
   const std::string& port = settings.station.port;
-  const std::string text = port + ": " + std::string(kWaitingForDevice);
   for (;;) {
     const Presence presence = LookAtPort(port, settings.timeout, context.verbose);
     if (presence == Presence::Answers) return true;
-    line.Show(text, presence == Presence::NoPort ? " (no port " + port + ")" : " (the port is there, no answer)");
+    line.Show(std::string(kWaitingForDevice),
+              presence == Presence::NoPort ? " (no port yet)" : " (the port is there, no answer)");
     if (!Pause(kLookInterval)) return false;
   }
 }
@@ -105,7 +112,7 @@ bool WaitForDevice(const LoopSettings& settings, const Context& context, LoopLin
 // row found no answer (one missed answer is no removal). False on Ctrl-C.
 bool WaitForRemoval(const LoopSettings& settings, const Context& context, LoopLine& line) {
   const std::string& port = settings.station.port;
-  line.Show(port + ": " + std::string(kWaitingForRemoval));
+  line.Show(std::string(kWaitingForRemoval));
   int silent = 0;
   for (;;) {
     switch (LookAtPort(port, settings.timeout, context.verbose)) {
@@ -134,13 +141,12 @@ std::string LoopEndingLine(const StationResult& result, int number) {
 std::vector<StationResult> RunDownloadLoop(const LoopSettings& settings, const Context& context,
                                            std::optional<RunLog>& log, const LoopDownload& download) {
   std::vector<StationResult> results;
-  LoopLine line(StderrTakesRedraws() && !context.verbose);
-  const std::string& port = settings.station.port;
+  LoopLine line(StderrTakesRedraws() && !context.verbose, settings.station.port);
   const auto columns = [] { return static_cast<std::size_t>(std::max(StderrColumns(), 40)); };
   while (settings.count == 0 || static_cast<int>(results.size()) < settings.count) {
     if (!WaitForDevice(settings, context, line)) break;
     const int number = static_cast<int>(results.size()) + 1;
-    const std::string label = port + ": station " + std::to_string(number) + ": ";
+    const std::string label = "station " + std::to_string(number) + ": ";
     StationResult result;
     Context stationContext = StationContext(context, result, [&line](const std::string& text) {
       line.Print("ntbctl: " + text);

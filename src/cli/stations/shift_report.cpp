@@ -158,7 +158,9 @@ std::string ShiftTable(const std::vector<ShiftStation>& stations, std::size_t co
   // What the table cannot hold: the notices and the reasons, whole.
   for (std::size_t i = 0; i < stations.size(); ++i) {
     const StationResult& r = stations[i].last;
-    const std::string port = r.station.port + (r.loopStation ? " #" + std::to_string(*r.loopStation) : "");
+    // Named as its row names it.
+    std::string port = rows[i + 1][0];
+    while (port.ends_with(' ')) port.pop_back();
     std::vector<std::string> said;
     if (!r.ok) said.push_back(r.message);
     for (const std::string& notice : r.notices) said.push_back("notice: " + notice);
