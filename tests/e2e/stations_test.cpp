@@ -196,7 +196,8 @@ TEST_F(Stations, plan_with_two_configurations_stores_each_in_its_own_device) {
   EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), 0x0D0D0D0Du);
   // Not on a terminal: one plain line per event, then the summary.
   EXPECT_NE(r.err.find(sims[0]->pty() + ": Writing block 4\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(sims[1]->pty() + ": OK\n"), std::string::npos) << r.err;
+  // A fresh device's notice ("No configuration stored") goes with its OK.
+  EXPECT_NE(r.err.find(sims[1]->pty() + ": OK, 1 notice\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Port"), std::string::npos);
   EXPECT_NE(r.err.find("ntbctl: 2 of 2 stations succeeded\n"), std::string::npos) << r.err;
 }
