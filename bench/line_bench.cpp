@@ -4,7 +4,10 @@
 // --report R.csv` against all of them and prints: the batch's wall time and its ratio to one station's
 // (goal: at most 1.3), the tool's CPU time per station and as a share of one
 // core (getrusage of the child; goal: under 5 %), and its peak memory with
-// the growth per station over one station (goal: under 2 MB).
+// the growth per station over one station (goal: under 2 MB). Then
+// `download --loop` on one port with five devices put in one after another:
+// the time per device from putting it in until its log line, against one
+// `download` of one device, and the whole cycle per device.
 //
 // Usage: line_bench [--runs N] [--config CONFIG.json]
 
@@ -32,7 +35,7 @@ struct Simulator {
   std::string pty;
 };
 
-Simulator StartSimulator(const std::filesystem::path& eeprom) {
+Simulator StartSimulator(const std::filesystem::path& eeprom, const std::string& link = {}) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::exit(EXIT_FAILURE);
   Simulator sim;
@@ -41,6 +44,7 @@ Simulator StartSimulator(const std::filesystem::path& eeprom) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
     ::close(pipeFds[0]);
     std::vector<std::string> args = {NTBSIM_PATH, "--pace", "--dot-unknown", "--eeprom", eeprom.string()};
+    if (!link.empty()) args.insert(args.end(), {"--link", link});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -59,6 +63,22 @@ void Stop(const Simulator& sim) {
   ::waitpid(sim.pid, nullptr, 0);
 }
 
+// Starts the program of `args` with its output on /dev/null.
+pid_t StartQuiet(std::vector<std::string> args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 struct Run {
   double wall = 0;   // s
   double cpu = 0;    // s, user + system of ntbctl
@@ -74,17 +94,7 @@ Run Download(const std::vector<Simulator>& sims, const std::string& config, cons
                                    (outDir.parent_path() / "line.csv").string()};
   for (const Simulator& sim : sims) args.insert(args.end(), {"--port", sim.pty});
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t pid = StartQuiet(args);
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
@@ -93,6 +103,48 @@ Run Download(const std::vector<Simulator>& sims, const std::string& config, cons
   run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   run.maxRssKb = usage.ru_maxrss;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::size_t LinesIn(const std::filesystem::path& file) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return 0;
+  std::size_t lines = 0;
+  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) lines += c == '\n' ? 1 : 0;
+  std::fclose(in);
+  return lines;
+}
+
+// download --loop over `devices` devices put one after another on one port:
+// per device the time from putting it in until its log line, and the whole
+// cycle (the loop noticing the removal and the next device included).
+struct LoopRun {
+  std::vector<double> answered;  // s, put in to logged
+  double wall = 0;               // s, first device put in to last logged
+  int exitCode = -1;
+};
+
+LoopRun Loop(int devices, const std::string& config, const std::filesystem::path& folder) {
+  const std::string port = (folder / "fixture").string();
+  const auto log = folder / "loop.jsonl";
+  std::filesystem::remove(log);
+  std::vector<std::string> args = {NTBCTL_PATH, "download", "--loop", "--count", std::to_string(devices), "--port",
+                                   port, "--config", config, "--out-dir", (folder / "eds").string(), "--log",
+                                   log.string(), "--timeout", "2000"};
+  const pid_t pid = StartQuiet(args);
+  LoopRun run;
+  const auto first = Clock::now();
+  for (int i = 0; i < devices; ++i) {
+    const Simulator sim = StartSimulator(folder / ("loop" + std::to_string(i) + ".eep"), port);
+    const auto putIn = Clock::now();
+    while (LinesIn(log) < static_cast<std::size_t>(i + 1)) ::usleep(5000);
+    run.answered.push_back(std::chrono::duration<double>(Clock::now() - putIn).count());
+    Stop(sim);  // taken out
+  }
+  run.wall = std::chrono::duration<double>(Clock::now() - first).count();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
@@ -155,6 +207,28 @@ int main(int argc, char** argv) {
     std::printf("%8d %10.1f %8.3f %14.1f %16.2f %12.1f %18.2f\n", stations, wall * 1e3, wall / oneWall,
                 cpu * 1e3 / stations, 100.0 * cpu / wall / stations, static_cast<double>(maxRss) / 1024.0, growth);
   }
+
+  // The fixture: one port, device after device.
+  constexpr int kLoopDevices = 5;
+  std::printf("\nntbctl download --loop on one port, %d paced ntbsim devices put in one after another, %d runs\n",
+              kLoopDevices, runs);
+  std::vector<double> answered;
+  std::vector<double> cycles;
+  for (int r = 0; r < runs; ++r) {
+    const LoopRun run = Loop(kLoopDevices, config, folder);
+    if (run.exitCode != 0) {
+      std::fprintf(stderr, "line_bench: the loop exited with %d\n", run.exitCode);
+      status = 1;
+    }
+    answered.insert(answered.end(), run.answered.begin(), run.answered.end());
+    cycles.push_back(run.wall / kLoopDevices);
+  }
+  const double perDevice = Median(answered);
+  std::printf("%-44s %10.1f ms\n", "one download of one device (above)", oneWall * 1e3);
+  std::printf("%-44s %10.1f ms  (%.3f x one download)\n", "loop: device put in to its log line, median", perDevice * 1e3,
+              perDevice / oneWall);
+  std::printf("%-44s %10.1f ms  (removal noticed, next device found)\n", "loop: whole cycle per device, median",
+              Median(cycles) * 1e3);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return status;

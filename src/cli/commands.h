@@ -96,6 +96,7 @@ void AddDownloadCommand(CLI::App& app, Context& context);
 void AddResetCommand(CLI::App& app, Context& context);
 void AddPullCommand(CLI::App& app, Context& context);
 void AddCheckCommand(CLI::App& app, Context& context);
+void AddReportCommand(CLI::App& app, Context& context);
 void AddDiffCommand(CLI::App& app, Context& context);
 void AddDcfCommand(CLI::App& app, Context& context);
 void AddIoMapCommand(CLI::App& app, Context& context);

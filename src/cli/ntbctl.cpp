@@ -84,6 +84,7 @@ int Run(int argc, char** argv, ntb::cli::Context& context) {
   ntb::cli::AddResetCommand(app, context);
   ntb::cli::AddPullCommand(app, context);
   ntb::cli::AddCheckCommand(app, context);
+  ntb::cli::AddReportCommand(app, context);
 #endif
   // --help-all (every command's help at once) belongs to ntbctl's own help only.
   for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) sub->set_help_all_flag();

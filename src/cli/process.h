@@ -43,7 +43,8 @@ std::optional<std::string> StandardOutputFailure();
 // switched to virtual terminal sequences).
 bool StderrTakesRedraws();
 
-// The columns of the terminal standard error is on (80 when unknown).
+// The columns of the terminal standard error is on; when it is none, COLUMNS
+// (20 to 1000) or 80.
 int StderrColumns();
 // Whether the terminal was resized (SIGWINCH) since the last call.
 bool TakeTerminalResized();

@@ -3,6 +3,7 @@
 // (write, _exit), and a stream buffer on descriptor 1 that remembers why a
 // write failed.
 
+#include <cstdlib>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -103,8 +104,13 @@ bool StderrTakesRedraws() { return ::isatty(STDERR_FILENO) == 1; }
 
 int StderrColumns() {
   winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
-  return size.ws_col;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) return size.ws_col;
+  // Not a terminal: COLUMNS, as shells export it, else 80.
+  if (const char* columns = std::getenv("COLUMNS"); columns != nullptr) {
+    const int value = std::atoi(columns);
+    if (value >= 20 && value <= 1000) return value;
+  }
+  return 80;
 }
 
 bool TakeTerminalResized() { return gResized.exchange(false); }

@@ -21,5 +21,7 @@ const RunHost& SystemRunHost();
 
 // A time as ISO 8601 in UTC, to the second: "2026-12-13T11:50:09Z".
 std::string IsoUtc(std::chrono::system_clock::time_point time);
+// A time as ISO 8601 in local time with its offset: "2026-12-13T12:50:09+01:00".
+std::string IsoLocal(std::chrono::system_clock::time_point time);
 
 }  // namespace ntb::cli

@@ -205,9 +205,11 @@ TEST_F(LineShift, a_station_pulled_mid_run_is_completed_by_a_run_of_only_the_fai
   std::string row;
   std::getline(csv, header);
   std::getline(csv, row);
-  EXPECT_EQ(header, "port,nodeId,result,message,start,seconds,attempts,config,edsFile,edsSha256,dcfFile,dcfSha256,"
-                    "imageSha256\r");
-  EXPECT_TRUE(row.starts_with(ports[1] + ",32,OK,Produce .EDS file is OK,")) << row;
+  EXPECT_EQ(header,
+            "port,nodeId,result,message,notices,start,seconds,attempts,config,edsFile,edsSha256,dcfFile,dcfSha256,"
+            "imageSha256\r");
+  // An OK row needs no message; its notices have a column of their own.
+  EXPECT_TRUE(row.starts_with(ports[1] + ",32,OK,,")) << row;
   EXPECT_NE(row.find("," + kMixed + "," + eds + "," + *Sha256OfFile(eds) + ",,,"), std::string::npos) << row;
 
   // Nothing left to do.

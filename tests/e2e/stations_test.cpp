@@ -196,7 +196,8 @@ TEST_F(Stations, plan_with_two_configurations_stores_each_in_its_own_device) {
   EXPECT_EQ(EepromFile(Eeprom(1)).word(4, 16), 0x0D0D0D0Du);
   // Not on a terminal: one plain line per event, then the summary.
   EXPECT_NE(r.err.find(sims[0]->pty() + ": Writing block 4\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(sims[1]->pty() + ": OK\n"), std::string::npos) << r.err;
+  // A fresh device's notice ("No configuration stored") goes with its OK.
+  EXPECT_NE(r.err.find(sims[1]->pty() + ": OK, 1 notice\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Port"), std::string::npos);
   EXPECT_NE(r.err.find("ntbctl: 2 of 2 stations succeeded\n"), std::string::npos) << r.err;
 }
@@ -353,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"download", "--plan", "{plan}"},
                     R"([{"port": "/dev/ntb-a", "config": "{config}"}, {"port": "/dev/ntb-b", "confg": "x.json"}])",
                     2,
-                    "{plan}: entry 2: unknown key \"confg\" (an entry has \"port\" and \"config\")"},
+                    "{plan}: entry 2: unknown key \"confg\" (an entry has \"port\" and \"config\", and may have "
+                    "\"nodeId\" and \"baudRate\")"},
         RefusedCase{"plan_entry_without_a_port",
                     {"download", "--plan", "{plan}"},
                     R"([{"config": "{config}"}])",
@@ -462,7 +464,8 @@ TEST_F(Stations, on_a_terminal_each_station_has_a_line_redrawn_in_place) {
   const auto last = screen.rfind("\x1b[2A");
   ASSERT_NE(last, std::string::npos);
   const std::string board = screen.substr(last);
-  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK\r\n"), std::string::npos) << board;
+  // A fresh device: its connect's notice ("No configuration stored") goes with the OK.
+  EXPECT_NE(board.find(PortCell(sims[0]->pty(), Ptys()) + "  OK, 1 notice\r\n"), std::string::npos) << board;
   EXPECT_NE(board.find(PortCell(sims[1]->pty(), Ptys()) + "  failed: Timeout"), std::string::npos) << board;
   // Not the plain lines of a log.
   EXPECT_EQ(screen.find(sims[0]->pty() + ": Writing block"), std::string::npos) << screen;
@@ -489,8 +492,11 @@ TEST_F(Stations, on_an_80_column_terminal_long_port_names_are_shortened_and_reas
   EXPECT_NE(board.find("...") , std::string::npos) << board;               // its middle left out
   EXPECT_NE(board.find("-if00-port0  OK"), std::string::npos) << board;    // and its end
   // The whole reason of the failure, every module that does not match, under the board.
-  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ":\r\n  ";
-  EXPECT_NE(screen.find(reason, last), std::string::npos) << screen;
+  // It is wrapped at spaces to the width: read with the wraps undone.
+  std::string flat = screen.substr(last);
+  for (auto at = flat.find("\r\n  "); at != std::string::npos; at = flat.find("\r\n  ", at)) flat.replace(at, 4, " ");
+  const std::string reason = sims[1]->pty() + ": " + kMixed + " does not match the device on " + sims[1]->pty() + ": ";
+  EXPECT_NE(flat.find(reason), std::string::npos) << screen;
 }
 
 TEST_F(Stations, check_on_two_ports_one_equal_one_different_exits_4) {

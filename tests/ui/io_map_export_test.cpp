@@ -52,7 +52,7 @@ class IoMapExportTest : public testing::Test {
 TEST_F(IoMapExportTest, file_menu_writes_the_core_csv_of_the_open_configuration) {
   QAction* action = app.Find<QAction>("ExportIoMap");
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->text(), "Export I/O &Map...");
+  EXPECT_EQ(action->text(), "&Export I/O Map...");
   const fs::path out = folder.path() / "map.csv";
   app.messages.fileNames.push_back(QString::fromStdString(out.string()));
   action->trigger();

@@ -107,10 +107,16 @@ void AddCheckCommand(CLI::App& app, Context& context) {
     if (!OwnOutputsApart(runFiles, options->log, options->report, context)) return;
     std::map<std::string, ConfiguredDevice> configs;
     for (const Station& station : stations) {
-      if (configs.contains(station.config)) continue;
+      if (configs.contains(ConfigurationKey(station))) continue;
       auto offline = LoadConfiguredDevice(station.config, context);
       if (!offline) return;
-      configs.emplace(station.config, std::move(*offline));
+      // A plan's node ID and bit rate stand for the file's, as a download of the plan stores them.
+      auto withPlanValues = WithPlanValues(*offline, station);
+      if (!withPlanValues) {
+        ReportError(context, kExitUsage, Outcome::ConfigurationError, withPlanValues.error());
+        return;
+      }
+      configs.emplace(ConfigurationKey(station), std::move(*withPlanValues));
     }
     if (!CheckReportWritable(options->report, context)) return;
     std::optional<RunLog> log;
@@ -123,7 +129,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
         StationResult result;
         Context stationContext = StationContext(context, result);
         const Station& station = stations.front();
-        CheckStation(station, configs.at(station.config), options->timeout, stationContext, result, {},
+        CheckStation(station, configs.at(ConfigurationKey(station)), options->timeout, stationContext, result, {},
                      /*label=*/false);
         std::optional<std::string> logFailure = RecordStation(log, result);
         if (auto reportFailure = WriteStationReport(options->report, {result}); reportFailure && !logFailure)
@@ -148,7 +154,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
         RunStations(stations, context, board, log,
                     [&](const Station& station, Context& stationContext, const StationProgress& progress,
                         StationResult& result) {
-                      CheckStation(station, configs.at(station.config), options->timeout, stationContext, result,
+                      CheckStation(station, configs.at(ConfigurationKey(station)), options->timeout, stationContext, result,
                                    progress, /*label=*/true);
                     });
     board.Close();

@@ -20,7 +20,7 @@ void ReportComparison(Context& context, const std::string& subject, const std::v
   if (context.json) {
     nlohmann::ordered_json j;
     j["ok"] = equal;
-    j["outcome"] = equal ? "equal" : "different";
+    j["outcome"] = OutcomeText(equal ? Outcome::Equal : Outcome::Different);
     for (auto& [key, value] : json.items()) j[key] = std::move(value);
     j["differences"] = differences;
     j["exitCode"] = equal ? kExitOk : kExitDifferent;

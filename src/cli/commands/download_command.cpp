@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "commands/download_loop.h"
 #include "commands/link_support.h"
 #include "link_failure.h"
 #include "process.h"
@@ -207,7 +208,7 @@ void DownloadStationWithRetries(const Station& station, const ConfiguredDevice& 
 // order a single download makes them; false (reported) when one fails.
 struct BatchPlan {
   std::vector<Station> stations;
-  std::map<std::string, ConfiguredDevice> configs;  // by path
+  std::map<std::string, ConfiguredDevice> configs;  // by ConfigurationKey
   std::optional<LocalDateTime> headerTime;
 };
 
@@ -223,10 +224,15 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
     }
   }
   for (const Station& station : plan.stations) {
-    if (plan.configs.contains(station.config)) continue;
+    if (plan.configs.contains(ConfigurationKey(station))) continue;
     auto configured = LoadConfiguredDevice(station.config, context);
     if (!configured) return false;
-    plan.configs.emplace(station.config, std::move(*configured));
+    auto withPlanValues = WithPlanValues(*configured, station);
+    if (!withPlanValues) {
+      ReportError(context, kExitUsage, Outcome::ConfigurationError, withPlanValues.error());
+      return false;
+    }
+    plan.configs.emplace(ConfigurationKey(station), std::move(*withPlanValues));
   }
   plan.headerTime = OutputHeaderTime(context);
   if (!plan.headerTime) return false;
@@ -242,7 +248,7 @@ bool PrepareBatchDownload(BatchPlan& plan, const DownloadSettings& settings, Con
   };
   std::map<std::filesystem::path, Planned> planned;
   for (const Station& station : plan.stations) {
-    const ConfiguredDevice& configured = plan.configs.at(station.config);
+    const ConfiguredDevice& configured = plan.configs.at(ConfigurationKey(station));
     const DeviceModel& model = configured.model;
     const jobs::OutputChoices choices{/*online=*/true, settings.strict, *plan.headerTime};
     // (path, kind, text): the text is unknown when the device decides it.
@@ -286,6 +292,9 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     std::string log;
     std::string report;
     std::string onlyFailed;
+    bool loop = false;
+    int count = 0;
+    std::string onEnding;
     DownloadSettings settings;
   };
   auto options = std::make_shared<Options>();
@@ -335,12 +344,29 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                        "Write a CSV file with one row per station (port, node ID, result, message, seconds, files, "
                        "SHA-256 hashes); never a file the run reads or writes (configuration, plan, log, EDS, DCF)")
       ->check(NonEmptyPath());
+  auto* loop = download->add_flag("--loop", options->loop,
+                                  "A fixture on one --port: wait for a device to answer, download and verify it, "
+                                  "report its ending, wait until it is removed, and again with the next device, "
+                                  "until Ctrl-C or --count; a summary at the end")
+                   ->excludes(plan);
+  download->add_option("--count", options->count, "With --loop: stop after N devices")
+      ->needs(loop)
+      ->check(CLI::Range(1, 1000000));
+  download->add_option("--on-ending", options->onEnding,
+                       "With --loop: run CMD through the shell after each device (a lamp, a label printer), with "
+                       "NTB_OUTCOME (ok or the failure's outcome), NTB_OK (1 or 0), NTB_NODE_ID, NTB_PORT, "
+                       "NTB_STATION, NTB_EDS_FILE and NTB_NOTICES in its environment; its output goes to stderr")
+      ->needs(loop)
+      ->option_text("CMD");
   download->add_flag("--json", context.json, "Print the result or the failure as JSON");
   download->footer(
       Example("download", " --config line2.json --out-dir eds/ --json") + "\n" +
       "Several stations at once, the same configuration on each:\n"
       "  ntbctl download --port " + std::string(kExamplePort) + " --port " + std::string(kExamplePort2) +
       " --config line2.json --out-dir eds/ --log line2.jsonl\n"
+      "A fixture on one port: device after device until Ctrl-C (or --count devices), a command after each:\n"
+      "  ntbctl download --loop --count 1 --port " + std::string(kExamplePort) +
+      " --config line2.json --out-dir eds/ --log line2.jsonl --on-ending 'echo \"$NTB_NODE_ID $NTB_OUTCOME\"'\n"
       "Several stations with a configuration each, from a plan file (config paths relative to it):\n"
       "  line.json: [{\"port\": \"" + std::string(kExamplePort) + "\", \"config\": \"line2.json\"}, {\"port\": \"" +
       std::string(kExamplePort2) + "\", \"config\": \"line2.json\"}]\n"
@@ -390,10 +416,25 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
     settings.headerTime = batch.headerTime;
     if (!CheckReportWritable(options->report, context)) return;
 
+    if (options->loop) {
+      if (stations.size() != 1) {
+        ReportError(context, kExitUsage, Outcome::UsageError, "--loop runs on one --port");
+        return;
+      }
+      const LoopSettings loopSettings{stations.front(), settings.timeout, options->count, options->onEnding};
+      const ConfiguredDevice& configured = batch.configs.at(ConfigurationKey(loopSettings.station));
+      settings.batch = true;
+      RunDownloadLoopCommand(loopSettings, context, options->log, options->report,
+                             [&](Context& stationContext, ProgressLine& progress, StationResult& result) {
+                               DownloadStationWithRetries(loopSettings.station, configured, settings, stationContext,
+                                                          progress, result);
+                             });
+      return;
+    }
     // A plan reports its stations as "devices", however many it names.
     if (stations.size() == 1 && options->plan.empty()) {
       const Station station = stations.front();
-      const ConfiguredDevice& configured = batch.configs.at(station.config);
+      const ConfiguredDevice& configured = batch.configs.at(ConfigurationKey(station));
       std::optional<RunLog> log;
       if (!OpenRunLog(options->log, "download", context, log)) return;
       // Held for the whole station, so that an interrupt still ends with its log line.
@@ -447,7 +488,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                             [&](const Station& station, Context& stationContext, const StationProgress& onProgress,
                                 StationResult& result) {
                               ProgressLine progress(onProgress);
-                              DownloadStationWithRetries(station, batch.configs.at(station.config), settings,
+                              DownloadStationWithRetries(station, batch.configs.at(ConfigurationKey(station)), settings,
                                                          stationContext, progress, result);
                             });
     }

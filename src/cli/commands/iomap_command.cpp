@@ -13,6 +13,7 @@
 #include "ntb/util/utf8_path.h"
 #ifdef NTB_CLI_HAS_LINK
 #include "commands/link_support.h"
+#include "ntb/jobs/link_job.h"
 #include "process.h"
 #endif
 
@@ -71,7 +72,7 @@ void PrintIoMap(const DeviceModel& model, const IoMapOptions& options, Context& 
     if (auto written = prepared->Write(text); !written) prepared = std::unexpected(written.error());
   }
   if (!prepared) {
-    ReportError(context, kExitFileError, kFileErrorOutcome,
+    ReportError(context, kExitFileError, Outcome::FileError,
                 jobs::CannotWriteMessage("I/O map", path, prepared.error()));
     return;
   }
@@ -119,7 +120,7 @@ void AddIoMapCommand(CLI::App& app, Context& context) {
       // Find out before talking to the device that the file can be written.
       if (options->output && options->output != "-") {
         if (auto writable = CheckWritable(Utf8Path(*options->output)); !writable) {
-          ReportError(context, kExitFileError, kFileErrorOutcome,
+          ReportError(context, kExitFileError, Outcome::FileError,
                       jobs::CannotWriteMessage("I/O map", Utf8Path(*options->output), writable.error()));
           return;
         }
@@ -127,15 +128,22 @@ void AddIoMapCommand(CLI::App& app, Context& context) {
       RunOnLinkThread([&] {
         Link link(options->link, context.verbose);
         ProgressLine progress;
-        auto device = Connect(link, progress, context, ImageReading::ReadOnly);
-        if (!device) return;
-        PrintIoMap(device->model, *options, context);
+        DeviceModel model;
+        DeviceImage image;
+        const auto report =
+            jobs::Connect(link.Job(), model, image, ImageReading::ReadOnly, ShownEvents(progress, context));
+        progress.Finish();
+        if (!report) {
+          ReportFailure(context, report.error());
+          return;
+        }
+        PrintIoMap(model, *options, context);
       });
       return;
     }
 #endif
     if (options->config.empty()) {
-      ReportError(context, kExitUsage, kUsageErrorOutcome, "give a configuration file or --port");
+      ReportError(context, kExitUsage, Outcome::UsageError, "give a configuration file or --port");
       return;
     }
     const auto configured = LoadConfiguredDevice(options->config, context);
