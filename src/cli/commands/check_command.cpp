@@ -72,7 +72,7 @@ void AddCheckCommand(CLI::App& app, Context& context) {
       ->check(NonEmptyPath())
       ->excludes(portOption)
       ->excludes(configOption);
-  check->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  AddTimeoutOption(*check, options->timeout);
   check->add_option("--log", options->log, "Append one JSON line per station to this run log")->check(NonEmptyPath());
   check->add_option("--report", options->report,
                     "Write a CSV file with one row per station (port, node ID, result, message, seconds); never a "

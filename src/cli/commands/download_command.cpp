@@ -307,7 +307,7 @@ void AddDownloadCommand(CLI::App& app, Context& context) {
                                     "Plan file (JSON): a list of {\"port\": ..., \"config\": ...}, one per station; "
                                     "config paths relative to the plan's folder")
                    ->check(NonEmptyPath());
-  download->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  AddTimeoutOption(*download, options->timeout);
   auto* configOption =
       download->add_option("--config", options->config, "Configuration file (JSON; \"-\": standard input)")
           ->check(NonEmptyPath());

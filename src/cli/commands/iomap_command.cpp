@@ -103,9 +103,7 @@ void AddIoMapCommand(CLI::App& app, Context& context) {
                                  "configuration stored in it (nothing is written)")
                    ->transform(SystemPortNames())
                    ->excludes(config);
-  iomap->add_option("--timeout", options->link.timeout, "Reply time-out in ms (default 300)")
-      ->check(CLI::Range(1, 32767))
-      ->needs(port);
+  AddTimeoutOption(*iomap, options->link.timeout)->needs(port);
 #endif
   iomap->footer(
       "Channels that no enabled PDO carries (PDO 5 and up are disabled until given a COB-ID; counter values are\n"

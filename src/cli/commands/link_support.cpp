@@ -16,7 +16,11 @@ std::string Example(std::string_view before, std::string_view after) {
 
 void AddLinkOptions(CLI::App& command, LinkOptions& options) {
   command.add_option("--port", options.port, std::string(kPortHelp))->required()->transform(SystemPortNames());
-  command.add_option("--timeout", options.timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  AddTimeoutOption(command, options.timeout);
+}
+
+CLI::Option* AddTimeoutOption(CLI::App& command, int& timeout) {
+  return command.add_option("--timeout", timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
 }
 
 ProgressLine::ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}

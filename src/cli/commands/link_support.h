@@ -33,6 +33,9 @@ struct LinkOptions {
 
 void AddLinkOptions(CLI::App& command, LinkOptions& options);
 
+// --timeout on a command: the reply time-out in ms, 1 to 32767.
+CLI::Option* AddTimeoutOption(CLI::App& command, int& timeout);
+
 // One progress line on stderr, rewritten in place; only on a terminal.
 class ProgressLine {
  public:

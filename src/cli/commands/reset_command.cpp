@@ -79,7 +79,7 @@ void AddResetCommand(CLI::App& app, Context& context) {
                     std::string(kPortHelp) + "; give it once per station to reset several at once")
       ->required()
       ->transform(SystemPortNames());
-  reset->add_option("--timeout", options->timeout, "Reply time-out in ms (default 300)")->check(CLI::Range(1, 32767));
+  AddTimeoutOption(*reset, options->timeout);
   reset->add_flag("--yes", options->yes,
                   "Confirm the reset of every port given (required: reset never asks; without --yes it sends "
                   "nothing and exits with 2)");
