@@ -141,6 +141,9 @@ LoopRun Loop(int devices, const std::string& config, const std::filesystem::path
     while (LinesIn(log) < static_cast<std::size_t>(i + 1)) ::usleep(5000);
     run.answered.push_back(std::chrono::duration<double>(Clock::now() - putIn).count());
     Stop(sim);  // taken out
+    // The next device comes a moment later, as at a fixture: the loop looks
+    // twice a second and must see the port empty before it waits for the next.
+    ::usleep(1500 * 1000);
   }
   run.wall = std::chrono::duration<double>(Clock::now() - first).count();
   int status = 0;
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f ms\n", "one download of one device (above)", oneWall * 1e3);
   std::printf("%-44s %10.1f ms  (%.3f x one download)\n", "loop: device put in to its log line, median", perDevice * 1e3,
               perDevice / oneWall);
-  std::printf("%-44s %10.1f ms  (removal noticed, next device found)\n", "loop: whole cycle per device, median",
+  std::printf("%-44s %10.1f ms  (1.5 s of it between two devices)\n", "loop: whole cycle per device, median",
               Median(cycles) * 1e3);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

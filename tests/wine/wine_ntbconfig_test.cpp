@@ -230,6 +230,10 @@ TEST_F(NtbconfigExe, keyboard_download_on_com9_stores_and_writes_what_the_linux_
   fs::create_directories(linuxApp);
   fs::copy_file(exe_, windowsApp / "ntbconfig.exe");
   fs::copy_file(NTBCONFIG_PATH, linuxApp / "ntbconfig");
+  // Each app writes its EDS file beside itself: the folder it remembers (a
+  // fresh app proposes the documents folder).
+  RememberForWindowsApp("Z:" + windowsApp.string());
+  RememberDeviceTimeout(prefix_->path() / "linux-config" / "ntb-configurator" / "ntbconfig.ini", linuxApp.string());
 
   {
     Program app({wine_, (windowsApp / "ntbconfig.exe").string(), "--port", "COM9"}, folder_.path() / "windows.log");
