@@ -125,17 +125,9 @@ void AddIoMapCommand(CLI::App& app, Context& context) {
       }
       RunOnLinkThread([&] {
         Link link(options->link, context.verbose);
-        ProgressLine progress;
-        DeviceModel model;
-        DeviceImage image;
-        const auto report =
-            jobs::Connect(link.Job(), model, image, ImageReading::ReadOnly, ShownEvents(progress, context));
-        progress.Finish();
-        if (!report) {
-          ReportFailure(context, report.error());
-          return;
-        }
-        PrintIoMap(model, *options, context);
+        const auto device = ReadDeviceOn(link, context);
+        if (!device) return;
+        PrintIoMap(device->model, *options, context);
       });
       return;
     }

@@ -98,4 +98,18 @@ nlohmann::ordered_json ProbeJson(const ConnectReport& report, const DeviceModel&
   return j;
 }
 
+std::optional<ReadDevice> ReadDeviceOn(Link& link, Context& context) {
+  ProgressLine progress;
+  ReadDevice device;
+  auto report =
+      jobs::Connect(link.Job(), device.model, device.image, ImageReading::ReadOnly, ShownEvents(progress, context));
+  progress.Finish();
+  if (!report) {
+    ReportFailure(context, report.error());
+    return std::nullopt;
+  }
+  device.report = std::move(*report);
+  return device;
+}
+
 }  // namespace ntb::cli

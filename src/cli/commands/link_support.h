@@ -95,6 +95,16 @@ struct Link {
 // each notice ("/dev/ttyUSB0: ") when several stations run.
 jobs::JobEvents ShownEvents(ProgressLine& progress, const Context& context, const std::string& prefix = {});
 
+// A device read on the command's link without storing a word (probe, iomap).
+struct ReadDevice {
+  ConnectReport report;
+  DeviceModel model;
+  DeviceImage image;
+};
+// Connects read-only with the progress line shown; on failure reports it on
+// `context` and returns nothing.
+std::optional<ReadDevice> ReadDeviceOn(Link& link, Context& context);
+
 // Ends the command with the failure of a job.
 void ReportFailure(Context& context, const jobs::JobFailure& failure);
 

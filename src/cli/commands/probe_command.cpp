@@ -20,20 +20,12 @@ void AddProbeCommand(CLI::App& app, Context& context) {
   probe->callback([options, &context] {
     RunOnLinkThread([&] {
       Link link(options->link, context.verbose);
-      ProgressLine progress;
-      DeviceModel model;
-      DeviceImage image;
-      const auto report =
-          jobs::Connect(link.Job(), model, image, ImageReading::ReadOnly, ShownEvents(progress, context));
-      progress.Finish();
-      if (!report) {
-        ReportFailure(context, report.error());
-        return;
-      }
+      const auto device = ReadDeviceOn(link, context);
+      if (!device) return;
       if (context.json) {
-        PrintJsonResult(ProbeJson(*report, model, image, ConnectNotices(*report)));
+        PrintJsonResult(ProbeJson(device->report, device->model, device->image, ConnectNotices(device->report)));
       } else {
-        PrintMainWindow(*report, model);
+        PrintMainWindow(device->report, device->model);
       }
       context.exitCode = kExitOk;
     });
