@@ -1,14 +1,20 @@
 #include "ntb/ui/platform/window_placement.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLockFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace ntb::ui {
@@ -34,6 +40,63 @@ class FittingScrollArea final : public QScrollArea {
            QSize(frame, frame);
   }
 };
+
+// A window manager adds its frame (title bar, borders) some time after the
+// window is shown: until then Qt knows no frame, and a window sized to the
+// whole available area would stand out by its title bar. This watcher fits
+// the window again, once, when the frame has arrived (and centres it again
+// when it had been centred).
+class FrameWatcher final : public QObject {
+ public:
+  FrameWatcher(QWidget& window, bool centre) : QObject(&window), window_(window), centre_(centre) {
+    setObjectName("FrameWatcher");
+    window.installEventFilter(this);
+  }
+  void Centre(bool centre) { centre_ = centre; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && FrameKnown() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
+         event->type() == QEvent::WindowActivate || event->type() == QEvent::UpdateRequest)) {
+      window_.removeEventFilter(this);
+      const bool centre = centre_;
+      deleteLater();
+      // After the event: the platform's own handling of the move comes first.
+      QPointer<QWidget> window(&window_);
+      QTimer::singleShot(0, &window_, [window, centre] {
+        if (!window) return;
+        if (centre)
+          CentreOnScreen(*window);
+        else
+          FitOnScreen(*window);
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool FrameKnown() const { return window_.windowHandle() && !window_.windowHandle()->frameMargins().isNull(); }
+  QWidget& window_;
+  bool centre_;
+};
+
+// Whether the window is shown by a platform whose window manager adds a frame
+// that is not known yet.
+bool FrameToCome(const QWidget& window) {
+  if (!window.isVisible() || window.isFullScreen() || (window.windowFlags() & Qt::FramelessWindowHint)) return false;
+  if (window.windowHandle() && !window.windowHandle()->frameMargins().isNull()) return false;
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void WatchForFrame(QWidget& window, bool centre) {
+  if (!FrameToCome(window)) return;
+  if (auto* watcher = window.findChild<FrameWatcher*>("FrameWatcher", Qt::FindDirectChildrenOnly)) {
+    watcher->Centre(centre);
+    return;
+  }
+  new FrameWatcher(window, centre);
+}
 
 QWidget* NewContent(QScrollArea& area) {
   auto* content = new QWidget;
@@ -68,19 +131,31 @@ void FitOnScreen(QWidget& window) {
   for (QLayout* layout : window.findChildren<QLayout*>()) layout->invalidate();
   if (QLayout* layout = window.layout()) layout->activate();
   const QRect area = screen->availableGeometry();
-  // The window manager's frame, known once the window is shown.
-  const QSize frame = window.frameGeometry().size() - window.geometry().size();
-  const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
+  // The window manager's frame, known once the window is shown (its margins:
+  // a window just mapped may not yet have its final geometry).
+  const QMargins margins = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  // Wide enough for the whole title the title bar shows, beside the frame's icon and buttons.
+  QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
+  if (!(window.windowFlags() & Qt::FramelessWindowHint) && !window.windowTitle().isEmpty()) {
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    wanted.setWidth(std::max(wanted.width(),
+                             QFontMetrics(titleFont).horizontalAdvance(TitleAsShown(window.windowTitle())) + 4 * titleBar));
+  }
   const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(window.minimumSize());
   // Moved first to where the new size fits, so no platform trims it.
   const QPoint at = window.frameGeometry().topLeft();
   window.move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width())),
               std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height())));
   window.resize(size);
+  WatchForFrame(window, false);
 }
 
 void CentreOnScreen(QWidget& window) {
   FitOnScreen(window);
+  WatchForFrame(window, true);
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -116,6 +191,12 @@ void StepAside(QWidget& window, int steps) {
   QPoint at = frame.topLeft() + QPoint(step, step) * steps;
   if (at.x() > right || at.y() > bottom) at = frame.topLeft() - QPoint(step, step) * steps;
   window.move(std::clamp(at.x(), area.left(), right), std::clamp(at.y(), area.top(), bottom));
+}
+
+QString TitleAsShown(const QString& title) {
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (program.isEmpty() || title.isEmpty() || title == program || title.endsWith(program)) return title;
+  return title + QStringLiteral(" \u2014 ") + program;
 }
 
 void SizeForText(QWidget& window, const QFont& font, int columns, int lines) {

@@ -102,9 +102,9 @@ PdoViewer::PdoViewer(const PdoTables& tables, QWidget* parent) : QDialog(parent)
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
 
-  connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   tabs_->setCurrentIndex(kReceiveTab);
-  Fill(kReceiveTab);
+  KeepRoomOfLargestTab(*frame, tabs_->count(), kReceiveTab, [this](int tab) { Fill(tab); });
+  connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   adjustSize();
 }
 
@@ -121,9 +121,8 @@ void PdoViewer::Fill(int tab) {
   }
   grid_->setCurrentCell(-1, -1);
   // As high as this tab's PDOs (at most 16, all shown): no empty rows under
-  // them; the window follows at once, on the screen.
+  // them; the window keeps the room of the larger tab.
   grid_->setFixedHeight(GridFrameHeight(*grid_) + std::max(1, count) * grid_->verticalHeader()->defaultSectionSize());
-  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui
