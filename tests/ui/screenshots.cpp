@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
           &app.session().runner, &ntb::ui::LinkRunner::progressed, wizard, [&](const QString&, int percent) {
             if (taken || percent <= 0 || !progress || !progress->isVisible()) return;
             taken = true;  // before the picture, which lets events through on a desktop
-            ok &= SavePixmap(Picture(*wizard), folder, "wizard-downloading");
+            // The window's own picture: waiting for the desktop here would let the download run on.
+            ok &= SavePixmap(wizard->grab(), folder, "wizard-downloading");
           });
       QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
       while (app.session().busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -50,35 +50,29 @@ class FrameWatcher final : public QObject {
  public:
   FrameWatcher(QWidget& window, bool centre) : QObject(&window), window_(window), centre_(centre) {
     setObjectName("FrameWatcher");
-    window.installEventFilter(this);
+    // The frame comes with no event of its own: looked for a few times a
+    // second, for a few seconds.
+    connect(&look_, &QTimer::timeout, this, &FrameWatcher::Look);
+    look_.start(50);
   }
   void Centre(bool centre) { centre_ = centre; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &window_ && FrameKnown() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
-         event->type() == QEvent::WindowActivate || event->type() == QEvent::UpdateRequest)) {
-      window_.removeEventFilter(this);
-      const bool centre = centre_;
-      deleteLater();
-      // After the event: the platform's own handling of the move comes first.
-      QPointer<QWidget> window(&window_);
-      QTimer::singleShot(0, &window_, [window, centre] {
-        if (!window) return;
-        if (centre)
-          CentreOnScreen(*window);
-        else
-          FitOnScreen(*window);
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
  private:
+  void Look() {
+    if (!FrameKnown() && ++looks_ < 100) return;
+    look_.stop();
+    deleteLater();
+    if (!FrameKnown()) return;
+    if (centre_)
+      CentreOnScreen(window_);
+    else
+      FitOnScreen(window_);
+  }
   bool FrameKnown() const { return window_.windowHandle() && !window_.windowHandle()->frameMargins().isNull(); }
   QWidget& window_;
   bool centre_;
+  QTimer look_;
+  int looks_ = 0;
 };
 
 // Whether the window is shown by a platform whose window manager adds a frame
