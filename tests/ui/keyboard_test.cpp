@@ -448,7 +448,7 @@ TEST_P(MainMenuKeyTest, the_alt_keys_of_the_main_menus_write_nothing_close_nothi
   std::vector<QKeyCombination> keys;
   for (QAction* menu : app.window().menuBar()->actions())
     if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty()) keys.push_back(key[0]);
-  ASSERT_EQ(keys.size(), 5u);  // File, Parameter, Hardware, View, About
+  ASSERT_EQ(keys.size(), 6u);  // File, Parameter, Hardware, View, Help, About
   QPointer<QWidget> window = windowCase.open(app);
   ASSERT_TRUE(window);
   app.messages.shown.clear();  // the connect's notice

@@ -77,7 +77,7 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
   layout->addWidget(state_);
   auto* drawingRow = new QHBoxLayout;
   drawingRow->addWidget(view_, 1);
-  drawingRow->addWidget(eepStatus_, 0, Qt::AlignBottom);
+  drawingRow->addWidget(eepStatus_);
   layout->addLayout(drawingRow, 1);
 }
 
