@@ -64,7 +64,9 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
     Describe(*option, i == kLock ? tr("The next download stores the module setting in the device as locked")
                                  : tr("The next download stores the module setting in the device as unlocked"));
     lockGroup_->addButton(option, i);
-    eepLayout->addWidget(option);
+    // As wide as its caption: a click takes effect on the circle and the
+    // caption only, so a wider button would not take one at its middle.
+    eepLayout->addWidget(option, 0, Qt::AlignLeft);
   }
   eepLayout->addStretch();
   connect(lockGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
