@@ -38,6 +38,9 @@ class Desktop {
   // Gives why it could not, or nothing.
   std::optional<QString> AddPanel();
   const QWidget* panel() const { return panel_.get(); }
+  // Takes the panel away; it is a widget, so this comes before the
+  // application ends.
+  void RemovePanel() { panel_.reset(); }
 
  private:
   pid_t server_ = -1;

@@ -384,5 +384,8 @@ int main(int argc, char** argv) {
     objects->close();
   }
   ok &= SaveContactSheet(folder);
+#ifdef NTB_SCREENSHOTS_ON_DESKTOPS
+  desktop.RemovePanel();
+#endif
   return ok ? 0 : 1;
 }

@@ -131,6 +131,10 @@ void FitOnScreen(QWidget& window) {
   const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
   // Wide enough for the whole title the title bar shows, beside the frame's icon and buttons.
   QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
+  // A window with no layout has no size hint: it keeps its size (an empty
+  // one would be taken off the screen and never shown).
+  if (wanted.width() <= 0) wanted.setWidth(window.width());
+  if (wanted.height() <= 0) wanted.setHeight(window.height());
   if (!(window.windowFlags() & Qt::FramelessWindowHint) && !window.windowTitle().isEmpty()) {
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
