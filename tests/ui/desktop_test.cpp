@@ -28,6 +28,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <QWindow>
 #include <QImage>
 #include <algorithm>
 #include <QTest>
@@ -67,11 +68,16 @@ namespace {
 #define SKIP_WITHOUT_DESKTOP() \
   if (!NoDesktop().isEmpty()) GTEST_SKIP() << NoDesktop().toStdString()
 
+// The window with the window manager's frame, as the platform knows it now
+// (a widget's own frameGeometry() keeps the frame it saw last until it moves).
+QRect Frame(const QWidget& window) {
+  return window.windowHandle() ? window.windowHandle()->frameGeometry() : window.frameGeometry();
+}
+
 // Waits until the window manager has framed the window and Qt knows the frame.
 testing::AssertionResult Framed(QWidget& window) {
   if (!QTest::qWaitForWindowExposed(&window, 10000)) return testing::AssertionFailure() << "not shown";
-  const bool framed =
-      QTest::qWaitFor([&window] { return window.frameGeometry().size() != window.geometry().size(); }, 10000);
+  const bool framed = QTest::qWaitFor([&window] { return Frame(window).size() != window.geometry().size(); }, 10000);
   // Whatever the window does once its frame is known has happened.
   QTest::qWait(100);
   if (!framed) return testing::AssertionFailure() << "no frame";
@@ -86,7 +92,7 @@ std::string Name(const QWidget& window) {
 testing::AssertionResult WithinWorkArea(QWidget& window) {
   if (auto framed = Framed(window); !framed) return framed << " (" << Name(window) << ")";
   const QRect area = window.screen()->availableGeometry();
-  const QRect frame = window.frameGeometry();
+  const QRect frame = Frame(window);
   if (!area.contains(frame))
     return testing::AssertionFailure() << Name(window) << " at " << frame.x() << "," << frame.y() << " is "
                                        << frame.width() << "x" << frame.height() << "; the work area is "
@@ -120,8 +126,8 @@ testing::AssertionResult TitleReadsWhole(QWidget& window) {
   font.setPixelSize(static_cast<int>(std::lround(8 * 96.0 / 72.0)));
   const int text = QFontMetrics(font).horizontalAdvance(shown);
   const qreal ratio = window.devicePixelRatio();
-  const int titleBar = static_cast<int>(std::lround((window.geometry().top() - window.frameGeometry().top()) * ratio));
-  const int width = static_cast<int>(std::lround(window.frameGeometry().width() * ratio));
+  const int titleBar = static_cast<int>(std::lround((window.geometry().top() - Frame(window).top()) * ratio));
+  const int width = static_cast<int>(std::lround(Frame(window).width() * ratio));
   const int needed = text + 4 * titleBar + 16;
   if (needed > width)
     return testing::AssertionFailure() << "\"" << shown.toStdString() << "\" needs " << needed
@@ -164,6 +170,10 @@ void ExpectTheMainWindowFits(MainWindow& window, const std::string& when) {
   EXPECT_TRUE(ScrollsOneWayAtMost(window)) << when;
   if (NTB_SCREEN_UNSCROLLED) {
     EXPECT_FALSE(Scrolls(window)) << when << ": the main window scrolls";
+  } else if (const testing::AssertionResult scrolls = Scrolls(window)) {
+    // Where the screen is too small the window scrolls up and down (checked
+    // above); how far it is from fitting is said for whoever makes it fit.
+    std::printf("not yet unscrolled on this screen, %s: %s\n", when.c_str(), scrolls.message());
   }
 }
 
