@@ -804,10 +804,6 @@
         <translation>Konfiguration speichern</translation>
     </message>
     <message>
-        <source>Recent Configurations</source>
-        <translation>Zuletzt geöffnete Konfigurationen</translation>
-    </message>
-    <message>
         <source>E&amp;xit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -818,10 +814,6 @@
     <message>
         <source>&amp;TimeOut</source>
         <translation>&amp;Timeout</translation>
-    </message>
-    <message>
-        <source>&amp;Hardware</source>
-        <translation>&amp;Hardware</translation>
     </message>
     <message>
         <source>&amp;Connect</source>
@@ -842,22 +834,6 @@
     <message>
         <source>The serial exchanges of this session, as sent and received</source>
         <translation>Der serielle Datenverkehr dieser Sitzung, wie gesendet und empfangen</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
-        <source>User Guide</source>
-        <translation>Benutzerhandbuch</translation>
-    </message>
-    <message>
-        <source>Keyboard Shortcuts</source>
-        <translation>Tastenkürzel</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über</translation>
     </message>
     <message>
         <source>&amp;About</source>
@@ -959,6 +935,26 @@
         <source>Start a new configuration and drop them?</source>
         <translation>Eine neue Konfiguration beginnen und die Änderungen verwerfen?</translation>
     </message>
+    <message>
+        <source>&amp;Recent Configurations</source>
+        <translation>&amp;Zuletzt geöffnete Konfigurationen</translation>
+    </message>
+    <message>
+        <source>Hard&amp;ware</source>
+        <translation>&amp;Hardware</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Hi&amp;lfe</translation>
+    </message>
+    <message>
+        <source>&amp;User Guide</source>
+        <translation>&amp;Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui::MessageBoxes</name>
@@ -973,6 +969,18 @@
     <message>
         <source>&amp;Set</source>
         <translation>Über&amp;nehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1216,8 +1224,8 @@
         <translation>Timeout-Einstellung</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 </TS>

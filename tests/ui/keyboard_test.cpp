@@ -120,6 +120,62 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"timeout_dialog", OpenTimeOut, 1}),
     [](const testing::TestParamInfo<WindowCase>& p) { return p.param.name; });
 
+// Every menu item and every button of a window has an Alt key, unique in its
+// menu, in English and in German. Two keys stand apart by design: the
+// wizard's Finish (Ctrl+Enter, so that no Alt habit writes the device) and
+// the connect's Cancel (Escape, as in a dialog).
+struct AltKeyCase {
+  const char* name;
+  std::function<QWidget*(AppUnderTest&)> open;
+  const char* language;  // "" English, "de" German
+};
+void PrintTo(const AltKeyCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
+class AltKeyTest : public testing::TestWithParam<AltKeyCase> {};
+
+TEST_P(AltKeyTest, every_menu_item_and_button_has_an_alt_key_unique_in_its_menu) {
+  const AltKeyCase& c = GetParam();
+  std::optional<Translations> german;
+  if (std::string(c.language) == "de") german.emplace(QLocale(QStringLiteral("de_DE")));
+  AppUnderTest app;
+  app.ConnectAndWait();
+  QWidget* window = c.open(app);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> without;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    // The slots on the drawing show module names, not captions: Tab and Space reach them.
+    if (button->window() != window || button->text().isEmpty() || button->objectName().startsWith("Slot_")) continue;
+    const QString name = button->objectName();
+    if (name == "FinishButton" || name == "CancelConnect") continue;
+    if (QKeySequence::mnemonic(button->text()).isEmpty()) without.push_back(button->text().toStdString());
+  }
+  for (QMenu* menu : window->findChildren<QMenu*>()) {
+    std::map<QKeySequence, QStringList> keys;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || action->text().isEmpty()) continue;
+      const QKeySequence key = QKeySequence::mnemonic(action->text());
+      if (key.isEmpty())
+        without.push_back(menu->title().toStdString() + " > " + action->text().toStdString());
+      else
+        keys[key] << action->text();
+    }
+    for (const auto& [key, captions] : keys)
+      EXPECT_EQ(captions.size(), 1) << menu->title().toStdString() << ": " << captions.join(" | ").toStdString();
+  }
+  EXPECT_TRUE(without.empty()) << testing::PrintToString(without);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, AltKeyTest,
+    testing::Values(AltKeyCase{"main_window", [](AppUnderTest& app) -> QWidget* { return &app.window(); }, ""},
+                    AltKeyCase{"main_window_german", [](AppUnderTest& app) -> QWidget* { return &app.window(); }, "de"},
+                    AltKeyCase{"wizard", OpenWizard, ""}, AltKeyCase{"wizard_german", OpenWizard, "de"},
+                    AltKeyCase{"offline_window", OpenOffline, ""},
+                    AltKeyCase{"offline_window_german", OpenOffline, "de"},
+                    AltKeyCase{"timeout_dialog", OpenTimeOut, ""},
+                    AltKeyCase{"timeout_dialog_german", OpenTimeOut, "de"}),
+    [](const testing::TestParamInfo<AltKeyCase>& p) { return std::string(p.param.name); });
+
 TEST(MenuBarKeyTest, alt_f_opens_the_file_menu) {
   AppUnderTest app;
   app.ConnectAndWait();
@@ -392,7 +448,7 @@ TEST_P(MainMenuKeyTest, the_alt_keys_of_the_main_menus_write_nothing_close_nothi
   std::vector<QKeyCombination> keys;
   for (QAction* menu : app.window().menuBar()->actions())
     if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty()) keys.push_back(key[0]);
-  ASSERT_EQ(keys.size(), 5u);  // File, Parameter, Hardware, View, About
+  ASSERT_EQ(keys.size(), 6u);  // File, Parameter, Hardware, View, Help, About
   QPointer<QWidget> window = windowCase.open(app);
   ASSERT_TRUE(window);
   app.messages.shown.clear();  // the connect's notice
@@ -526,24 +582,61 @@ TEST(HoverFocusTest, hovering_a_slot_in_the_offline_window_keeps_the_focus_in_th
 
 // ---- Tab ----------------------------------------------------------------------
 
-TEST(TabOrderTest, tab_goes_from_connect_through_the_status_buttons_and_module_texts_to_the_lists_and_set) {
+// Tab from a window's first control reaches every control in reading order:
+// top to bottom, left to right, the chosen slot's module texts and channel
+// lists right after that slot.
+struct TabCase {
+  const char* name;
+  std::function<QWidget*(AppUnderTest&)> open;  // the window, in the state to read
+  std::vector<std::string> order;               // object names, from the first control on
+};
+void PrintTo(const TabCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
+
+std::vector<TabCase> TabCases() {
+  std::vector<std::string> slotChosen = {"CANBaud", "FirmwareVer", "CANNodeId", "Slot_0", "Slot_1", "ModuleTypeText",
+                                         "ChannelNumberText"};
+  for (int ch = 0; ch < 8; ++ch) slotChosen.push_back("ChannelValue_" + std::to_string(ch));
+  // The lock options are one stop, at the option chosen (the device's setting is locked).
+  for (const char* name : {"SettingParameter", "Slot_2", "EEP_Save_0", "OnOffline_0", "ComPort", "RescanPorts",
+                           "Connect", "CommunicationState", "WriteEDS", "EixtProgram", "CANBaud"})
+    slotChosen.emplace_back(name);
+  return {
+      {"main_window_before_a_connect",
+       [](AppUnderTest& app) -> QWidget* { return &app.window(); },
+       {"CANBaud", "FirmwareVer", "CANNodeId", "OnOffline_0", "ComPort", "RescanPorts", "Connect",
+        "CommunicationState", "WriteEDS", "EixtProgram", "CANBaud"}},
+      {"main_window_with_slot_1_chosen",
+       [](AppUnderTest& app) -> QWidget* {
+         app.ConnectAndWait();
+         app.PressSlot(1);  // 43105RC: eight lists, no channel mode
+         return &app.window();
+       },
+       slotChosen},
+  };
+}
+
+class TabOrderTest : public testing::TestWithParam<TabCase> {};
+
+TEST_P(TabOrderTest, tab_follows_the_reading_order_of_the_window) {
+  const TabCase& c = GetParam();
   AppUnderTest app;
-  app.ConnectAndWait();
-  app.PressSlot(1);  // 43105RC: eight lists, no channel mode
-  app.window().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
-  app.Find<QWidget>("Connect")->setFocus(Qt::TabFocusReason);
-  std::vector<std::string> expected = {"CommunicationState", "WriteEDS", "EixtProgram", "ModuleTypeText",
-                                       "ChannelNumberText"};
-  for (int ch = 0; ch < 8; ++ch) expected.push_back("ChannelValue_" + std::to_string(ch));
-  expected.emplace_back("SettingParameter");
-  std::vector<std::string> reached;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
+  QWidget* window = c.open(app);
+  ASSERT_NE(window, nullptr);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* first = window->findChild<QWidget*>(QString::fromStdString(c.order.front()));
+  ASSERT_NE(first, nullptr);
+  first->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> reached = {c.order.front()};
+  for (std::size_t i = 1; i < c.order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     reached.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
   }
-  EXPECT_EQ(reached, expected);
+  EXPECT_EQ(reached, c.order);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, TabOrderTest, testing::ValuesIn(TabCases()),
+                         [](const testing::TestParamInfo<TabCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace ntb::ui::test

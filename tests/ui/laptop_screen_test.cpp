@@ -249,18 +249,21 @@ TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the
   for (const char* viewer : {"ShowSettingResult", "ShowObjDictionary", "ShowVsio"})
     QTest::mouseClick(wizard->findChild<QPushButton*>(viewer), Qt::LeftButton);
   QApplication::processEvents();
-  ExpectShownWindowsFit(4);  // the wizard and its three viewers; the main window waits hidden
-  // The object viewer takes each tab's size at once, and stays on the screen.
+  ExpectShownWindowsFit(5);  // the main window beside the wizard and its three viewers
+  // The object viewer keeps its place and size on every tab, on the screen.
   auto* objects = qobject_cast<QWidget*>(wizard->objectViewer());
   ASSERT_NE(objects, nullptr);
+  const QRect opened = objects->frameGeometry();
   auto* tabs = objects->findChild<QTabBar*>("DeviceObjectTab");
+  int leastBelow = objects->height();
   for (int tab : {1, 2, 3, 0, 3, 1}) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     QApplication::processEvents();
     EXPECT_TRUE(FitsTheScreen(*objects)) << "tab " << tab;
-    // As high as this tab's grid needs: the grid not cut (unless the window
-    // is as high as the screen, and scrolls), and no more under it than the
-    // frames' margins and a scroll bar.
+    EXPECT_EQ(objects->frameGeometry(), opened) << "tab " << tab;
+    // Every tab's grid whole (unless the window is as high as the screen,
+    // and scrolls); the window as high as its largest tab needs: under that
+    // tab's grid no more than the frames' margins and a scroll bar.
     auto* grid = objects->findChild<QTableWidget*>("DeviceObjectRecord");
     const int below = objects->height() - grid->mapTo(objects, QPoint(0, grid->height())).y();
     const bool asHighAsTheScreen =
@@ -268,8 +271,9 @@ TEST(LAPTOP_SCREEN, the_wizard_its_viewers_and_the_other_windows_open_within_the
     if (!asHighAsTheScreen) {
       EXPECT_GE(below, 0) << "tab " << tab;
     }
-    EXPECT_LE(below, 48) << "tab " << tab;
+    leastBelow = std::min(leastBelow, below);
   }
+  EXPECT_LE(leastBelow, 48);
   wizard->close();
   QApplication::processEvents();
 

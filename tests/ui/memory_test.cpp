@@ -87,6 +87,25 @@ TEST_F(MemoryTest, a_second_start_shows_the_last_port_time_out_and_recent_files)
   EXPECT_EQ(recent->actions()[0]->text(), "&1 second.json");
 }
 
+// A port the user typed (one no scan finds, such as a pseudo-terminal) is
+// as much the last used one as a listed port: first in the list, and chosen.
+TEST_F(MemoryTest, a_typed_port_used_last_comes_first_and_chosen_at_the_next_start) {
+  {
+    auto app = Start();
+    memory->RememberPort(QStringLiteral("/dev/pts/typed-port"));
+  }
+  settings.reset();
+  auto app = Start();
+  auto* ports = app->Find<QComboBox>("ComPort");
+  ASSERT_GT(ports->count(), 0);
+  EXPECT_EQ(ports->itemData(0).toString(), "/dev/pts/typed-port");
+  EXPECT_EQ(ports->currentIndex(), 0);
+  EXPECT_EQ(ports->findData(QStringLiteral("/dev/pts/typed-port")), 0) << "listed twice";
+  int times = 0;
+  for (int i = 0; i < ports->count(); ++i) times += ports->itemData(i).toString() == "/dev/pts/typed-port";
+  EXPECT_EQ(times, 1);
+}
+
 TEST_F(MemoryTest, recent_files_keep_the_newest_eight_and_a_bad_time_out_is_not_taken) {
   QSettings file(Q(folder.path() / "ntbconfig.ini"), QSettings::IniFormat);
   AppMemory kept(file);

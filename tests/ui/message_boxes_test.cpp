@@ -136,7 +136,8 @@ TEST_P(QtPendingEditsTest, offers_set_discard_and_cancel_with_set_the_default) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(title, "NTB-3x60 Configurator");
   captions.sort();
-  EXPECT_EQ(captions, (QStringList{"&Set", "Cancel", "Discard"}));
+  // Each with an Alt key of its own.
+  EXPECT_EQ(captions, (QStringList{"&Cancel", "&Discard", "&Set"}));
   EXPECT_EQ(defaultCaption, "&Set");
   EXPECT_EQ(answer, GetParam().answer);
   EXPECT_FALSE(boxes.anyOpen());
@@ -179,11 +180,13 @@ TEST_P(QtSaveQuestionTest, offers_save_discard_and_cancel_with_save_the_default)
   bool seen = false;
   QMessageBox::StandardButtons shown;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QStringList captions;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     seen = true;
     shown = box->standardButtons();
+    for (QAbstractButton* button : box->buttons()) captions << button->text();
     defaultButton = box->standardButton(box->defaultButton());
     if (GetParam().press == QMessageBox::NoButton)
       QTest::keyClick(box, Qt::Key_Escape);
@@ -194,6 +197,9 @@ TEST_P(QtSaveQuestionTest, offers_save_discard_and_cancel_with_save_the_default)
   ASSERT_TRUE(seen);
   EXPECT_EQ(shown, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   EXPECT_EQ(defaultButton, QMessageBox::Save);
+  // Each with an Alt key of its own.
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"&Cancel", "&Discard", "&Save"}));
   EXPECT_EQ(answer, GetParam().answer);
   EXPECT_FALSE(boxes.anyOpen());
 }

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,9 @@
 #include "ntb/ui/viewers/pdo_viewer.h"
 #include "ntb/ui/dialogs/timeout_dialog.h"
 #include "ntb/ui/texts/translations.h"
+#ifdef NTB_SCREENSHOTS_ON_DESKTOPS
+#include "desktop.h"
+#endif
 #include "ui_test_support.h"
 
 namespace {
@@ -57,10 +61,20 @@ bool SavePixmap(const QPixmap& picture, const QDir& folder, const QString& name)
   return true;
 }
 
-bool Save(QWidget& window, const QDir& folder, const QString& name) {
+// On a desktop (X11 with a window manager) the picture is the screen's,
+// frame and title bar included, once the window manager has framed the
+// window and the window has settled there; elsewhere the window's own.
+QPixmap Picture(QWidget& window) {
   QApplication::processEvents();
-  return SavePixmap(window.grab(), folder, name);
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.isWindow()) return window.grab();
+  (void)QTest::qWaitForWindowExposed(&window, 5000);
+  (void)QTest::qWaitFor([&window] { return window.frameGeometry().size() != window.geometry().size(); }, 5000);
+  QTest::qWait(300);
+  const QRect frame = window.frameGeometry();
+  return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
 }
+
+bool Save(QWidget& window, const QDir& folder, const QString& name) { return SavePixmap(Picture(window), folder, name); }
 
 // All pictures on one page, in rows, each under its name, at the pictures' scale.
 bool SaveContactSheet(const QDir& folder) {
@@ -173,7 +187,36 @@ QPalette DarkPalette() {
 }
 
 int main(int argc, char** argv) {
+  // NTB_DESKTOP=WIDTHxHEIGHT: on a desktop of that many pixels (Xvfb, openbox
+  // and a panel), the pictures with the window manager's frames.
+  const QString desktopSize = qEnvironmentVariable("NTB_DESKTOP");
+#ifdef NTB_SCREENSHOTS_ON_DESKTOPS
+  ntb::ui::test::Desktop desktop;
+  if (!desktopSize.isEmpty()) {
+    const QStringList size = desktopSize.split(u'x');
+    const auto failed = size.size() == 2 ? desktop.Start(size[0].toInt(), size[1].toInt())
+                                         : std::optional<QString>(QStringLiteral("NTB_DESKTOP is WIDTHxHEIGHT"));
+    if (failed) {
+      std::fprintf(stderr, "ntb_screenshots: no desktop: %s\n", qPrintable(*failed));
+      return 1;
+    }
+  }
+#else
+  if (!desktopSize.isEmpty()) {
+    std::fprintf(stderr, "ntb_screenshots: no desktops on this system\n");
+    return 1;
+  }
+#endif
   QApplication qt(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("NTB-3x60 Configurator"));
+#ifdef NTB_SCREENSHOTS_ON_DESKTOPS
+  if (!desktopSize.isEmpty()) {
+    if (const auto failed = desktop.AddPanel()) {
+      std::fprintf(stderr, "ntb_screenshots: no panel: %s\n", qPrintable(*failed));
+      return 1;
+    }
+  }
+#endif
   if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "dark")) {
     std::fprintf(stderr, "usage: ntb_screenshots OUTPUT_FOLDER [dark]\n");
     return 2;
@@ -208,8 +251,9 @@ int main(int argc, char** argv) {
       const QMetaObject::Connection during = QObject::connect(
           &app.session().runner, &ntb::ui::LinkRunner::progressed, wizard, [&](const QString&, int percent) {
             if (taken || percent <= 0 || !progress || !progress->isVisible()) return;
+            taken = true;  // before the picture, which lets events through on a desktop
+            // The window's own picture: waiting for the desktop here would let the download run on.
             ok &= SavePixmap(wizard->grab(), folder, "wizard-downloading");
-            taken = true;
           });
       QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
       while (app.session().busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -340,5 +384,8 @@ int main(int argc, char** argv) {
     objects->close();
   }
   ok &= SaveContactSheet(folder);
+#ifdef NTB_SCREENSHOTS_ON_DESKTOPS
+  desktop.RemovePanel();
+#endif
   return ok ? 0 : 1;
 }

@@ -61,7 +61,8 @@ TEST_F(SlotPanelTest, hover_previews_a_slot_and_moving_on_greys_the_last) {
 }
 
 TEST_F(SlotPanelTest, each_slot_names_its_module_on_its_face) {
-  const std::array<QString, 4> names = {"4012H", "43105RC", "4030", "4045"};
+  // The whole model name: a 4012H8 is not a 4012H16.
+  const std::array<QString, 4> names = {"4012H8", "43105RC", "4030", "4045"};
   for (int slot = 0; slot < 4; ++slot)
     EXPECT_EQ(app.window().deviceView()->slotButton(slot)->text(), names[static_cast<std::size_t>(slot)]) << slot;
   // A selected or pointed-at slot keeps its name.

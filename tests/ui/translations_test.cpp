@@ -55,20 +55,20 @@ struct LanguageCase {
 
 constexpr LanguageCase kEnglish = {
     "", "",
-    {"&File", "&Parameter", "&Hardware", "&View", "Help", "&About"},
+    {"&File", "&Parameter", "Hard&ware", "&View", "&Help", "&About"},
     {"&New Configuration...", "&Open Configuration...", "&Save Configuration", "Save Configuration &As...",
      "&Download Configuration File...", "Save De&vice Configuration...", "Co&mpare Device with File...",
-     "&Export I/O Map...", "Recent Configurations", "E&xit"},
+     "&Export I/O Map...", "&Recent Configurations", "E&xit"},
     "&Connect", "Communication", "TimeOut Setting", "&Input TimeOut Value (1 to 32767 ms)", "Exit Query",
     "Are you sure to exit this program?", "Off-line Setting", "Off-line parameters do not save, are you sure to exit?"};
 
 constexpr LanguageCase kGerman = {
     "", "de",
-    {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hilfe", "&Über"},
+    {"&Datei", "&Parameter", "&Hardware", "&Ansicht", "Hi&lfe", "&Über"},
     {"&Neue Konfiguration...", "Konfiguration ö&ffnen...", "Konfiguration &speichern",
      "Konfiguration speichern &unter...", "Konfigurationsdatei ins Gerät &laden...",
      "&Gerätekonfiguration speichern...", "Gerät mit Datei &vergleichen...",
-     "E/A-Zuordnung &exportieren...", "Zuletzt geöffnete Konfigurationen",
+     "E/A-Zuordnung &exportieren...", "&Zuletzt geöffnete Konfigurationen",
      "&Beenden"},
     "&Verbinden", "Kommunikation", "Timeout-Einstellung", "&Timeout-Wert eingeben (1 bis 32767 ms)",
     "Beenden bestätigen", "Möchten Sie das Programm wirklich beenden?", "Offline-Einstellung",

@@ -70,12 +70,14 @@ class WizardRoadTest : public testing::Test {
   AppUnderTest app;
 };
 
-TEST_F(WizardRoadTest, opens_from_initial_values_and_hides_the_main_window) {
+TEST_F(WizardRoadTest, opens_from_initial_values_beside_the_main_window_it_holds) {
   app.ConnectAndWait();
   QPointer<EdsWizard> wizard = OpenWizard();
   ASSERT_TRUE(wizard);
   EXPECT_EQ(wizard->windowTitle(), "EDS File Information");
-  EXPECT_FALSE(app.window().isVisible());
+  // The main window stays in sight; the wizard, modal to it, holds its controls.
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_EQ(wizard->windowModality(), Qt::WindowModal);
   for (const char* box : {"SYNC_t", "GuardTime_T_0", "GuardTime_T_1", "Heartbeat_T"})
     EXPECT_EQ(In<QLineEdit>(wizard, box)->text(), "0") << box;
   EXPECT_TRUE(In<QLineEdit>(wizard, "EDSInfo_0")->text().isEmpty());

@@ -35,6 +35,7 @@
 #include "ntb/ui/viewers/pdo_viewer.h"
 #include "ntb/ui/main_window/session.h"
 #include "ntb/ui/texts/ui_texts.h"
+#include "ntb/ui/platform/file_dialogs.h"
 #include "controls/panel_controls.h"
 
 namespace ntb::ui {
@@ -373,7 +374,7 @@ void EdsWizard::changeEvent(QEvent* event) {
 }
 
 void EdsWizard::ChooseFolder() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, tr("Folder for the EDS file"), folder_->text());
+  const QString chosen = AskFolder(this, tr("Folder for the EDS file"), folder_->text());
   if (chosen.isEmpty()) return;
   SetEdsFolder(FilePath(chosen));
   if (session_.memory) session_.memory->RememberEdsFolder(chosen);

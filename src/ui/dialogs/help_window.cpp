@@ -52,6 +52,20 @@ void FitPictures(QTextBrowser& browser) {
   }
 }
 
+// The widest picture of the guide, in pixels of the text.
+int WidestPicture(const QTextBrowser& browser) {
+  int widest = 0;
+  const QTextDocument* document = browser.document();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+      if (!picture.isValid()) continue;
+      const QImage image(QLatin1Char(':') + browser.source().resolved(QUrl(picture.name())).path());
+      if (!image.isNull()) widest = std::max(widest, image.width());
+    }
+  return widest;
+}
+
 }  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
@@ -82,7 +96,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
 
 void HelpWindow::ShowSection(const QString& heading) {
   const QUrl page(QStringLiteral("qrc:/help/user-guide.md"));
-  if (browser_->source() != page) browser_->setSource(page, QTextDocument::MarkdownResource);
+  if (browser_->source() != page) {
+    browser_->setSource(page, QTextDocument::MarkdownResource);
+    // Wide enough to show the pictures at their size (a window's picture
+    // shrunk to a page of text cannot be read), within the screen.
+    const int margins = width() - browser_->viewport()->width() +
+                        static_cast<int>(2 * browser_->document()->documentMargin()) + 16;
+    const int wanted = WidestPicture(*browser_) + margins;
+    if (wanted > width()) {
+      int most = wanted;
+      if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        most = screen->availableGeometry().width() * 9 / 10;
+      resize(std::min(wanted, most), height());
+    }
+  }
   FitPictures(*browser_);
   QTextCursor at(browser_->document());
   if (!heading.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <array>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -23,6 +24,8 @@
 #include <utility>
 
 #include "ntb/ui/texts/ui_texts.h"
+#include "ntb/ui/platform/file_dialogs.h"
+#include "ntb/ui/platform/window_placement.h"
 
 namespace ntb::ui {
 
@@ -167,10 +170,14 @@ class MessageBox final : public QMessageBox {
   MessageBox(QWidget* parent, Icon icon, const QString& title, const QString& text, StandardButtons buttons)
       : QMessageBox(icon, title, text, buttons, parent) {
     SharpenIcon();
-    // The title bar holds the window icon and about three buttons besides the title.
+    // The title bar holds the window icon and about three buttons besides the
+    // title as the platform shows it (with the program's name after it), in
+    // the bold face title bars use.
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
-                           4 * titleBar + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this);
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(TitleAsShown(title)) + 4 * titleBar +
+                           2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this);
     // QMessageBox sizes itself from its layout's minimum size when it is shown.
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
       grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
@@ -283,11 +290,27 @@ void ShowLinkFailure(MessageBoxes& messages, QWidget* parent, const LinkFailure&
 
 namespace ntb::ui {
 
+namespace {
+
+// The platform's captions of Save, Discard and Cancel carry no Alt key: ours do.
+void GiveAltKeys(QMessageBox& box) {
+  const std::array<std::pair<QMessageBox::StandardButton, const char*>, 3> captions = {
+      {{QMessageBox::Save, QT_TRANSLATE_NOOP("ntb::ui::MessageBoxes", "&Save")},
+       {QMessageBox::Discard, QT_TRANSLATE_NOOP("ntb::ui::MessageBoxes", "&Discard")},
+       {QMessageBox::Cancel, QT_TRANSLATE_NOOP("ntb::ui::MessageBoxes", "&Cancel")}}};
+  for (const auto& [which, caption] : captions)
+    if (QAbstractButton* button = box.button(which))
+      button->setText(QCoreApplication::translate("ntb::ui::MessageBoxes", caption));
+}
+
+}  // namespace
+
 PendingEditsAnswer QtMessageBoxes::AskPendingEditsBox(QWidget* parent, const QString& title, const QString& text) {
   MessageBox box(parent, QMessageBox::Question, title, text, QMessageBox::NoButton);
   QPushButton* set = box.addButton(QCoreApplication::translate("ntb::ui::MessageBoxes", "&Set"), QMessageBox::AcceptRole);
   QPushButton* discard = box.addButton(QMessageBox::Discard);
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  GiveAltKeys(box);
   box.setDefaultButton(set);
   box.setEscapeButton(cancel);
   box.exec();
@@ -302,6 +325,7 @@ namespace ntb::ui {
 
 SaveAnswer QtMessageBoxes::AskSaveBox(QWidget* parent, const QString& title, const QString& text) {
   MessageBox box(parent, QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  GiveAltKeys(box);
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
@@ -315,7 +339,7 @@ SaveAnswer QtMessageBoxes::AskSaveBox(QWidget* parent, const QString& title, con
 }
 
 QString QtMessageBoxes::SaveFileNameBox(QWidget* parent, const QString& title, const QString& proposed) {
-  QString path = QFileDialog::getSaveFileName(
+  QString path = ::ntb::ui::AskSaveFileName(
       parent, title, proposed,
       QCoreApplication::translate("ntb::ui::MainWindow", "Configuration files (*.json);;All files (*)"));
   if (!path.isEmpty() && !QFileInfo(path).fileName().contains('.')) path += QStringLiteral(".json");

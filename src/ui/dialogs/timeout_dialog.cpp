@@ -31,7 +31,7 @@ TimeOutDialog::TimeOutDialog(std::int16_t current, MessageBoxes& messages, QWidg
   value_ = new QLineEdit(QString::number(current), this);
   value_->setObjectName("TimeOutValue");
   label->setBuddy(value_);
-  auto* ok = new QPushButton(tr("OK"), this);
+  auto* ok = new QPushButton(tr("&OK"), this);
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   auto* layout = new QVBoxLayout(this);

@@ -163,7 +163,8 @@ double DevicePicture::MinimumUnit() const {
   return std::ceil(*std::max_element(std::begin(needs), std::end(needs)) * 1.06);
 }
 
-QSize DevicePicture::sizeHint() const { return minimumSizeHint() * 1.25; }
+// As small as its texts allow: the drawing grows into the room a screen has.
+QSize DevicePicture::sizeHint() const { return minimumSizeHint(); }
 
 QSize DevicePicture::minimumSizeHint() const {
   const double unit = MinimumUnit();

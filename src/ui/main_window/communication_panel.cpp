@@ -79,17 +79,16 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   grid->addLayout(portRow, 0, 1);
   grid->addWidget(stateLabel, 1, 0);
   grid->addWidget(status_, 1, 1);
-  auto* progressRow = new QHBoxLayout;
-  progressRow->addWidget(progress_, 1);
-  progressRow->addWidget(phase_, 1);
-  grid->addLayout(progressRow, 2, 1);
+  // The progress, its step and Cancel share the row of buttons (which wait
+  // while a link operation runs): the frame keeps its height, and a laptop
+  // screen keeps a line.
   auto* buttons = new QHBoxLayout;
-  // In the row of buttons, not beside the progress: the frame keeps its height.
   buttons->addWidget(cancel_);
-  buttons->addStretch();
+  buttons->addWidget(progress_, 1);
+  buttons->addWidget(phase_, 1);
   buttons->addWidget(writeEds_);
   buttons->addWidget(exitButton_);
-  grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->addLayout(buttons, 2, 0, 1, 2);
   grid->setColumnStretch(1, 1);
 
   HideProgress();

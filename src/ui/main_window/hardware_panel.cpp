@@ -1,7 +1,6 @@
 #include "ntb/ui/main_window/hardware_panel.h"
 
 #include <QButtonGroup>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,13 +30,21 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
   canBaud_ = ReadOnlyBox("CANBaud", state_);
   firmwareVer_ = ReadOnlyBox("FirmwareVer", state_);
   canNodeId_ = ReadOnlyBox("CANNodeId", state_);
-  auto* stateLayout = new QFormLayout(state_);
-  const std::array<std::pair<const char*, QLineEdit*>, 3> rows = {
+  // One row, read left to right: three short values do not need three lines
+  // (on a laptop screen the drawing and the lists have the room).
+  auto* stateLayout = new QHBoxLayout(state_);
+  const std::array<std::pair<const char*, QLineEdit*>, 3> fields = {
       {{QT_TR_NOOP("CAN Baud rate"), canBaud_}, {QT_TR_NOOP("Firmware Ver."), firmwareVer_}, {QT_TR_NOOP("NODE ID "), canNodeId_}}};
-  for (const auto& [caption, box] : rows) {
+  // Each box as wide as the longest value it shows (a baud rate text, a firmware text, a node ID).
+  const std::array<int, 3> valueLengths = {11, 18, 4};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& [caption, box] = fields[i];
     auto* label = new QLabel(tr(caption), state_);
     label->setBuddy(box);
-    stateLayout->addRow(label, box);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(valueLengths[i], QLatin1Char('0'))) +
+                         2 * box->fontMetrics().averageCharWidth());
+    stateLayout->addWidget(label);
+    stateLayout->addWidget(box, valueLengths[i]);
   }
 
   view_ = new DeviceView(this);
@@ -49,7 +56,7 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
   eepStatus_->setObjectName("EEPStatus");
   KeepPlaceWhenHidden(eepStatus_);
   lockGroup_ = new QButtonGroup(this);
-  auto* eepLayout = new QHBoxLayout(eepStatus_);
+  auto* eepLayout = new QVBoxLayout(eepStatus_);
   const std::array<const char*, 2> lockCaptions = {QT_TR_NOOP("&Lock the module setting"), QT_TR_NOOP("&Unlock")};
   for (int i = 0; i < 2; ++i) {
     auto* option = new QRadioButton(tr(lockCaptions[static_cast<std::size_t>(i)]), eepStatus_);
@@ -57,17 +64,23 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
     Describe(*option, i == kLock ? tr("The next download stores the module setting in the device as locked")
                                  : tr("The next download stores the module setting in the device as unlocked"));
     lockGroup_->addButton(option, i);
-    eepLayout->addWidget(option);
+    // As wide as its caption: a click takes effect on the circle and the
+    // caption only, so a wider button would not take one at its middle.
+    eepLayout->addWidget(option, 0, Qt::AlignLeft);
   }
   eepLayout->addStretch();
   connect(lockGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) Q_EMIT lockChosen(id == kLock);
   });
 
+  // The lock options beside the drawing, which leaves room at its sides: a
+  // laptop screen keeps the height of a frame.
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(state_);
-  layout->addWidget(view_, 1);
-  layout->addWidget(eepStatus_);
+  auto* drawingRow = new QHBoxLayout;
+  drawingRow->addWidget(view_, 1);
+  drawingRow->addWidget(eepStatus_);
+  layout->addLayout(drawingRow, 1);
 }
 
 void HardwarePanel::RenderDevice(const SessionState& session) {
@@ -109,7 +122,10 @@ void HardwarePanel::RenderSlots(const SessionState& session) {
     const bool selectable = shown && SlotSelectable(model, slot);
     const QString name = selectable ? QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].label) : QString();
     if (selectable) view_->modelLabel(slot)->setText(name);
-    view_->SetModuleName(slot, name);
+    // The face shows the whole model name (4012H16 and 4012H8 are different
+    // modules); the drawing is sized for the longest one.
+    view_->SetModuleName(
+        slot, selectable ? QString::fromStdString(model.slots[static_cast<std::size_t>(slot)].modelName) : QString());
     view_->slotButton(slot)->setVisible(selectable);
     view_->slotButton(slot)->setChecked(selectable && slot == selection.selected());
     view_->SetHighlighted(slot, selectable && slot == selection.lit());

@@ -37,6 +37,7 @@
 #include "ntb/canopen/io_map.h"
 #include "ntb/ui/dialogs/about_window.h"
 #include "ntb/ui/dialogs/io_map_export.h"
+#include "ntb/ui/drawing/device_view.h"
 #include "ntb/ui/viewers/console_view.h"
 #include "ntb/ui/dialogs/help_window.h"
 #include "ntb/ui/platform/file_paths.h"
@@ -49,6 +50,7 @@
 #include "ntb/ui/main_window/mode_panel.h"
 #include "ntb/ui/texts/ui_texts.h"
 #include "ntb/ui/platform/window_placement.h"
+#include "ntb/ui/platform/file_dialogs.h"
 
 namespace ntb::ui {
 
@@ -72,12 +74,17 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   situationLayout->addWidget(communication_, 1);
   module_ = new ModuleConfigurationPanel(central);
 
-  auto* columns = new QHBoxLayout(central);
+  auto* columns = new QBoxLayout(QBoxLayout::LeftToRight, central);
   auto* left = new QVBoxLayout;
   left->addWidget(hardware_, 1);
   left->addWidget(situation);
   columns->addLayout(left, 3);
   columns->addWidget(module_, 2);
+  // A screen narrower than the two columns (a laptop at 150 %) gets them one
+  // under the other: the window then scrolls up and down only, never sideways.
+  if (const QScreen* screen = QGuiApplication::primaryScreen();
+      screen && central->sizeHint().width() > screen->availableGeometry().width())
+    columns->setDirection(QBoxLayout::TopToBottom);
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
   // What the drawing marks on its slots, in words; messages do not cover it.
@@ -154,7 +161,7 @@ void MainWindow::BuildMenus() {
     if (session_.busy()) return;
     const QString folder = session_.memory ? session_.memory->configurationFolder() : QString();
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open Configuration"), folder, tr("Configuration files (*.json);;All files (*)"));
+        AskOpenFileName(this, tr("Open Configuration"), folder, tr("Configuration files (*.json);;All files (*)"));
     if (!path.isEmpty()) OpenConfiguration(path);
   });
   saveAction_ = fileMenu_->addAction(tr("&Save Configuration"));
@@ -176,7 +183,7 @@ void MainWindow::BuildMenus() {
       tr("Write every channel's object, PDO, COB-ID, byte and bit for a master's integrator (CSV or HTML)"));
   connect(exportIoMapAction_, &QAction::triggered, this, &MainWindow::ExportIoMapFile);
   fileMenu_->addSeparator();
-  recentMenu_ = fileMenu_->addMenu(tr("Recent Configurations"));
+  recentMenu_ = fileMenu_->addMenu(tr("&Recent Configurations"));
   recentMenu_->setObjectName("RecentConfigurations");
   RenderRecentConfigurations();
   fileMenu_->addSeparator();
@@ -192,7 +199,7 @@ void MainWindow::BuildMenus() {
   timeOutAction_->setObjectName("TimeOutSetting");
   connect(timeOutAction_, &QAction::triggered, this, &MainWindow::OpenTimeOutDialog);
 
-  QMenu* hardware = menuBar()->addMenu(tr("&Hardware"));
+  QMenu* hardware = menuBar()->addMenu(tr("Hard&ware"));
   hardware->setObjectName("Hardware");
   connectAction_ = hardware->addAction(tr("&Connect"));
   connectAction_->setObjectName("ConnectButton");
@@ -208,18 +215,18 @@ void MainWindow::BuildMenus() {
   console->setToolTip(tr("The serial exchanges of this session, as sent and received"));
   connect(console, &QAction::triggered, this, &MainWindow::OpenConsole);
 
-  // Alt+H is Hardware's and every letter of "Help" is taken: F1 opens the guide.
-  QMenu* help = menuBar()->addMenu(tr("Help"));
+  // Alt+H opens Help, as in every program; Hardware has Alt+W. F1 opens the guide.
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->setObjectName("HelpMenu");
-  QAction* guide = help->addAction(tr("User Guide"));
+  QAction* guide = help->addAction(tr("&User Guide"));
   guide->setObjectName("UserGuide");
   guide->setShortcut(QKeySequence::HelpContents);
   guide->setShortcutContext(Qt::ApplicationShortcut);
   connect(guide, &QAction::triggered, this, [this] { OpenGuide(); });
-  QAction* keys = help->addAction(tr("Keyboard Shortcuts"));
+  QAction* keys = help->addAction(tr("&Keyboard Shortcuts"));
   keys->setObjectName("KeyboardShortcuts");
   connect(keys, &QAction::triggered, this, [this] { OpenGuide(kKeyboardSection); });
-  QAction* aboutItem = help->addAction(tr("About"));
+  QAction* aboutItem = help->addAction(tr("&About"));
   aboutItem->setObjectName("HelpAbout");
   connect(aboutItem, &QAction::triggered, this, &MainWindow::OpenAbout);
 
@@ -255,9 +262,15 @@ void MainWindow::ConnectPanels() {
 
 void MainWindow::SetUpTabOrder() {
   // Reading order: hardware texts, slots, lock option, mode, port, status,
-  // buttons, module texts, channel panel.
+  // buttons; the chosen slot's module texts and channel lists right after
+  // that slot (after the last slot when none is chosen).
   std::vector<QWidget*> order = hardware_->TabOrder();
-  for (const auto& panelOrder : {settingStates_->TabOrder(), communication_->TabOrder(), module_->TabOrder()})
+  const int selected = session_.selection.selected();
+  const int after = selected >= 0 && selected < kSlotButtons ? selected : kSlotButtons - 1;
+  const std::vector<QWidget*> channelPanel = module_->TabOrder();
+  order.insert(order.begin() + HardwarePanel::kFirstSlotInTabOrder + after + 1, channelPanel.begin(),
+               channelPanel.end());
+  for (const auto& panelOrder : {settingStates_->TabOrder(), communication_->TabOrder()})
     order.insert(order.end(), panelOrder.begin(), panelOrder.end());
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -489,6 +502,7 @@ void MainWindow::RenderControls() {
 void MainWindow::RenderSlots() {
   hardware_->RenderSlots(session_);
   module_->RenderSlots(session_);
+  SetUpTabOrder();
 }
 
 bool MainWindow::PanelHasEdits() const { return session_.PanelHasEdits(module_->choices()); }
@@ -783,13 +797,12 @@ void MainWindow::OnBuildEds() {
   connect(wizard, &EdsWizard::statusChanged, this, &MainWindow::SetStatus);
   connect(wizard, &EdsWizard::edsWritten, this,
           [this](const QString& path) { ShowOutcome(tr("EDS file written: %1").arg(path), false); });
-  // The main window comes back when the wizard closes, by whatever road.
+  // The main window stays in sight beside the wizard (which is modal to it);
+  // the focus comes back to it when the wizard closes, by whatever road.
   connect(wizard, &QObject::destroyed, this, [this] {
     RenderChanges();
-    show();
     communication_->TakeFocus();
   });
-  hide();
   wizard->show();
   CentreOnScreen(*wizard);
 }

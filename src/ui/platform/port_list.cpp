@@ -17,6 +17,11 @@ void FillPortList(QComboBox& box, const QStringList& extraPaths, const QString& 
     box.addItem(QString::fromStdString(PortEntryText(port)), path);
     paths << path;
   }
+  // The port used last comes first, also one the user typed (which no scan finds).
+  if (const QString last = SystemPortPath(lastUsedPath); !last.isEmpty() && !paths.contains(last)) {
+    box.insertItem(0, last, last);
+    paths.prepend(last);
+  }
   for (const QString& extra : extraPaths) {
     const QString path = SystemPortPath(extra);
     if (!path.isEmpty() && !paths.contains(path)) {

@@ -1,28 +1,46 @@
 #include "ntb/ui/platform/window_placement.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLockFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace ntb::ui {
 namespace {
 
-// `window` at the size `wanted`, at most its screen's available area (less the
-// window manager's frame, known once the window is shown), moved first to
+// `window` at the size `wanted`, at most its screen's available area less
+// the window manager's frame (its margins, known once the window is shown),
+// wide enough for its whole title as the title bar shows it, moved first to
 // where that size fits, so no platform trims it.
 void PlaceOnScreen(QWidget& window, QSize wanted) {
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  const QMargins margins = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  // A window with no layout has no size hint: it keeps its size (an empty
+  // one would be taken off the screen and never shown).
+  if (wanted.width() <= 0) wanted.setWidth(window.width());
+  if (wanted.height() <= 0) wanted.setHeight(window.height());
+  if (!(window.windowFlags() & Qt::FramelessWindowHint) && !window.windowTitle().isEmpty()) {
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    wanted.setWidth(std::max(wanted.width(),
+                             QFontMetrics(titleFont).horizontalAdvance(TitleAsShown(window.windowTitle())) + 4 * titleBar));
+  }
   const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(window.minimumSize());
   const QPoint at = window.frameGeometry().topLeft();
   window.move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width())),
@@ -84,6 +102,57 @@ class FittingScrollArea final : public QScrollArea {
   bool growPending_ = false;
 };
 
+// A window manager adds its frame (title bar, borders) some time after the
+// window is shown: until then Qt knows no frame, and a window sized to the
+// whole available area would stand out by its title bar. This watcher fits
+// the window again, once, when the frame has arrived (and centres it again
+// when it had been centred).
+class FrameWatcher final : public QObject {
+ public:
+  FrameWatcher(QWidget& window, bool centre) : QObject(&window), window_(window), centre_(centre) {
+    setObjectName("FrameWatcher");
+    // The frame comes with no event of its own: looked for a few times a
+    // second, for a few seconds.
+    connect(&look_, &QTimer::timeout, this, &FrameWatcher::Look);
+    look_.start(50);
+  }
+  void Centre(bool centre) { centre_ = centre; }
+
+ private:
+  void Look() {
+    if (!FrameKnown() && ++looks_ < 100) return;
+    look_.stop();
+    deleteLater();
+    if (!FrameKnown()) return;
+    if (centre_)
+      CentreOnScreen(window_);
+    else
+      FitOnScreen(window_);
+  }
+  bool FrameKnown() const { return window_.windowHandle() && !window_.windowHandle()->frameMargins().isNull(); }
+  QWidget& window_;
+  bool centre_;
+  QTimer look_;
+  int looks_ = 0;
+};
+
+// Whether the window is shown by a platform whose window manager adds a frame
+// that is not known yet.
+bool FrameToCome(const QWidget& window) {
+  if (!window.isVisible() || window.isFullScreen() || (window.windowFlags() & Qt::FramelessWindowHint)) return false;
+  if (window.windowHandle() && !window.windowHandle()->frameMargins().isNull()) return false;
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void WatchForFrame(QWidget& window, bool centre) {
+  if (!FrameToCome(window)) return;
+  if (auto* watcher = window.findChild<FrameWatcher*>("FrameWatcher", Qt::FindDirectChildrenOnly)) {
+    watcher->Centre(centre);
+    return;
+  }
+  new FrameWatcher(window, centre);
+}
+
 QWidget* NewContent(FittingScrollArea& area) {
   auto* content = new QWidget;
   content->setObjectName("WindowContent");
@@ -116,10 +185,12 @@ void FitOnScreen(QWidget& window) {
   for (QLayout* layout : window.findChildren<QLayout*>()) layout->invalidate();
   if (QLayout* layout = window.layout()) layout->activate();
   PlaceOnScreen(window, window.sizeHint().expandedTo(window.minimumSizeHint()));
+  WatchForFrame(window, false);
 }
 
 void CentreOnScreen(QWidget& window) {
   FitOnScreen(window);
+  WatchForFrame(window, true);
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -155,6 +226,12 @@ void StepAside(QWidget& window, int steps) {
   QPoint at = frame.topLeft() + QPoint(step, step) * steps;
   if (at.x() > right || at.y() > bottom) at = frame.topLeft() - QPoint(step, step) * steps;
   window.move(std::clamp(at.x(), area.left(), right), std::clamp(at.y(), area.top(), bottom));
+}
+
+QString TitleAsShown(const QString& title) {
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (program.isEmpty() || title.isEmpty() || title == program || title.endsWith(program)) return title;
+  return title + QStringLiteral(" \u2014 ") + program;
 }
 
 void SizeForText(QWidget& window, const QFont& font, int columns, int lines) {

@@ -16,6 +16,7 @@
 #include "ntb/ui/texts/ui_texts.h"
 #include "ntb/ui/platform/window_placement.h"
 #include "ntb/util/replace_file.h"
+#include "ntb/ui/platform/file_dialogs.h"
 
 namespace ntb::ui {
 
@@ -73,8 +74,8 @@ std::optional<QString> ConsoleView::SaveTo(const QString& path) const {
 }
 
 void ConsoleView::Save() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save Console"), "ntbconfig-console.txt",
-                                                    tr("Text files (*.txt);;All files (*)"));
+  const QString path = AskSaveFileName(this, tr("Save Console"), "ntbconfig-console.txt",
+                                       tr("Text files (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
   if (const auto problem = SaveTo(path))
     messages_.Show(this, MessageKind::Critical, ToQString(kProgramTitle), *problem);

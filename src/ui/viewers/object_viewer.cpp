@@ -75,9 +75,9 @@ ObjectViewer::ObjectViewer(const DeviceModel& model, QWidget* parent) : QDialog(
 
   LayOutTabbedGrid(*this, *frame, *tabs_, *grid_);
 
-  connect(tabs_, &QTabBar::currentChanged, this, &ObjectViewer::Fill);
   tabs_->setCurrentIndex(0);
-  Fill(0);
+  KeepRoomOfLargestTab(*frame, tabs_->count(), 0, [this](int tab) { Fill(tab); });
+  connect(tabs_, &QTabBar::currentChanged, this, &ObjectViewer::Fill);
   adjustSize();
 }
 
@@ -115,8 +115,6 @@ void ObjectViewer::Fill(int tab) {
   for (int c = 0; c < grid_->columnCount(); ++c) width += grid_->columnWidth(c);
   if (rows > shown) width += grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   grid_->setFixedWidth(width);
-  // The window follows the tab's size at once, on the screen.
-  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui

@@ -127,9 +127,9 @@ PdoViewer::PdoViewer(const PdoTables& tables, const IoMap& ioMap, std::function<
     content->addWidget(button, 0, Qt::AlignRight);
   }
 
-  connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   tabs_->setCurrentIndex(kReceiveTab);
-  Fill(kReceiveTab);
+  KeepRoomOfLargestTab(*frame, tabs_->count(), kReceiveTab, [this](int tab) { Fill(tab); });
+  connect(tabs_, &QTabBar::currentChanged, this, &PdoViewer::Fill);
   adjustSize();
 }
 
@@ -146,9 +146,8 @@ void PdoViewer::Fill(int tab) {
   }
   grid_->setCurrentCell(-1, -1);
   // As high as this tab's PDOs (at most 16, all shown): no empty rows under
-  // them; the window follows at once, on the screen.
+  // them; the window keeps the room of the larger tab.
   grid_->setFixedHeight(GridFrameHeight(*grid_) + std::max(1, count) * grid_->verticalHeader()->defaultSectionSize());
-  FitOnScreen(*this);
 }
 
 }  // namespace ntb::ui

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLayout>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
@@ -63,7 +64,7 @@ void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWi
   auto* frameLayout = new QVBoxLayout(&frame);
   frameLayout->setSpacing(0);
   frameLayout->addWidget(&tabs);
-  frameLayout->addWidget(&grid, 1);
+  frameLayout->addWidget(&grid, 1, Qt::AlignLeft | Qt::AlignTop);
   auto* layout = new QVBoxLayout(ScrollingContent(window));
   layout->addWidget(&frame);
   tabs.setFocusPolicy(Qt::StrongFocus);
@@ -78,6 +79,20 @@ void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWi
                                                              {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}};
   for (const auto& [sequence, by] : keys)
     QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, &tabs, [step, by = by] { step(by); });
+}
+
+void KeepRoomOfLargestTab(QWidget& frame, int tabCount, int current, const std::function<void(int)>& fill) {
+  QSize room;
+  for (int tab = 0; tab < tabCount; ++tab) {
+    fill(tab);
+    if (QLayout* layout = frame.layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
+    room = room.expandedTo(frame.sizeHint());
+  }
+  frame.setMinimumSize(room);
+  fill(current);
 }
 
 }  // namespace ntb::ui

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What the three read-only viewers share: a grid nobody can edit, cells set
 // from texts, and the width a text needs in a cell.
 
@@ -26,6 +27,10 @@ int CellWidthFor(const QTableWidget& grid, const QString& text, bool heading = f
 // Ctrl+PageDown go to the next one, Ctrl+Shift+Tab and Ctrl+PageUp to the one
 // before, from anywhere in the window; Tab goes from the grid to the strip.
 void LayOutTabbedGrid(QWidget& window, QGroupBox& frame, QTabBar& tabs, QTableWidget& grid);
+// Gives `frame` the room of its largest tab (`fill` shows tab t in the grid),
+// so that the window keeps its place and size as the user changes tabs; a
+// smaller tab's grid stands at the top left of that room. Leaves `current` shown.
+void KeepRoomOfLargestTab(QWidget& frame, int tabCount, int current, const std::function<void(int)>& fill);
 
 // Height of the grid's frame around its rows and header, without the rows.
 int GridFrameHeight(const QTableWidget& grid);

@@ -29,8 +29,10 @@ class HardwarePanel : public QGroupBox {
   // The slot buttons, module names and marker of the slot selection.
   void RenderSlots(const SessionState& session);
   void SetIdle(bool idle);
-  // The controls in reading order, for the window's Tab order.
+  // The controls in reading order, for the window's Tab order: the three
+  // texts, the slot buttons from kFirstSlotInTabOrder on, the lock options.
   std::vector<QWidget*> TabOrder() const;
+  static constexpr int kFirstSlotInTabOrder = 3;
   // The frames where a resting pointer over no slot clears the hover.
   std::vector<QWidget*> HoverClearingAreas();
 

@@ -12,8 +12,8 @@ class QComboBox;
 
 namespace ntb::ui {
 
-// Refills `box`: the system's ports (the last used one first), then
-// `extraPaths` not among them. Each entry shows what the system says about the
+// Refills `box`: the last used port first (found by the scan or typed), the
+// system's other ports, then `extraPaths` not among them. Each entry shows what the system says about the
 // port and holds its path. The entry that was selected stays selected when it
 // is still there; otherwise the first entry is, or none when there is none.
 void FillPortList(QComboBox& box, const QStringList& extraPaths = {}, const QString& lastUsedPath = {});

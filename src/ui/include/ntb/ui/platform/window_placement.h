@@ -26,6 +26,11 @@ void FitOnScreen(QWidget& window);
 // FitOnScreen, then the window's frame in the middle of its screen.
 void CentreOnScreen(QWidget& window);
 
+// A window's title as the platform's title bar shows it: on Linux desktops
+// Qt adds the program's name (" — NTB-3x60 Configurator") to every title but
+// the program's own; on Windows the app does the same.
+QString TitleAsShown(const QString& title);
+
 // Sizes a window that shows text (a guide, a log) for `columns` characters
 // by `lines` lines of `font`, at most nine tenths of its screen.
 void SizeForText(QWidget& window, const QFont& font, int columns, int lines);
