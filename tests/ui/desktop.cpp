@@ -75,8 +75,15 @@ bool WindowManagerRuns() {
 
 }  // namespace
 
+void Desktop::RemovePanel() {
+  if (QCoreApplication::instance())
+    panel_.reset();
+  else
+    (void)panel_.release();
+}
+
 Desktop::~Desktop() {
-  panel_.reset();
+  RemovePanel();
   End(windowManager_);
   End(server_);
 }
@@ -130,10 +137,11 @@ std::optional<QString> Desktop::AddPanel() {
   panel_->setGeometry(whole.left(), whole.bottom() + 1 - logical, whole.width(), logical);
   panel_->setAutoFillBackground(true);
   panel_->setPalette(QPalette(QColor(0x30, 0x30, 0x38)));
+  // A dock, as a taskbar is: Qt gives the window that type itself when it
+  // maps it (a type set from outside before would be overwritten then).
+  panel_->setAttribute(Qt::WA_X11NetWmWindowTypeDock);
   const QString id = QString::number(panel_->winId());
-  // A dock that reserves the bottom strip, as a taskbar does.
-  const QString setType = QStringLiteral(
-      "xprop -id %1 -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DOCK");
+  // It reserves the bottom strip.
   const QString setStrut =
       QStringLiteral("xprop -id %1 -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "
                      "'0, 0, 0, %2, 0, 0, 0, 0, 0, 0, 0, %3' && "
@@ -141,10 +149,8 @@ std::optional<QString> Desktop::AddPanel() {
           .arg(id)
           .arg(kPanelPixels)
           .arg(pixels - 1);
-  if (!Output(setType.arg(id)) || !Output(setStrut)) return QStringLiteral("xprop could not set the panel's strut");
+  if (!Output(setStrut)) return QStringLiteral("xprop could not set the panel's strut");
   panel_->show();
-  // Qt sets the window type of its own when it maps a window: the dock's again.
-  (void)Output(setType.arg(id));
   const bool reserved = QTest::qWaitFor(
       [screen, whole] { return screen->availableGeometry().height() < whole.height(); }, 20000);
   if (!reserved) return QStringLiteral("the window manager did not reserve the panel's strip");

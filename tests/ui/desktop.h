@@ -38,9 +38,9 @@ class Desktop {
   // Gives why it could not, or nothing.
   std::optional<QString> AddPanel();
   const QWidget* panel() const { return panel_.get(); }
-  // Takes the panel away; it is a widget, so this comes before the
-  // application ends.
-  void RemovePanel() { panel_.reset(); }
+  // Takes the panel away. It is a widget: once the application has ended
+  // (a run that returned early) it is left to the end of the process.
+  void RemovePanel();
 
  private:
   pid_t server_ = -1;

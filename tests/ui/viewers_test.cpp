@@ -354,9 +354,9 @@ void PrintTo(const ViewerCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, 
 class ViewerSizeTest : public testing::TestWithParam<ViewerCase> {};
 
 // On every tab the grid shows all its columns and rows with no blank part
-// beside or under them, and the window is no wider than the grid (or its tab
-// strip) and its margins.
-TEST_P(ViewerSizeTest, the_window_is_as_large_as_its_grid_and_no_larger) {
+// under them; the window keeps one width on every tab, no wider than the
+// widest tab's grid (or its tab strip) and its margins.
+TEST_P(ViewerSizeTest, the_window_is_as_large_as_its_widest_grid_and_no_larger) {
   const ViewerCase& c = GetParam();
   const DeviceModel model = Offline(c.modules);
   std::unique_ptr<QWidget> viewer(c.open(model));
@@ -365,13 +365,15 @@ TEST_P(ViewerSizeTest, the_window_is_as_large_as_its_grid_and_no_larger) {
   auto* grid = viewer->findChild<QTableWidget*>(c.grid);
   ASSERT_NE(grid, nullptr);
   auto* tabs = c.tabBar ? viewer->findChild<QTabBar*>(c.tabBar) : nullptr;
+  int widest = 0;
+  std::set<int> windowWidths;
   for (int t = 0; t < (tabs ? tabs->count() : 1); ++t) {
     if (tabs) ClickTab(*tabs, t);
     QApplication::processEvents();
     const QSize content = ContentSize(*grid);
-    const int widest = std::max(content.width(), tabs ? tabs->sizeHint().width() : 0);
+    widest = std::max({widest, content.width(), tabs ? tabs->sizeHint().width() : 0});
+    windowWidths.insert(viewer->width());
     EXPECT_GE(grid->width(), content.width()) << "tab " << t;
-    EXPECT_LE(viewer->width(), widest + kAroundTheGrid) << "tab " << t << ": the grid needs " << content.width();
     if (grid->verticalScrollBar()->isVisible()) continue;
     const int last = grid->rowCount() - 1;
     ASSERT_GE(last, 0);
@@ -379,6 +381,8 @@ TEST_P(ViewerSizeTest, the_window_is_as_large_as_its_grid_and_no_larger) {
     EXPECT_EQ(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height()) << "tab " << t;
     EXPECT_EQ(grid->height(), content.height()) << "tab " << t;
   }
+  EXPECT_EQ(windowWidths.size(), 1U) << "the window's width changed with its tab";
+  EXPECT_LE(viewer->width(), widest + kAroundTheGrid) << "the widest grid needs " << widest;
 }
 
 INSTANTIATE_TEST_SUITE_P(

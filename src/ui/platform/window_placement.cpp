@@ -85,17 +85,25 @@ class FittingScrollArea final : public QScrollArea {
   }
 
  private:
-  // Only a need that has grown moves the window: a window the user made
-  // smaller stays so while its content asks for what it did.
+  // Only a need that has grown moves the window, and only in the direction it
+  // grew: a window the user made smaller stays so while its content asks for
+  // what it did. It grows towards the size it would open at now (as
+  // FitOnScreen sizes it), never shrinks.
   void GrowToContent() {
     const QSize wanted = sizeHint();
-    const bool grew = wanted.width() > wanted_.width() || wanted.height() > wanted_.height();
+    const bool wider = wanted.width() > wanted_.width();
+    const bool taller = wanted.height() > wanted_.height();
     wanted_ = wanted;
     QWidget* shown = window();
-    if (!grew || !shown->isVisible() || shown->isMaximized() || shown->isFullScreen()) return;
-    const QSize missing = (wanted - size()).expandedTo(QSize(0, 0));
-    if (missing.isNull()) return;
-    PlaceOnScreen(*shown, shown->size() + missing);
+    if (!(wider || taller) || !shown->isVisible() || shown->isMaximized() || shown->isFullScreen()) return;
+    updateGeometry();
+    if (QLayout* layout = shown->layout()) layout->invalidate();
+    const QSize hint = shown->sizeHint().expandedTo(shown->minimumSizeHint());
+    QSize grown = shown->size();
+    if (wider) grown.setWidth(std::max(grown.width(), hint.width()));
+    if (taller) grown.setHeight(std::max(grown.height(), hint.height()));
+    if (grown == shown->size()) return;
+    PlaceOnScreen(*shown, grown);
   }
 
   QSize wanted_;
