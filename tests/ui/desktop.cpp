@@ -149,12 +149,20 @@ std::optional<QString> Desktop::AddPanel() {
           .arg(id)
           .arg(kPanelPixels)
           .arg(pixels - 1);
-  if (!Output(setStrut)) return QStringLiteral("xprop could not set the panel's strut");
-  panel_->show();
-  const bool reserved = QTest::qWaitFor(
-      [screen, whole] { return screen->availableGeometry().height() < whole.height(); }, 20000);
-  if (!reserved) return QStringLiteral("the window manager did not reserve the panel's strip");
-  return std::nullopt;
+  // The window manager reserves the strip when it manages the panel; on a
+  // busy machine a first mapping has been seen to go unnoticed, so the panel
+  // is mapped again a few times before the desktop is given up.
+  const auto reserved = [screen, whole] { return screen->availableGeometry().height() < whole.height(); };
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!Output(setStrut)) return QStringLiteral("xprop could not set the panel's strut");
+    panel_->show();
+    if (QTest::qWaitFor(reserved, 5000)) return std::nullopt;
+    panel_->hide();
+    QTest::qWait(200);
+  }
+  return QStringLiteral("the window manager did not reserve the panel's strip (the root window's work area: ") +
+         Output(QStringLiteral("xprop -root _NET_WORKAREA")).value_or(QStringLiteral("unknown")).trimmed() +
+         QStringLiteral(")");
 }
 
 bool IsApplicationWindow(const QWidget& window) {

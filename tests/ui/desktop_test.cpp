@@ -185,10 +185,13 @@ TEST(DESKTOP, the_main_window_fits_the_work_area_before_and_after_a_connect) {
   ExpectTheMainWindowFits(app.window(), "before a connect");
   const QSize opened = app.window().size();
   app.ConnectAndWait();
-  app.PressSlot(1);
-  QApplication::processEvents();
-  ExpectTheMainWindowFits(app.window(), "connected, 43105RC chosen");
-  app.PressSlot(1);
+  // Every slot's module in turn (each with its own lists and their widths).
+  for (int slot = 0; slot < 4; ++slot) {
+    app.PressSlot(slot);
+    QApplication::processEvents();
+    ExpectTheMainWindowFits(app.window(), "connected, slot " + std::to_string(slot) + " chosen");
+    app.PressSlot(slot);
+  }
   app.PressSlot(0);
   auto* singleEnded = app.Find<QRadioButton>("SingleEnded_1");
   QTest::mouseClick(singleEnded, Qt::LeftButton, {}, QPoint(6, singleEnded->height() / 2));
@@ -365,7 +368,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("NTB-3x60 Configurator"));
   if (ntb::ui::test::NoDesktop().isEmpty()) {
     if (const auto failed = desktop.AddPanel()) {
-      std::printf("no panel on the desktop: %s\n", qPrintable(*failed));
+      std::fprintf(stderr, "no panel on the desktop: %s\n", qPrintable(*failed));
       return 1;
     }
   }

@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
     description.slots[1] = ntb::ui::test::Serial("43103");
     description.slots[3] = ntb::ui::test::Serial("43106Z");
     AppUnderTest app(description);
+    ntb::ui::CentreOnScreen(app.window());
     app.ConnectAndWait();
     app.PressSlot(1);
     ok &= Save(app.window(), folder, "main-connected-43103");
@@ -304,6 +305,7 @@ int main(int argc, char** argv) {
   }
   {
     AppUnderTest app;
+    ntb::ui::CentreOnScreen(app.window());
     app.Find<QComboBox>("ComPort")->setEditText("/dev/ttyNOPE");
     app.ConnectAndWait();
     if (!app.messages.shown.empty()) ok &= SaveBox(app.messages.shown.front(), folder, "message-port-missing");
@@ -312,12 +314,14 @@ int main(int argc, char** argv) {
     ntbsim::Options silent;
     silent.faults.stopAfterCommands = 0;
     AppUnderTest app(ntb::ui::test::FourSlotMixed(), silent);
+    ntb::ui::CentreOnScreen(app.window());
     app.ConnectAndWait();
     ok &= Save(app.window(), folder, "main-timeout-failure");
     ok &= SaveBox(app.messages.shown.front(), folder, "message-timeout");
   }
   {
     AppUnderTest app;
+    ntb::ui::CentreOnScreen(app.window());
     QTest::mouseClick(app.Find<QRadioButton>("OnOffline_1"), Qt::LeftButton);
     ntb::ui::OfflineWindow* offline = app.window().offlineWindow();
     (void)QTest::qWaitForWindowExposed(offline);

@@ -103,8 +103,10 @@ AppUnderTest::~AppUnderTest() {
   session_->runner.WaitUntilIdle();
   // Windows a test left open (wizard, viewers, off-line window) delete
   // themselves when closed; let them, so nothing outlives the test.
+  // A desktop's panel (a dock) belongs to the desktop the tests run on.
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (window != window_.get() && window->isVisible()) window->close();
+    if (window != window_.get() && window->isVisible() && !window->testAttribute(Qt::WA_X11NetWmWindowTypeDock))
+      window->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   window_.reset();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,9 +1,11 @@
 #include "controls/panel_controls.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QSizePolicy>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 namespace ntb::ui {
 
@@ -30,6 +32,15 @@ void ShowReadOnly(QLineEdit& box) {
 void Describe(QWidget& control, const QString& text) {
   control.setToolTip(text);
   control.setAccessibleDescription(text);
+}
+
+void CompactLayouts(QWidget& area, int pixels) {
+  for (QLayout* layout : area.findChildren<QLayout*>()) {
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(std::min(margins.left(), pixels), std::min(margins.top(), pixels),
+                               std::min(margins.right(), pixels), std::min(margins.bottom(), pixels));
+    if (layout->spacing() > pixels) layout->setSpacing(pixels);
+  }
 }
 
 }  // namespace ntb::ui

@@ -22,4 +22,8 @@ void ShowReadOnly(QLineEdit& box);
 // tooltip for the pointer and as its accessible description for screen readers.
 void Describe(QWidget& control, const QString& text);
 
+// Every layout inside `area` with margins and spacing of at most `pixels`:
+// the main window's nested frames then give a laptop screen their room.
+void CompactLayouts(QWidget& area, int pixels);
+
 }  // namespace ntb::ui

@@ -19,7 +19,9 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   comPort_->setObjectName("ComPort");
   comPort_->setEditable(true);
   comPort_->setInsertPolicy(QComboBox::NoInsert);
-  comPort_->setMinimumContentsLength(18);
+  // As long as a port's usual name ("/dev/ttyUSB0", "COM12"); longer ones scroll
+  // in the box and read whole in its list.
+  comPort_->setMinimumContentsLength(12);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   Describe(*comPort_, tr("Choose a serial port or type the path of one"));
   auto* portLabel = new QLabel(tr("P&ort:"), this);
@@ -51,7 +53,6 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   cancel_ = new QPushButton(tr("Cancel"), this);
   cancel_->setObjectName("CancelConnect");
   Describe(*cancel_, tr("Stop connecting and close the port (Escape); the window stays as it was"));
-  KeepPlaceWhenHidden(cancel_);
   cancel_->hide();
 
   writeEds_ = new QPushButton(tr("Build &EDS File"), this);
@@ -78,12 +79,15 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   portRow->addWidget(connect_);
   grid->addLayout(portRow, 0, 1);
   grid->addWidget(stateLabel, 1, 0);
-  grid->addWidget(status_, 1, 1);
-  // The progress, its step and Cancel share the row of buttons (which wait
-  // while a link operation runs): the frame keeps its height, and a laptop
-  // screen keeps a line.
+  // Cancel beside the status it stops ("Connecting..."); the box gives it room.
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(status_, 1);
+  statusRow->addWidget(cancel_);
+  grid->addLayout(statusRow, 1, 1);
+  // The progress and its step share the row of buttons (which wait while a
+  // link operation runs): the frame keeps its height, and a laptop screen
+  // keeps a line.
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(cancel_);
   buttons->addWidget(progress_, 1);
   buttons->addWidget(phase_, 1);
   buttons->addWidget(writeEds_);

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
+#include <cstring>
 
 #include "ntb/config/offline_setup.h"
 #include "ntb/ui/drawing/device_view.h"
@@ -35,16 +37,18 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
   auto* stateLayout = new QHBoxLayout(state_);
   const std::array<std::pair<const char*, QLineEdit*>, 3> fields = {
       {{QT_TR_NOOP("CAN Baud rate"), canBaud_}, {QT_TR_NOOP("Firmware Ver."), firmwareVer_}, {QT_TR_NOOP("NODE ID "), canNodeId_}}};
-  // Each box as wide as the longest value it shows (a baud rate text, a firmware text, a node ID).
-  const std::array<int, 3> valueLengths = {11, 18, 4};
+  // Each box as wide as the longest value it shows: a baud rate text, a
+  // firmware text as devices give it, a node ID up to 127.
+  const std::array<const char*, 3> longestValues = {"1000   Kbps", "1.05---2009/04/15", "127"};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& [caption, box] = fields[i];
     auto* label = new QLabel(tr(caption), state_);
     label->setBuddy(box);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(valueLengths[i], QLatin1Char('0'))) +
-                         2 * box->fontMetrics().averageCharWidth());
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1String(longestValues[i])) +
+                         box->fontMetrics().averageCharWidth() +
+                         2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
     stateLayout->addWidget(label);
-    stateLayout->addWidget(box, valueLengths[i]);
+    stateLayout->addWidget(box, static_cast<int>(std::strlen(longestValues[i])));
   }
 
   view_ = new DeviceView(this);
@@ -56,7 +60,7 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
   eepStatus_->setObjectName("EEPStatus");
   KeepPlaceWhenHidden(eepStatus_);
   lockGroup_ = new QButtonGroup(this);
-  auto* eepLayout = new QVBoxLayout(eepStatus_);
+  auto* eepLayout = new QHBoxLayout(eepStatus_);
   const std::array<const char*, 2> lockCaptions = {QT_TR_NOOP("&Lock the module setting"), QT_TR_NOOP("&Unlock")};
   for (int i = 0; i < 2; ++i) {
     auto* option = new QRadioButton(tr(lockCaptions[static_cast<std::size_t>(i)]), eepStatus_);
@@ -73,14 +77,13 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
     if (checked) Q_EMIT lockChosen(id == kLock);
   });
 
-  // The lock options beside the drawing, which leaves room at its sides: a
-  // laptop screen keeps the height of a frame.
+  // The lock options in a row under the drawing: the panel is no wider than
+  // the drawing and the state row, so the module configuration fits beside it
+  // on a laptop screen.
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(state_);
-  auto* drawingRow = new QHBoxLayout;
-  drawingRow->addWidget(view_, 1);
-  drawingRow->addWidget(eepStatus_);
-  layout->addLayout(drawingRow, 1);
+  layout->addWidget(view_, 1);
+  layout->addWidget(eepStatus_);
 }
 
 void HardwarePanel::RenderDevice(const SessionState& session) {

@@ -35,6 +35,7 @@
 #include "ntb/model/catalogue.h"
 #include "ntb/model/device_model.h"
 #include "ntb/canopen/io_map.h"
+#include "controls/panel_controls.h"
 #include "ntb/ui/dialogs/about_window.h"
 #include "ntb/ui/dialogs/io_map_export.h"
 #include "ntb/ui/drawing/device_view.h"
@@ -53,6 +54,13 @@
 #include "ntb/ui/platform/file_dialogs.h"
 
 namespace ntb::ui {
+
+namespace {
+// Room left on the screen's width for a window manager's borders.
+constexpr int kFrameAllowance = 8;
+// Margins and spacing of the nested frames, in pixels.
+constexpr int kCompactSpacing = 6;
+}  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
   setObjectName("Main_F");
@@ -82,8 +90,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
   columns->addWidget(module_, 2);
   // A screen narrower than the two columns (a laptop at 150 %) gets them one
   // under the other: the window then scrolls up and down only, never sideways.
+  CompactLayouts(*central, kCompactSpacing);
   if (const QScreen* screen = QGuiApplication::primaryScreen();
-      screen && central->sizeHint().width() > screen->availableGeometry().width())
+      screen && central->minimumSizeHint().width() > screen->availableGeometry().width() - kFrameAllowance)
     columns->setDirection(QBoxLayout::TopToBottom);
   // The status bar is there from the start: its first message does not make the window taller.
   statusBar()->setObjectName("StatusBar");
