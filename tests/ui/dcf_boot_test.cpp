@@ -10,18 +10,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/texts/translations.h"
 #include "run_process.h"
 #include "test_files.h"
 #include "ui_test_support.h"
@@ -281,6 +287,86 @@ TEST(WizardBootUpPanelTest, is_shown_only_while_write_dcf_file_is_checked_and_it
   EXPECT_TRUE(fs::is_regular_file(f.folder.path() / "COPn32.eds"));
   EXPECT_FALSE(fs::exists(f.folder.path() / "COPn32.dcf"));
 }
+
+// The EDS file cannot be written after the download: Finish writes it and the
+// DCF file elsewhere without a second download, and the DCF is the one made
+// for the download (its choices can no longer change).
+TEST(WizardBootUpPanelTest, after_the_download_the_dcf_keeps_the_parameters_it_was_made_with) {
+  DcfBootFixture f;
+  f.app.ConnectAndWait();
+  EdsWizard* wizard = f.OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  auto* dcf = wizard->findChild<QCheckBox*>("WriteDcfFile");
+  auto* panel = wizard->findChild<QGroupBox*>("DcfBootUp");
+  dcf->setChecked(true);
+  f.Enter(wizard, {"", "100", "", {}});
+  // The folder takes files when Finish checks it and is gone when the download has ended.
+  const fs::path missing = f.folder.path() / "missing";
+  fs::create_directory(missing);
+  wizard->SetEdsFolder(missing);
+  QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+  ASSERT_TRUE(f.app.session().busy());
+  EXPECT_FALSE(panel->isEnabled());
+  fs::remove(missing);
+  f.app.WaitUntilIdle();
+  QApplication::processEvents();
+  ASSERT_TRUE(wizard->downloaded());
+  EXPECT_FALSE(dcf->isEnabled());
+  EXPECT_FALSE(panel->isEnabled());
+  const std::size_t commands = f.app.port->commands().size();
+  wizard->SetEdsFolder(f.folder.path());
+  f.Finish(wizard);
+  EXPECT_EQ(f.app.port->commands().size(), commands);  // no second download
+  EXPECT_EQ(f.app.Status(), "Produce .EDS file is OK");
+  ASSERT_TRUE(fs::is_regular_file(f.folder.path() / "COPn32.dcf"));
+  // The event timer of 100 ms (0x64) in the analog transmit PDOs.
+  EXPECT_NE(ntb::test::ReadFileText(f.folder.path() / "COPn32.dcf").find("ParameterValue=0x64"), std::string::npos);
+}
+
+// Each field's caption is its buddy with an Alt key of its own (the wizard's
+// keyboard test checks that no other control has it), never Alt+F, the main
+// window's File menu; in English and in German.
+struct CaptionCase {
+  const char* language;  // "" for English
+  std::array<const char*, 4> captions;
+};
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << (*c.language ? c.language : "en"); }
+
+class WizardBootUpCaptionTest : public testing::TestWithParam<CaptionCase> {};
+
+TEST_P(WizardBootUpCaptionTest, each_field_has_a_caption_with_an_alt_key_that_is_not_f) {
+  const CaptionCase& c = GetParam();
+  std::optional<Translations> translations;
+  if (*c.language) translations.emplace(QLocale(QString::fromLatin1(c.language)));
+  AppUnderTest app;
+  app.ConnectAndWait();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  EdsWizard* wizard = app.window().wizard();
+  ASSERT_NE(wizard, nullptr);
+  const std::array<const char*, 4> fields = {"DcfHeartbeatMs", "DcfEventTimerMs", "DcfInhibitTime100us",
+                                             "DcfPdoCobIds"};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto* label = wizard->findChild<QLabel*>(QString::fromLatin1(fields[i]) + "Label");
+    ASSERT_NE(label, nullptr) << fields[i];
+    EXPECT_EQ(label->text(), QString::fromUtf8(c.captions[i]));
+    EXPECT_EQ(label->buddy(), wizard->findChild<QWidget*>(fields[i]));
+    const QKeySequence key = QKeySequence::mnemonic(label->text());
+    EXPECT_FALSE(key.isEmpty()) << fields[i];
+    EXPECT_NE(key, QKeySequence(Qt::ALT | Qt::Key_F)) << fields[i];
+    EXPECT_FALSE(label->buddy()->toolTip().isEmpty()) << fields[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WizardBootUpCaptionTest,
+    testing::Values(CaptionCase{"", {"Producer hea&rtbeat time (ms):", "E&vent timer of the analog transmit PDOs (ms):",
+                                     "Inhibit time of the &analog transmit PDOs (×100 µs):", "Ne&w COB-IDs of the PDOs:"}},
+                    CaptionCase{"de_DE",
+                                {"Producer-Heartbeat-Zei&t (ms):", "E&vent-Timer der analogen Sende-PDOs (ms):",
+                                 "Sperrzeit der &analogen Sende-PDOs (×100 µs):", "&Neue COB-IDs der PDOs:"}}),
+    [](const testing::TestParamInfo<CaptionCase>& p) {
+      return std::string(*p.param.language ? "german" : "english");
+    });
 
 // The lines of the table: a PDO that maps data, with the COB-ID the file gives it.
 TEST(WizardBootUpPanelTest, lists_each_pdo_that_maps_data_with_the_cob_id_of_the_file) {

@@ -228,6 +228,8 @@ int main(int argc, char** argv) {
     // Again, with "Write DCF file" checked: the boot-up parameters of the DCF.
     QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
     if (ntb::ui::EdsWizard* wizard = app.window().wizard()) {
+      const QTemporaryDir edsFolder;
+      wizard->SetEdsFolder(edsFolder.path().toStdString());
       (void)QTest::qWaitForWindowExposed(wizard);
       wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
       ok &= Save(*wizard, folder, "wizard-dcf");

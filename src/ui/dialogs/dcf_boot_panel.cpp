@@ -108,8 +108,10 @@ void DcfBootPanel::ShowPdos(const PdoTables& pdos) {
       cobIds_->setItem(row, kNewColumn, new QTableWidgetItem);
     }
   }
-  // Every line in view: the wizard's content scrolls as a whole.
-  cobIds_->resizeRowsToContents();
+  // A line as high as the field that edits it; every line in view, as the
+  // wizard's content scrolls as a whole.
+  const int line = QLineEdit().sizeHint().height();
+  for (int row = 0; row < cobIds_->rowCount(); ++row) cobIds_->setRowHeight(row, line);
   int height = cobIds_->horizontalHeader()->sizeHint().height() + 2 * cobIds_->frameWidth();
   for (int row = 0; row < cobIds_->rowCount(); ++row) height += cobIds_->rowHeight(row);
   cobIds_->setFixedHeight(height);

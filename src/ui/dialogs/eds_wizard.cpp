@@ -439,7 +439,8 @@ void EdsWizard::OnFinish() {
   // and the wizard cannot close before it has ended.
   finishing_ = true;
   downloading_ = true;
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(false);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_, dcfBootUp_})
+    control->setEnabled(false);
   progress_->setValue(0);
   progress_->show();
   phase_->show();
@@ -493,10 +494,11 @@ void EdsWizard::WriteAfterDownload() {
     close();
     return;
   }
-  // Offer to write the file elsewhere; the download is not repeated.
+  // Offer to write the file elsewhere; the download is not repeated. The DCF
+  // choices stay as they were: its text was made for this download.
   finishing_ = false;
   session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kWriteEdsAgainMessage));
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
 bool EdsWizard::WriteEds() {
