@@ -476,6 +476,73 @@
     </message>
 </context>
 <context>
+    <name>ntb::ui::DcfBootPanel</name>
+    <message>
+        <source>Boot-up parameters of the DCF file</source>
+        <translation>Boot-up-Parameter der DCF-Datei</translation>
+    </message>
+    <message>
+        <source>Producer hea&amp;rtbeat time (ms):</source>
+        <translation>Producer-Heartbeat-Zei&amp;t (ms):</translation>
+    </message>
+    <message>
+        <source>E&amp;vent timer of the analog transmit PDOs (ms):</source>
+        <translation>E&amp;vent-Timer der analogen Sende-PDOs (ms):</translation>
+    </message>
+    <message>
+        <source>Inhibit time of the &amp;analog transmit PDOs (×100 µs):</source>
+        <translation>Sperrzeit der &amp;analogen Sende-PDOs (×100 µs):</translation>
+    </message>
+    <message>
+        <source>Heartbeat producer time (1017) the master sets at boot, with the Heartbeat Protocol: 0 to %1 ms; empty: the device&apos;s default</source>
+        <translation>Heartbeat-Producer-Zeit (1017), die der Master beim Hochlauf setzt, mit dem Heartbeat-Protokoll: 0 bis %1 ms; leer: die Voreinstellung des Geräts</translation>
+    </message>
+    <message>
+        <source>Event timer (18xx sub 5) of the transmit PDOs with analog inputs: 0 to %1 ms; empty: the device&apos;s default</source>
+        <translation>Event-Timer (18xx Sub 5) der Sende-PDOs mit Analogeingängen: 0 bis %1 ms; leer: die Voreinstellung des Geräts</translation>
+    </message>
+    <message>
+        <source>Inhibit time (18xx sub 3) of the transmit PDOs with analog inputs: 0 to %1 in units of 100 µs; empty: the device&apos;s default</source>
+        <translation>Sperrzeit (18xx Sub 3) der Sende-PDOs mit Analogeingängen: 0 bis %1 in Einheiten von 100 µs; leer: die Voreinstellung des Geräts</translation>
+    </message>
+    <message>
+        <source>What the master writes to the node when it starts the network. An empty field leaves the value as the file has it.</source>
+        <translation>Was der Master beim Start des Netzes in den Knoten schreibt. Ein leeres Feld lässt den Wert, wie die Datei ihn hat.</translation>
+    </message>
+    <message>
+        <source>Ne&amp;w COB-IDs of the PDOs:</source>
+        <translation>&amp;Neue COB-IDs der PDOs:</translation>
+    </message>
+    <message>
+        <source>PDO</source>
+        <translation>PDO</translation>
+    </message>
+    <message>
+        <source>COB-ID in the file</source>
+        <translation>COB-ID in der Datei</translation>
+    </message>
+    <message>
+        <source>New COB-ID</source>
+        <translation>Neue COB-ID</translation>
+    </message>
+    <message>
+        <source>The COB-ID the master gives the PDO at boot: an 11-bit identifier, decimal or hexadecimal with 0x (PDOs commonly use 0x181 to 0x57F); empty: as the file has it</source>
+        <translation>Die COB-ID, die der Master dem PDO beim Hochlauf gibt: ein 11-Bit-Identifier, dezimal oder hexadezimal mit 0x (PDOs nutzen meist 0x181 bis 0x57F); leer: wie in der Datei</translation>
+    </message>
+    <message>
+        <source>Transmit PDO %1</source>
+        <translation>Sende-PDO %1</translation>
+    </message>
+    <message>
+        <source>Receive PDO %1</source>
+        <translation>Empfangs-PDO %1</translation>
+    </message>
+    <message>
+        <source>%1 (disabled)</source>
+        <translation>%1 (deaktiviert)</translation>
+    </message>
+</context>
+<context>
     <name>ntb::ui::DeviceFileActions</name>
     <message>
         <source>&amp;Download Configuration File...</source>

@@ -7,6 +7,7 @@
 // in-process simulator, in the system locale's language.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -264,6 +265,19 @@ int main(int argc, char** argv) {
         ok = false;
       }
       app.WaitUntilIdle();
+      QApplication::processEvents();
+    } else {
+      ok = false;
+    }
+    // Again, with "Write DCF file" checked: the boot-up parameters of the DCF.
+    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+    if (ntb::ui::EdsWizard* wizard = app.window().wizard()) {
+      const QTemporaryDir edsFolder;
+      wizard->SetEdsFolder(edsFolder.path().toStdString());
+      (void)QTest::qWaitForWindowExposed(wizard);
+      wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
+      ok &= Save(*wizard, folder, "wizard-dcf");
+      wizard->close();
       QApplication::processEvents();
     } else {
       ok = false;

@@ -28,6 +28,7 @@
 #include "ntb/link/download.h"
 #include "ntb/util/replace_file.h"
 #include "ntb/ui/dialogs/about_window.h"
+#include "ntb/ui/dialogs/dcf_boot_panel.h"
 #include "ntb/ui/platform/file_paths.h"
 #include "ntb/ui/viewers/module_viewer.h"
 #include "ntb/ui/viewers/object_viewer.h"
@@ -179,6 +180,7 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   dcf_->setObjectName("WriteDcfFile");
   dcf_->setToolTip(tr("Also write the device configuration file COPn<node>.dcf beside the EDS file"));
   connect(dcf_, &QCheckBox::toggled, this, [this] { ShowEdsFile(); });
+  dcfBootUp_ = new DcfBootPanel(this);
   // The whole path Finish writes, and a word when a file is there already.
   edsFile_ = ReadOnlyBox("EdsFile", fileFrame);
   replaces_ = new QLabel(tr("Replaces the existing file"), fileFrame);
@@ -270,6 +272,7 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   layout->addWidget(edsRegion);
   layout->addLayout(protocols);
   layout->addWidget(errorFrame);
+  layout->addWidget(dcfBootUp_);
   // The file, the viewers and Back/Finish stay in view below the part that
   // scrolls on a small screen (150 % on a laptop), also while the download's
   // progress and the file's notes take room.
@@ -294,6 +297,8 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   // control and time stamp, or those of the last Finish), the PDO set rebuilt
   // from the model.
   pdos_ = RebuildPdoTables(session_.model);
+  dcfBootUp_->ShowPdos(pdos_);
+  dcfBootUp_->FollowCheckBox(*dcf_);
   choices_ = session_.edsChoices;
   edsInfo_[0]->setText(QString::fromStdString(choices_.texts.description));
   edsInfo_[1]->setText(QString::fromStdString(choices_.texts.createdBy));
@@ -357,7 +362,16 @@ bool EdsWizard::MakeDcfText() {
   // The text ntbctl dcf makes of the same configuration (the strict EDS and
   // the commissioning section, named COPn<node>.dcf).
   const LocalDateTime now = jobs::OutputHeaderTime().value_or(CurrentLocalDateTime());
-  auto text = jobs::MakeDcfText(session_.model, session_.ConfigurationToSave(), {online_, /*strict=*/true, now}, {});
+  // The boot-up parameters as typed, checked as ntbctl dcf checks its options.
+  const auto bootUp = dcfBootUp_->Parameters(session_.model, choices_.errorControl == ErrorControl::Heartbeat);
+  if (!bootUp) {
+    session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), bootUp.error());
+    Q_EMIT statusChanged(UiText(kEdsNotWrittenStatus));
+    return false;
+  }
+  jobs::DcfChoices dcf;
+  dcf.bootUp = *bootUp;
+  auto text = jobs::MakeDcfText(session_.model, session_.ConfigurationToSave(), {online_, /*strict=*/true, now}, dcf);
   if (!text) {
     session_.messages.Show(this, MessageKind::Critical, ToQString(kProgramTitle),
                            QString::fromStdString("Cannot write the DCF file: " + text.error()));
@@ -426,7 +440,8 @@ void EdsWizard::OnFinish() {
   // and the wizard cannot close before it has ended.
   finishing_ = true;
   downloading_ = true;
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(false);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_, dcfBootUp_})
+    control->setEnabled(false);
   progress_->setValue(0);
   progress_->show();
   phase_->show();
@@ -480,10 +495,11 @@ void EdsWizard::WriteAfterDownload() {
     close();
     return;
   }
-  // Offer to write the file elsewhere; the download is not repeated.
+  // Offer to write the file elsewhere; the download is not repeated. The DCF
+  // choices stay as they were: its text was made for this download.
   finishing_ = false;
   session_.messages.Show(this, MessageKind::Warning, ToQString(kProgramTitle), UiText(kWriteEdsAgainMessage));
-  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_, dcf_}) control->setEnabled(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{finish_, back_, chooseFolder_}) control->setEnabled(true);
 }
 
 bool EdsWizard::WriteEds() {

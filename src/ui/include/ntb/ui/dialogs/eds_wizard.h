@@ -29,6 +29,7 @@ class QPushButton;
 namespace ntb::ui {
 
 struct Session;
+class DcfBootPanel;
 
 // Where the EDS file goes the first time, before the user chose a folder (the
 // last one chosen is remembered): the user's documents folder, or the home
@@ -121,6 +122,7 @@ class EdsWizard : public QDialog {
   QLineEdit* heartbeat_ = nullptr;
   QCheckBox* strict_ = nullptr;
   QCheckBox* dcf_ = nullptr;
+  DcfBootPanel* dcfBootUp_ = nullptr;  // shown while dcf_ is checked
   std::optional<std::string> dcfText_;
   QLineEdit* folder_ = nullptr;
   QLineEdit* edsFile_ = nullptr;
