@@ -510,7 +510,7 @@
         <translation>Was der Master beim Start des Netzes in den Knoten schreibt. Ein leeres Feld lässt den Wert, wie die Datei ihn hat.</translation>
     </message>
     <message>
-        <source>Ne&amp;w COB-IDs of the PDOs:</source>
+        <source>New CO&amp;B-IDs of the PDOs:</source>
         <translation>&amp;Neue COB-IDs der PDOs:</translation>
     </message>
     <message>
@@ -615,7 +615,7 @@
         <translation>&amp;Beschreibung:</translation>
     </message>
     <message>
-        <source>Created &amp;By:</source>
+        <source>Created B&amp;y:</source>
         <translation>&amp;Erstellt von:</translation>
     </message>
     <message>
@@ -739,8 +739,8 @@
         <translation>Die EDS-Datei schreiben (Strg+Eingabe)</translation>
     </message>
     <message>
-        <source>Write DCF &amp;file</source>
-        <translation>DCF-&amp;Datei schreiben</translation>
+        <source>&amp;Write DCF file</source>
+        <translation>DC&amp;F-Datei schreiben</translation>
     </message>
     <message>
         <source>Also write the device configuration file COPn&lt;node&gt;.dcf beside the EDS file</source>

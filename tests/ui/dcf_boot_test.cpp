@@ -360,7 +360,7 @@ TEST_P(WizardBootUpCaptionTest, each_field_has_a_caption_with_an_alt_key_that_is
 INSTANTIATE_TEST_SUITE_P(
     Languages, WizardBootUpCaptionTest,
     testing::Values(CaptionCase{"", {"Producer hea&rtbeat time (ms):", "E&vent timer of the analog transmit PDOs (ms):",
-                                     "Inhibit time of the &analog transmit PDOs (×100 µs):", "Ne&w COB-IDs of the PDOs:"}},
+                                     "Inhibit time of the &analog transmit PDOs (×100 µs):", "New CO&B-IDs of the PDOs:"}},
                     CaptionCase{"de_DE",
                                 {"Producer-Heartbeat-Zei&t (ms):", "E&vent-Timer der analogen Sende-PDOs (ms):",
                                  "Sperrzeit der &analogen Sende-PDOs (×100 µs):", "&Neue COB-IDs der PDOs:"}}),

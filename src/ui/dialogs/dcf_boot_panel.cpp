@@ -66,7 +66,7 @@ DcfBootPanel::DcfBootPanel(QWidget* parent) : QGroupBox(tr("Boot-up parameters o
     caption->setBuddy(field);
     form->addRow(caption, field);
   }
-  cobIdCaption_ = tr("Ne&w COB-IDs of the PDOs:");
+  cobIdCaption_ = tr("New CO&B-IDs of the PDOs:");
   cobIds_ = new QTableWidget(0, 3, this);
   cobIds_->setObjectName("DcfPdoCobIds");
   cobIds_->setHorizontalHeaderLabels({tr("PDO"), tr("COB-ID in the file"), tr("New COB-ID")});

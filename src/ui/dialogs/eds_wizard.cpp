@@ -103,7 +103,7 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
     edsInfo_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("EDSInfo_%1").arg(i));
   }
   edsForm->addRow(Caption("Label6", tr("&Description:"), edsInfo_[0], edsRegion), edsInfo_[0]);
-  edsForm->addRow(Caption("Label5", tr("Created &By:"), edsInfo_[1], edsRegion), edsInfo_[1]);
+  edsForm->addRow(Caption("Label5", tr("Created B&y:"), edsInfo_[1], edsRegion), edsInfo_[1]);
 
   auto* syncFrame = new QGroupBox(tr("SYNC Protocol"), this);
   syncFrame->setObjectName("Frame2");
@@ -176,7 +176,7 @@ EdsWizard::EdsWizard(Session& session, bool online, QWidget* parent)
   strict_->setObjectName("StrictCiA306");
   strict_->setToolTip(tr("The flavour generic CANopen libraries and master tools read: no ProductNumber line, "
                          "object counts in decimal, COB-IDs relative to the node ID, the PDO mapping fixed"));
-  dcf_ = new QCheckBox(tr("Write DCF &file"), fileFrame);
+  dcf_ = new QCheckBox(tr("&Write DCF file"), fileFrame);
   dcf_->setObjectName("WriteDcfFile");
   dcf_->setToolTip(tr("Also write the device configuration file COPn<node>.dcf beside the EDS file"));
   connect(dcf_, &QCheckBox::toggled, this, [this] { ShowEdsFile(); });

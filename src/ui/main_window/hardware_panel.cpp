@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
-#include <cstring>
+#include <string_view>
 
 #include "ntb/config/offline_setup.h"
 #include "ntb/ui/drawing/device_view.h"
@@ -39,16 +39,18 @@ HardwarePanel::HardwarePanel(QWidget* parent) : QGroupBox(tr("Hardware Informati
       {{QT_TR_NOOP("CAN Baud rate"), canBaud_}, {QT_TR_NOOP("Firmware Ver."), firmwareVer_}, {QT_TR_NOOP("NODE ID "), canNodeId_}}};
   // Each box as wide as the longest value it shows: a baud rate text, a
   // firmware text as devices give it, a node ID up to 127.
-  const std::array<const char*, 3> longestValues = {"1000   Kbps", "1.05---2009/04/15", "127"};
+  // (Samples to measure, never shown.)
+  constexpr std::array<std::string_view, 3> longestValues = {"1000   Kbps", "1.05---2009/04/15", "127"};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& [caption, box] = fields[i];
     auto* label = new QLabel(tr(caption), state_);
     label->setBuddy(box);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1String(longestValues[i])) +
+    const QLatin1String longest(longestValues[i].data(), static_cast<qsizetype>(longestValues[i].size()));
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(longest) +
                          box->fontMetrics().averageCharWidth() +
                          2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
     stateLayout->addWidget(label);
-    stateLayout->addWidget(box, static_cast<int>(std::strlen(longestValues[i])));
+    stateLayout->addWidget(box, static_cast<int>(longestValues[i].size()));
   }
 
   view_ = new DeviceView(this);
