@@ -374,7 +374,7 @@
     </message>
     <message>
         <source>&amp;Rescan</source>
-        <translation>Neu su&amp;chen</translation>
+        <translation>Su&amp;chen</translation>
     </message>
     <message>
         <source>&amp;Connect</source>

@@ -30,6 +30,7 @@
 #include "case_name.h"
 #include "ntb/link/download.h"
 #include "ntb/ui/dialogs/eds_wizard.h"
+#include "ntb/ui/texts/translations.h"
 #include "test_files.h"
 #include "ui_test_support.h"
 
@@ -275,6 +276,22 @@ TEST(ResetTest, a_time_out_ends_with_its_message_and_idle_controls) {
             "and its cable is in this port, or give it more time (Parameter > TimeOut).");
   EXPECT_EQ(app.Status(), "Timeout");
   ExpectIdleControls(app);
+}
+
+// The connect's step texts are long (in German the longest); once it has
+// ended, badly or well, none of them keeps the window wider than it opened.
+TEST(ConnectTest, a_failed_connect_leaves_the_window_no_wider_than_it_opened_in_german) {
+  const Translations german{QLocale(QStringLiteral("de_DE"))};
+  ntbsim::Options silent;
+  silent.faults.stopAfterCommands = 0;
+  AppUnderTest app(FourSlotMixed(), silent);
+  auto* content = app.Find<QWidget>("MainBackground");
+  const int opened = content->minimumSizeHint().width();
+  app.ConnectAndWait();
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.Find<QLabel>("LinkPhase")->text().isEmpty());
+  EXPECT_LE(content->minimumSizeHint().width(), opened);
 }
 
 TEST(LockOptionTest, unlock_stores_zero_and_lock_sets_bit_0_over_the_word_read) {

@@ -19,9 +19,10 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   comPort_->setObjectName("ComPort");
   comPort_->setEditable(true);
   comPort_->setInsertPolicy(QComboBox::NoInsert);
-  // As long as a port's usual name ("/dev/ttyUSB0", "COM12"); longer ones scroll
-  // in the box and read whole in its list.
-  comPort_->setMinimumContentsLength(12);
+  // About as long as a port's usual name ("/dev/ttyUSB0", "COM12"); the box
+  // takes the room its row has, longer names scroll in it and read whole in
+  // its list.
+  comPort_->setMinimumContentsLength(11);
   comPort_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   Describe(*comPort_, tr("Choose a serial port or type the path of one"));
   auto* portLabel = new QLabel(tr("P&ort:"), this);
@@ -44,9 +45,13 @@ CommunicationPanel::CommunicationPanel(QWidget* parent) : QGroupBox(tr("Communic
   progress_->setObjectName("LinkProgress");
   progress_->setRange(0, 100);
   progress_->setTextVisible(true);
+  // Room for its "100%" and a bar, not for a long line of its own.
+  progress_->setMinimumWidth(2 * progress_->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
   KeepPlaceWhenHidden(progress_);
   phase_ = new QLabel(this);
   phase_->setObjectName("LinkPhase");
+  // A long step text takes the room the row has and never widens the window.
+  phase_->setMinimumWidth(1);
   KeepPlaceWhenHidden(phase_);
   progress_->setAccessibleName(tr("Progress"));
   // No Alt key of its own: Escape cancels, as in a dialog.
@@ -117,6 +122,7 @@ void CommunicationPanel::SetProgress(const QString& phase, int percent) {
 void CommunicationPanel::HideProgress() {
   progress_->hide();
   phase_->hide();
+  phase_->clear();
 }
 
 void CommunicationPanel::ShowCancel(bool shown) {
