@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 
 #include "case_name.h"
@@ -35,9 +37,17 @@ TEST_P(FileDialogTest, opens_in_the_detailed_view_with_every_column_whole) {
     auto* files = dialog->findChild<QTreeView*>("treeView");
     ASSERT_NE(files, nullptr);
     QApplication::processEvents();
-    // The header's sections, as the dialog sizes them, fit the view: nothing to scroll sideways to.
-    EXPECT_LE(files->header()->length(), files->viewport()->width());
-    EXPECT_GE(dialog->width(), dialog->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('x'))));
+    // As wide as 80 characters of its font, or as nine tenths of a screen too
+    // small for that (the test platform's screen is 800 pixels wide; a
+    // Windows font is wider than a Linux one).
+    const int screen = dialog->screen()->availableGeometry().width() * 9 / 10;
+    const int wanted = dialog->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('x')));
+    EXPECT_GE(dialog->width(), std::min(wanted, screen));
+    // Where it has that room, the header's sections, as the dialog sizes
+    // them, fit the view: nothing to scroll sideways to.
+    if (wanted <= screen) {
+      EXPECT_LE(files->header()->length(), files->viewport()->width());
+    }
     dialog->reject();
   });
   EXPECT_TRUE(GetParam().ask().isEmpty());

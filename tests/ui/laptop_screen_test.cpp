@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -73,10 +74,29 @@ QString LongestItem(const QComboBox& list) {
 }
 
 // Opens the window as the app does: shown, then sized and centred on its screen.
+// Waits until the window's geometry has stayed put for a moment: a window
+// system applies a resize when it gets to it (under Wine on a busy machine,
+// well after the call).
+void Settle(const QWidget& window) {
+  QRect last = window.frameGeometry();
+  QElapsedTimer total;
+  total.start();
+  QElapsedTimer still;
+  still.start();
+  while (total.elapsed() < 5000 && still.elapsed() < 250) {
+    QTest::qWait(25);
+    if (window.frameGeometry() != last) {
+      last = window.frameGeometry();
+      still.restart();
+    }
+  }
+}
+
 void OpenAsTheAppDoes(MainWindow& window) {
   window.show();
   CentreOnScreen(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Settle(window);
 }
 
 testing::AssertionResult FitsTheScreen(const QWidget& window) {
@@ -203,8 +223,7 @@ TEST(LAPTOP_SCREEN, the_main_window_grows_to_what_a_connect_shows_where_the_scre
   app.ConnectAndWait();
   app.PressSlot(0);
   // The window grows once the content's layout has been recomputed.
-  QTest::qWait(50);
-  QApplication::processEvents();
+  Settle(app.window());
   EXPECT_TRUE(app.Find<QGroupBox>("ChannelMode")->isVisible());
   ExpectScrollingOnlyWithoutRoom(app.window(), "connected, slot 0 shown");
   EXPECT_TRUE(FitsTheScreen(app.window()));
@@ -309,7 +328,7 @@ TEST(LAPTOP_SCREEN, every_item_of_every_module_list_reads_in_full_and_set_stands
     ASSERT_TRUE(app.window().OpenConfiguration(path)) << ConfigurationText(group);
     for (std::size_t slot = 0; slot < group.size(); ++slot) {
       app.PressSlot(static_cast<int>(slot));
-      QApplication::processEvents();
+      Settle(app.window());
       ExpectListsReadable(app, group[slot]);
       // A module that switches its channel mode shows other lists in the other mode.
       auto* other = app.Find<QRadioButton>("SingleEnded_1");
