@@ -114,7 +114,8 @@ std::optional<std::string> BootUpProblem(const DeviceModel& model, const PdoTabl
   if (auto p = TimeProblem("--inhibit-time-100us", parameters.inhibitTime100us, "(100 us units)")) return p;
   if (parameters.heartbeatMs && !heartbeat)
     return std::string("--heartbeat-ms: the configuration uses node guarding, so the node has no heartbeat "
-                       "producer time (1017); set \"errorControl\": \"heartbeat\" in the configuration");
+                       "producer time (1017); choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a "
+                       "configuration file)");
   if (parameters.eventTimerMs || parameters.inhibitTime100us) {
     bool any = false;
     for (const PdoDefinition& pdo : pdos.transmitPdos) any = any || MapsAnalogInputs(pdo);

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false,
                     "--heartbeat-ms: the configuration uses node guarding, so the node has no heartbeat producer "
-                    "time (1017); set \"errorControl\": \"heartbeat\" in the configuration"},
+                    "time (1017); choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a configuration "
+                    "file)"},
         ProblemCase{"reserved sdo identifier", [] { return CobIds({{T, 5, 0x585}}); }, false,
                     "--tpdo-cob-id 5=0x585: 0x581 to 0x5FF is SDO (server to client) in CANopen; choose another "
                     "(PDOs commonly use 0x181 to 0x57F)"},

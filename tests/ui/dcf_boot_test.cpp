@@ -200,7 +200,8 @@ const std::vector<RefusedCase> kRefused = {
      false,
      {"1000", "", "", {}},
      "Producer heartbeat time (ms): --heartbeat-ms: the configuration uses node guarding, so the node has no "
-     "heartbeat producer time (1017); set \"errorControl\": \"heartbeat\" in the configuration",
+     "heartbeat producer time (1017); choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a "
+     "configuration file)",
      "DcfHeartbeatMs"},
     {"one_cob_id_for_two_pdos",
      true,
