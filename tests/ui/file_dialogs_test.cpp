@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
@@ -14,7 +17,9 @@
 #include <functional>
 
 #include "case_name.h"
+#include "ntb/ui/dialogs/message_boxes.h"
 #include "ntb/ui/platform/file_dialogs.h"
+#include "ui_test_support.h"
 
 namespace ntb::ui::test {
 namespace {
@@ -25,13 +30,24 @@ struct FileQuestion {
 };
 void PrintTo(const FileQuestion& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
+// The main window's menu item `name`, chosen; what it asks is answered by the test.
+QString TriggerAction(const char* name) {
+  AppUnderTest app;
+  app.Find<QAction>(name)->trigger();
+  return {};
+}
+
 class FileDialogTest : public testing::TestWithParam<FileQuestion> {};
 
 TEST_P(FileDialogTest, opens_in_the_detailed_view_with_every_column_whole) {
   bool seen = false;
-  QTimer::singleShot(0, [&seen] {
+  // Looked for until the question is open (a menu item opens it after the
+  // window it belongs to has come up).
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&seen, &look] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+    if (!dialog || !dialog->isVisible()) return;
+    look.stop();
     seen = true;
     EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
     auto* files = dialog->findChild<QTreeView*>("treeView");
@@ -50,15 +66,41 @@ TEST_P(FileDialogTest, opens_in_the_detailed_view_with_every_column_whole) {
     }
     dialog->reject();
   });
+  look.start(20);
   EXPECT_TRUE(GetParam().ask().isEmpty());
   EXPECT_TRUE(seen);
+}
+
+// A save question gives back, with the name, the filter the user left chosen
+// (an export adds that filter's extension to a name without one).
+TEST(FileDialogFilterTest, the_filter_left_chosen_comes_back_with_the_name) {
+  QTemporaryDir folder;
+  QTimer::singleShot(0, [&folder] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectNameFilter(QStringLiteral("HTML pages (*.html)"));
+    dialog->selectFile(QDir(folder.path()).filePath(QStringLiteral("map")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QString chosen;
+  const QString path = AskSaveFileName(nullptr, "Export", folder.path(), "CSV files (*.csv);;HTML pages (*.html)", &chosen);
+  EXPECT_EQ(chosen, QStringLiteral("HTML pages (*.html)"));
+  EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("map"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, FileDialogTest,
     testing::Values(FileQuestion{"open_a_file", [] { return AskOpenFileName(nullptr, "Open", QDir::tempPath(), "All files (*)"); }},
                     FileQuestion{"save_a_file", [] { return AskSaveFileName(nullptr, "Save", QDir::tempPath(), "All files (*)"); }},
-                    FileQuestion{"choose_a_folder", [] { return AskFolder(nullptr, "Folder", QDir::tempPath()); }}),
+                    FileQuestion{"choose_a_folder", [] { return AskFolder(nullptr, "Folder", QDir::tempPath()); }},
+                    FileQuestion{"export_a_file",
+                                 [] {
+                                   QtMessageBoxes boxes;
+                                   return boxes.AskExportFileName(nullptr, "Export", QDir::tempPath(),
+                                                                  "CSV files (*.csv);;HTML pages (*.html)");
+                                 }},
+                    FileQuestion{"download_a_configuration_file", [] { return TriggerAction("DownloadConfigurationFile"); }},
+                    FileQuestion{"compare_the_device_with_a_file", [] { return TriggerAction("CompareDeviceWithFile"); }}),
     [](const testing::TestParamInfo<FileQuestion>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <array>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -349,7 +348,7 @@ QString QtMessageBoxes::SaveFileNameBox(QWidget* parent, const QString& title, c
 QString QtMessageBoxes::ExportFileNameBox(QWidget* parent, const QString& title, const QString& proposed,
                                           const QString& filters) {
   QString chosenFilter;
-  QString path = QFileDialog::getSaveFileName(parent, title, proposed, filters, &chosenFilter);
+  QString path = ::ntb::ui::AskSaveFileName(parent, title, proposed, filters, &chosenFilter);
   // "HTML pages (*.html)" gives ".html" to a name without one.
   if (!path.isEmpty() && !QFileInfo(path).fileName().contains('.')) {
     const qsizetype star = chosenFilter.indexOf(QStringLiteral("(*"));

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 
 #include <expected>
@@ -23,6 +22,7 @@
 #include "ntb/ui/main_window/communication_panel.h"
 #include "ntb/ui/main_window/main_window.h"
 #include "ntb/ui/main_window/session.h"
+#include "ntb/ui/platform/file_dialogs.h"
 #include "ntb/ui/platform/file_paths.h"
 #include "ntb/ui/platform/port_list.h"
 #include "ntb/ui/platform/window_placement.h"
@@ -113,7 +113,7 @@ QString DeviceFileActions::AskConfigurationFile(const QString& title) {
   } else if (session_.memory) {
     proposed = session_.memory->configurationFolder();
   }
-  return QFileDialog::getOpenFileName(&window_, title, proposed, tr("Configuration files (*.json);;All files (*)"));
+  return AskOpenFileName(&window_, title, proposed, tr("Configuration files (*.json);;All files (*)"));
 }
 
 bool DeviceFileActions::DownloadConfigurationFile(const QString& path) {

@@ -12,10 +12,11 @@ namespace {
 constexpr int kColumns = 110;
 constexpr int kLines = 26;
 
-QString Ask(QFileDialog& dialog) {
+QString Ask(QFileDialog& dialog, QString* chosenFilter = nullptr) {
   dialog.setViewMode(QFileDialog::Detail);
   SizeForText(dialog, dialog.font(), kColumns, kLines);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles().front();
 }
 
@@ -28,11 +29,12 @@ QString AskOpenFileName(QWidget* parent, const QString& title, const QString& fo
   return Ask(dialog);
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                        QString* chosenFilter) {
   QFileDialog dialog(parent, title, proposed, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  return Ask(dialog);
+  return Ask(dialog, chosenFilter);
 }
 
 QString AskFolder(QWidget* parent, const QString& title, const QString& folder) {

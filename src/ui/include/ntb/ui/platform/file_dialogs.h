@@ -12,7 +12,9 @@ class QWidget;
 namespace ntb::ui {
 
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
-QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
+// `chosenFilter`, when given, receives the filter the user left chosen.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                        QString* chosenFilter = nullptr);
 QString AskFolder(QWidget* parent, const QString& title, const QString& folder);
 
 }  // namespace ntb::ui
