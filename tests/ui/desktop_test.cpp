@@ -226,6 +226,14 @@ void CloseAllBut(const QWidget& kept) {
   QApplication::processEvents();
 }
 
+// The app opened as it opens, connected, and its wizard shown.
+EdsWizard* OpenWizardConnected(AppUnderTest& app) {
+  OpenAsTheAppDoes(app.window());
+  app.ConnectAndWait();
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  return app.window().wizard();
+}
+
 QWidget* Shown(const char* className) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible() && window->inherits(className)) return window;
@@ -235,10 +243,7 @@ QWidget* Shown(const char* className) {
 TEST(DESKTOP, the_wizard_its_viewers_and_the_other_windows_fit_the_work_area_with_their_titles) {
   SKIP_WITHOUT_DESKTOP();
   AppUnderTest app;
-  OpenAsTheAppDoes(app.window());
-  app.ConnectAndWait();
-  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  EdsWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = OpenWizardConnected(app);
   ASSERT_NE(wizard, nullptr);
   EXPECT_TRUE(WithinWorkArea(*wizard));
   EXPECT_TRUE(TitleReadsWhole(*wizard));
@@ -288,10 +293,7 @@ TEST(DESKTOP, the_wizard_its_viewers_and_the_other_windows_fit_the_work_area_wit
 TEST(DESKTOP, the_object_viewer_keeps_its_place_and_size_on_every_tab) {
   SKIP_WITHOUT_DESKTOP();
   AppUnderTest app;
-  OpenAsTheAppDoes(app.window());
-  app.ConnectAndWait();
-  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-  EdsWizard* wizard = app.window().wizard();
+  EdsWizard* wizard = OpenWizardConnected(app);
   ASSERT_NE(wizard, nullptr);
   QTest::mouseClick(wizard->findChild<QPushButton*>("ShowObjDictionary"), Qt::LeftButton);
   auto* objects = qobject_cast<QWidget*>(wizard->objectViewer());

@@ -104,6 +104,28 @@ void DeviceFileActions::Render(bool idle, bool portChosen) {
 
 QString DeviceFileActions::ChosenPort() const { return SelectedPortPath(*window_.communication_->portBox()); }
 
+std::function<void(const std::string&)> DeviceFileActions::UnexpectedEnd(QString status) {
+  return [session = &session_, window = QPointer<MainWindow>(&window_),
+          status = std::move(status)](const std::string& description) {
+    if (!window) return;
+    window->SetStatus(status);
+    session->messages.Show(window, MessageKind::Critical, ToQString(kProgramTitle),
+                           QString::fromStdString(UnexpectedErrorText(description)));
+  };
+}
+
+std::optional<ConfiguredDevice> DeviceFileActions::ReadFileForDevice(const QString& path) {
+  const QString title = ToQString(kProgramTitle);
+  auto configured = ReadConfiguredDeviceFile(FilePath(path));
+  if (!configured) {
+    session_.messages.Show(&window_, MessageKind::Critical, title, QString::fromStdString(configured.error()));
+    return std::nullopt;
+  }
+  for (const std::string& warning : ConfigurationWarnings(configured->config))
+    session_.messages.Show(&window_, MessageKind::Warning, title, QString::fromStdString("warning: " + warning));
+  return std::move(*configured);
+}
+
 QString DeviceFileActions::AskConfigurationFile(const QString& title) {
   if (session_.busy()) return {};
   // The open file is offered first.
@@ -122,13 +144,8 @@ bool DeviceFileActions::DownloadConfigurationFile(const QString& path) {
   const QString title = ToQString(kProgramTitle);
   const std::string name = QDir::toNativeSeparators(path).toStdString();
   // The file is read once and checked before any port is opened.
-  auto configured = ReadConfiguredDeviceFile(FilePath(path));
-  if (!configured) {
-    session_.messages.Show(&window_, MessageKind::Critical, title, QString::fromStdString(configured.error()));
-    return false;
-  }
-  for (const std::string& warning : ConfigurationWarnings(configured->config))
-    session_.messages.Show(&window_, MessageKind::Warning, title, QString::fromStdString("warning: " + warning));
+  auto configured = ReadFileForDevice(path);
+  if (!configured) return false;
   // The screen shows the device afterwards: what it shows now goes.
   if (!window_.MayDropChanges(title, tr("Download %1 and drop them?").arg(QDir::toNativeSeparators(path))))
     return false;
@@ -248,12 +265,7 @@ bool DeviceFileActions::SaveDeviceConfiguration(const QString& path) {
           window->ShowOutcome(tr("Device configuration saved: %1").arg(QDir::toNativeSeparators(path)), false);
         };
       },
-      [session, window, status](const std::string& description) {
-        if (!window) return;
-        window->SetStatus(status);
-        session->messages.Show(window, MessageKind::Critical, ToQString(kProgramTitle),
-                               QString::fromStdString(UnexpectedErrorText(description)));
-      });
+      UnexpectedEnd(status));
   if (!started) return false;
   window_.SetStatus(CoreText(kConnectingStatus));
   return true;
@@ -262,14 +274,8 @@ bool DeviceFileActions::SaveDeviceConfiguration(const QString& path) {
 bool DeviceFileActions::CompareDeviceWithFile(const QString& path) {
   const std::string port = ChosenPort().toStdString();
   if (session_.busy() || port.empty()) return false;
-  const QString title = ToQString(kProgramTitle);
-  auto configured = ReadConfiguredDeviceFile(FilePath(path));
-  if (!configured) {
-    session_.messages.Show(&window_, MessageKind::Critical, title, QString::fromStdString(configured.error()));
-    return false;
-  }
-  for (const std::string& warning : ConfigurationWarnings(configured->config))
-    session_.messages.Show(&window_, MessageKind::Warning, title, QString::fromStdString("warning: " + warning));
+  auto configured = ReadFileForDevice(path);
+  if (!configured) return false;
   QPointer<MainWindow> window(&window_);
   Session* session = &session_;
   const QString status = window_.communication_->status();
@@ -303,12 +309,7 @@ bool DeviceFileActions::CompareDeviceWithFile(const QString& path) {
           CentreOnScreen(*dialog);
         };
       },
-      [session, window, status](const std::string& description) {
-        if (!window) return;
-        window->SetStatus(status);
-        session->messages.Show(window, MessageKind::Critical, ToQString(kProgramTitle),
-                               QString::fromStdString(UnexpectedErrorText(description)));
-      });
+      UnexpectedEnd(status));
   if (!started) return false;
   window_.SetStatus(CoreText(kConnectingStatus));
   return true;

@@ -11,6 +11,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ntb/config/configured_device.h"
 #include "ntb/ui/dialogs/compare_dialog.h"
 
 class QAction;
@@ -47,6 +52,12 @@ class DeviceFileActions : public QObject {
  private:
   QString ChosenPort() const;
   QString AskConfigurationFile(const QString& title);
+  // The file as every job reads it, its warnings shown; nothing (its reason
+  // shown) when it cannot be used.
+  std::optional<ConfiguredDevice> ReadFileForDevice(const QString& path);
+  // What a reading job does when it ends in an exception on the link thread:
+  // the status it found comes back and the user is told what happened.
+  std::function<void(const std::string&)> UnexpectedEnd(QString status);
 
   Session& session_;
   MainWindow& window_;
