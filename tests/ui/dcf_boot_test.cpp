@@ -68,15 +68,7 @@ struct BootUpEntries {
 
 class DcfBootFixture {
  public:
-  EdsWizard* OpenWizard() {
-    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    EdsWizard* wizard = app.window().wizard();
-    if (wizard) {
-      (void)QTest::qWaitForWindowExposed(wizard);
-      wizard->SetEdsFolder(folder.path());
-    }
-    return wizard;
-  }
+  EdsWizard* OpenWizard() { return OpenEdsWizard(app, folder.path()); }
   static void Type(QLineEdit* field, const char* text) {
     ASSERT_NE(field, nullptr);
     field->setFocus();

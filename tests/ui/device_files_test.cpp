@@ -328,15 +328,7 @@ TEST(DeviceFileMenuTest, the_items_have_their_own_alt_keys_in_english_and_german
 
 class WizardDcfTest : public testing::Test {
  protected:
-  EdsWizard* OpenWizard() {
-    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    EdsWizard* wizard = app.window().wizard();
-    if (wizard) {
-      (void)QTest::qWaitForWindowExposed(wizard);
-      wizard->SetEdsFolder(folder.path());
-    }
-    return wizard;
-  }
+  EdsWizard* OpenWizard() { return OpenEdsWizard(app, folder.path()); }
   void Finish(EdsWizard* wizard) {
     QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     app.WaitUntilIdle();

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +167,16 @@ QStringList Items(const QComboBox& box) {
 bool PlatformDrawsText() {
   // Without fonts Qt falls back to an engine that draws boxes of no real size.
   return !QFontDatabase::families().isEmpty() && QFontInfo(QApplication::font()).pixelSize() > 0;
+}
+
+EdsWizard* OpenEdsWizard(AppUnderTest& app, const std::filesystem::path& edsFolder) {
+  QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
+  EdsWizard* wizard = app.window().wizard();
+  if (wizard) {
+    (void)QTest::qWaitForWindowExposed(wizard);
+    wizard->SetEdsFolder(edsFolder);
+  }
+  return wizard;
 }
 
 }  // namespace ntb::ui::test

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "ntb/ui/dialogs/eds_wizard.h"
 #include "ntb/ui/main_window/main_window.h"
 #include "ntb/ui/dialogs/message_boxes.h"
 #include "ntb/ui/main_window/session.h"
@@ -119,5 +121,9 @@ QStringList Items(const QComboBox& box);
 // and is not drawn. Tests of how text fits or reads skip there; the Windows
 // build's laptop-screen tests, on the Windows platform, draw text.
 bool PlatformDrawsText();
+
+// The EDS wizard opened with "Build EDS File", shown, its EDS folder set to
+// `edsFolder`; nothing when the window opened none.
+EdsWizard* OpenEdsWizard(AppUnderTest& app, const std::filesystem::path& edsFolder);
 
 }  // namespace ntb::ui::test

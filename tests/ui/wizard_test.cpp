@@ -46,15 +46,7 @@ std::string WithoutTimeLines(const std::string& text) {
 
 class WizardRoadTest : public testing::Test {
  protected:
-  EdsWizard* OpenWizard() {
-    QTest::mouseClick(app.Find<QPushButton>("WriteEDS"), Qt::LeftButton);
-    EdsWizard* wizard = app.window().wizard();
-    if (wizard) {
-      (void)QTest::qWaitForWindowExposed(wizard);
-      wizard->SetEdsFolder(folder.path());
-    }
-    return wizard;
-  }
+  EdsWizard* OpenWizard() { return OpenEdsWizard(app, folder.path()); }
   template <typename T>
   static T* In(QWidget* window, const char* name) {
     return window->findChild<T*>(name);
