@@ -45,10 +45,9 @@ std::string SectionName(std::uint16_t index, std::optional<unsigned> sub = std::
   return name;
 }
 
-std::optional<std::string> TimeProblem(std::string_view what, const std::optional<std::int64_t>& value,
-                                       std::string_view unit) {
+std::optional<std::string> TimeProblem(const std::optional<std::int64_t>& value, std::string_view unit) {
   if (!value || (*value >= 0 && *value <= kMaxBootUpTime)) return std::nullopt;
-  return std::string(what) + " " + Dec(*value) + " is beyond 0 to " + Dec(kMaxBootUpTime) + " " + std::string(unit);
+  return Dec(*value) + " is beyond 0 to " + Dec(kMaxBootUpTime) + " " + std::string(unit);
 }
 
 // Who uses an identifier in the node's file besides the PDOs, and in its
@@ -66,6 +65,20 @@ std::map<std::uint32_t, std::string> NodeIdentifiers(std::uint8_t nodeId) {
 
 }  // namespace
 
+std::expected<std::uint32_t, std::string> ParseCobId(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::unexpected("the COB-ID is a number, decimal or hexadecimal with 0x");
+  if (value > kLargestBasicId) return std::unexpected("the COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF");
+  return static_cast<std::uint32_t>(value);
+}
+
 std::expected<PdoCobIdChoice, std::string> ParsePdoCobIdChoice(PdoDirection direction, std::string_view text) {
   const std::string option = OptionName(direction);
   const auto bad = [&](std::string why) {
@@ -74,23 +87,14 @@ std::expected<PdoCobIdChoice, std::string> ParsePdoCobIdChoice(PdoDirection dire
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) return bad("give N=ID, the PDO number 1 to 16 and its COB-ID (5=0x1C5)");
   const std::string_view number = text.substr(0, equals);
-  std::string_view id = text.substr(equals + 1);
   PdoCobIdChoice choice{direction, 0, 0};
   const auto [numberEnd, numberError] = std::from_chars(number.data(), number.data() + number.size(), choice.pdoNumber);
   if (number.empty() || numberError != std::errc() || numberEnd != number.data() + number.size() ||
       choice.pdoNumber < 1 || choice.pdoNumber > static_cast<int>(kPdosPerDirection))
     return bad("the PDO number is 1 to 16");
-  int base = 10;
-  if (id.starts_with("0x") || id.starts_with("0X")) {
-    id.remove_prefix(2);
-    base = 16;
-  }
-  std::uint64_t value = 0;
-  const auto [idEnd, idError] = std::from_chars(id.data(), id.data() + id.size(), value, base);
-  if (id.empty() || idError != std::errc() || idEnd != id.data() + id.size())
-    return bad("the COB-ID is a number, decimal or hexadecimal with 0x");
-  if (value > kLargestBasicId) return bad("the COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF");
-  choice.cobId = static_cast<std::uint32_t>(value);
+  const auto id = ParseCobId(text.substr(equals + 1));
+  if (!id) return bad(id.error());
+  choice.cobId = *id;
   return choice;
 }
 
@@ -107,58 +111,76 @@ std::uint32_t BootCobId(const PdoTables& pdos, const BootUpParameters& parameter
   return pdos.pdos(direction).at(index).cobId;
 }
 
-std::optional<std::string> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
-                                         const BootUpParameters& parameters) {
-  if (auto p = TimeProblem("--heartbeat-ms", parameters.heartbeatMs, "ms")) return p;
-  if (auto p = TimeProblem("--event-timer-ms", parameters.eventTimerMs, "ms")) return p;
-  if (auto p = TimeProblem("--inhibit-time-100us", parameters.inhibitTime100us, "(100 us units)")) return p;
+std::optional<BootUpRefusal> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
+                                           const BootUpParameters& parameters) {
+  const auto refused = [](BootUpValue value, std::string reason, PdoCobIdChoice pdo = {}) {
+    return BootUpRefusal{value, pdo, std::move(reason)};
+  };
+  if (auto p = TimeProblem(parameters.heartbeatMs, "ms")) return refused(BootUpValue::HeartbeatTime, *p);
+  if (auto p = TimeProblem(parameters.eventTimerMs, "ms")) return refused(BootUpValue::EventTimer, *p);
+  if (auto p = TimeProblem(parameters.inhibitTime100us, "(100 us units)"))
+    return refused(BootUpValue::InhibitTime, *p);
   if (parameters.heartbeatMs && !heartbeat)
-    return std::string("--heartbeat-ms: the configuration uses node guarding, so the node has no heartbeat "
-                       "producer time (1017); choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a "
-                       "configuration file)");
+    return refused(BootUpValue::HeartbeatTime,
+                   "the configuration uses node guarding, so the node has no heartbeat producer time (1017); "
+                   "choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a configuration file)");
   if (parameters.eventTimerMs || parameters.inhibitTime100us) {
     bool any = false;
     for (const PdoDefinition& pdo : pdos.transmitPdos) any = any || MapsAnalogInputs(pdo);
     if (!any)
-      return std::string(parameters.eventTimerMs ? "--event-timer-ms" : "--inhibit-time-100us") +
-             ": no transmit PDO of this configuration carries analog inputs";
+      return refused(parameters.eventTimerMs ? BootUpValue::EventTimer : BootUpValue::InhibitTime,
+                     "no transmit PDO of this configuration carries analog inputs");
   }
 
   const std::map<std::uint32_t, std::string> node = NodeIdentifiers(model.nodeId);
   for (std::size_t n = 0; n < parameters.cobIds.size(); ++n) {
     const PdoCobIdChoice& c = parameters.cobIds[n];
-    const std::string what = std::string(OptionName(c.direction)) + " " + Dec(c.pdoNumber) + "=" + HexId(c.cobId);
+    const auto cobIdRefused = [&](std::string reason) { return refused(BootUpValue::PdoCobId, std::move(reason), c); };
     if (c.pdoNumber < 1 || c.pdoNumber > static_cast<int>(kPdosPerDirection))
-      return what + ": the PDO number is 1 to 16";
+      return cobIdRefused("the PDO number is 1 to 16");
     const auto index = static_cast<std::size_t>(c.pdoNumber - 1);
+    const std::string pdo = std::string(DirectionWord(c.direction)) + " PDO " + Dec(c.pdoNumber);
     for (std::size_t m = 0; m < n; ++m)
       if (parameters.cobIds[m].direction == c.direction && parameters.cobIds[m].pdoNumber == c.pdoNumber)
-        return what + ": " + DirectionWord(c.direction) + " PDO " + Dec(c.pdoNumber) + " is given a COB-ID twice";
+        return cobIdRefused(pdo + " is given a COB-ID twice");
     if (pdos.pdos(c.direction)[index].mappedCount == 0)
-      return what + ": " + DirectionWord(c.direction) + " PDO " + Dec(c.pdoNumber) + " maps no data in this "
-             "configuration";
-    if (c.cobId > kLargestBasicId) return what + ": a COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF";
+      return cobIdRefused(pdo + " maps no data in this configuration");
+    if (c.cobId > kLargestBasicId) return cobIdRefused("the COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF");
     for (const ReservedRange& r : kReservedRanges)
       if (c.cobId >= r.first && c.cobId <= r.last)
-        return what + ": " + HexId(r.first) + (r.first == r.last ? "" : " to " + HexId(r.last)) + " is " +
-               std::string(r.what) + " in CANopen; choose another (PDOs commonly use 0x181 to 0x57F)";
+        return cobIdRefused(HexId(r.first) + (r.first == r.last ? "" : " to " + HexId(r.last)) + " is " +
+                            std::string(r.what) + " in CANopen; choose another (PDOs commonly use 0x181 to 0x57F)");
     // Another PDO of the file with this identifier at boot.
     for (const PdoDirection d : {PdoDirection::Transmit, PdoDirection::Receive})
       for (std::size_t p = 0; p < kPdosPerDirection; ++p) {
         if (d == c.direction && p == index) continue;
         const std::uint32_t other = BootCobId(pdos, parameters, d, p);
         if ((other & kInvalidBit) == 0 && (other & 0x1FFFFFFF) == c.cobId)
-          return what + ": " + DirectionWord(d) + " PDO " + Dec(p + 1) + " uses " + HexId(c.cobId) +
-                 " too; every PDO needs an identifier of its own";
+          return cobIdRefused(std::string(DirectionWord(d)) + " PDO " + Dec(p + 1) + " uses " + HexId(c.cobId) +
+                              " too; every PDO needs an identifier of its own");
       }
     // The node's own services and its pre-defined set: a PDO may keep its own
     // pre-defined identifier, never take another's.
     const std::uint32_t own = (c.direction == PdoDirection::Transmit ? 0x180u : 0x200u) +
                               0x100u * static_cast<std::uint32_t>(index) + model.nodeId;
     if (const auto user = node.find(c.cobId); user != node.end() && !(index < 4 && c.cobId == own))
-      return what + ": " + HexId(c.cobId) + " is " + user->second;
+      return cobIdRefused(HexId(c.cobId) + " is " + user->second);
   }
   return std::nullopt;
+}
+
+std::string OptionWording(const BootUpRefusal& refusal) {
+  std::string option;
+  switch (refusal.value) {
+    case BootUpValue::HeartbeatTime: option = "--heartbeat-ms"; break;
+    case BootUpValue::EventTimer: option = "--event-timer-ms"; break;
+    case BootUpValue::InhibitTime: option = "--inhibit-time-100us"; break;
+    case BootUpValue::PdoCobId:
+      option = std::string(OptionName(refusal.pdo.direction)) + " " + Dec(refusal.pdo.pdoNumber) + "=" +
+               HexId(refusal.pdo.cobId);
+      break;
+  }
+  return option + ": " + refusal.reason;
 }
 
 std::vector<std::pair<std::string, std::string>> BootUpParameterValues(const PdoTables& pdos,

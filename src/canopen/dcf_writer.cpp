@@ -83,7 +83,7 @@ std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, cons
     return std::unexpected("the network number " + Dec(commissioning.netNumber) + " is beyond what readers of DCF "
                            "files take: 1 to " + Dec(kMaxNetNumber) + ", or 0 for none");
   if (auto problem = BootUpProblem(model, pdos, inputs.heartbeat, bootUp))
-    return std::unexpected(*problem);
+    return std::unexpected(OptionWording(*problem));
   const std::vector<std::pair<std::string, std::string>> bootValues =
       BootUpParameterValues(pdos, bootUp);
   EdsWriterInputs strict = inputs;

@@ -72,10 +72,13 @@ BootUpParameters CobIds(std::vector<PdoCobIdChoice> choices) {
 
 class BootUpProblemTest : public testing::TestWithParam<ProblemCase> {};
 
+// The refusal as ntbctl words it: the value it is about, then the reason.
+std::string Worded(const std::optional<BootUpRefusal>& refusal) { return refusal ? OptionWording(*refusal) : ""; }
+
 TEST_P(BootUpProblemTest, checks_every_value_before_a_file_is_written) {
   const ProblemCase& c = GetParam();
   const DeviceModel model = Node5();
-  EXPECT_EQ(BootUpProblem(model, RebuildPdoTables(model), c.heartbeat, c.parameters()).value_or(""), c.expected);
+  EXPECT_EQ(Worded(BootUpProblem(model, RebuildPdoTables(model), c.heartbeat, c.parameters())), c.expected);
 }
 
 constexpr auto T = PdoDirection::Transmit;
@@ -101,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                       p.heartbeatMs = 65536;
                       return p;
                     },
-                    true, "--heartbeat-ms 65536 is beyond 0 to 65535 ms"},
+                    true, "--heartbeat-ms: 65536 is beyond 0 to 65535 ms"},
         ProblemCase{"negative event timer",
                     [] {
                       BootUpParameters p;
                       p.eventTimerMs = -1;
                       return p;
                     },
-                    false, "--event-timer-ms -1 is beyond 0 to 65535 ms"},
+                    false, "--event-timer-ms: -1 is beyond 0 to 65535 ms"},
         ProblemCase{"heartbeat for a node guarding node",
                     [] {
                       BootUpParameters p;
@@ -145,8 +148,27 @@ TEST(BootUpProblemTest, timers_need_a_transmit_pdo_of_analog_inputs) {
   const DeviceModel model = test::BuildModel(5, 3, {test::Parallel(Code::DI4023)});
   BootUpParameters p;
   p.eventTimerMs = 100;
-  EXPECT_EQ(BootUpProblem(model, RebuildPdoTables(model), false, p).value_or(""),
+  EXPECT_EQ(Worded(BootUpProblem(model, RebuildPdoTables(model), false, p)),
             "--event-timer-ms: no transmit PDO of this configuration carries analog inputs");
+}
+
+// What the wizard shows with its own captions: the value and PDO the refusal
+// is about, and a reason that names no option.
+TEST(BootUpProblemTest, says_the_value_and_pdo_apart_from_a_reason_that_names_no_option) {
+  const DeviceModel model = Node5();
+  BootUpParameters p = CobIds({{T, 2, 0x285}, {R, 2, 0x1C5}, {T, 5, 0x1C5}});
+  auto refusal = BootUpProblem(model, RebuildPdoTables(model), true, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->value, BootUpValue::PdoCobId);
+  EXPECT_EQ(refusal->pdo, (PdoCobIdChoice{R, 2, 0x1C5}));
+  EXPECT_EQ(refusal->reason, "transmit PDO 5 uses 0x1C5 too; every PDO needs an identifier of its own");
+
+  p = {};
+  p.inhibitTime100us = 65536;
+  refusal = BootUpProblem(model, RebuildPdoTables(model), true, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->value, BootUpValue::InhibitTime);
+  EXPECT_EQ(refusal->reason, "65536 is beyond 0 to 65535 (100 us units)");
 }
 
 constexpr LocalDateTime kNow{2024, 6, 30, 14, 5};

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"dcf", kFourAnalog, "-o", "-", "--event-timer-ms", "70000"},
                 2,
                 {},
-                "--event-timer-ms 70000 is beyond 0 to 65535 ms"},
+                "--event-timer-ms: 70000 is beyond 0 to 65535 ms"},
         CliCase{"dcf refuses one pdo given two identifiers",
                 {"dcf", kFourAnalog, "-o", "-", "--tpdo-cob-id", "5=0x1C5", "--tpdo-cob-id", "5=0x1C6"},
                 2,

@@ -180,37 +180,37 @@ const std::vector<RefusedCase> kRefused = {
     {"a_heartbeat_of_70000_ms",
      true,
      {"70000", "", "", {}},
-     "Producer heartbeat time (ms): --heartbeat-ms 70000 is beyond 0 to 65535 ms",
+     "Producer heartbeat time (ms): 70000 is beyond 0 to 65535 ms",
      "DcfHeartbeatMs"},
     {"an_inhibit_time_beyond_65535",
      true,
      {"", "", "65536", {}},
-     "Inhibit time of the analog transmit PDOs (×100 µs): --inhibit-time-100us 65536 is beyond 0 to 65535 "
+     "Inhibit time of the analog transmit PDOs (×100 µs): 65536 is beyond 0 to 65535 "
      "(100 us units)",
      "DcfInhibitTime100us"},
     {"a_heartbeat_with_node_guarding",
      false,
      {"1000", "", "", {}},
-     "Producer heartbeat time (ms): --heartbeat-ms: the configuration uses node guarding, so the node has no "
+     "Producer heartbeat time (ms): the configuration uses node guarding, so the node has no "
      "heartbeat producer time (1017); choose the heartbeat protocol (\"errorControl\": \"heartbeat\" in a "
      "configuration file)",
      "DcfHeartbeatMs"},
     {"one_cob_id_for_two_pdos",
      true,
      {"", "", "", {{"Transmit PDO 5", "0x1C5"}, {"Receive PDO 1", "0x1C5"}}},
-     "New COB-IDs of the PDOs: Transmit PDO 5: --tpdo-cob-id 5=0x1C5: receive PDO 1 uses 0x1C5 too; every PDO "
+     "New COB-IDs of the PDOs: Transmit PDO 5: receive PDO 1 uses 0x1C5 too; every PDO "
      "needs an identifier of its own",
      "DcfPdoCobIds"},
     {"a_cob_id_in_the_sdo_range",
      true,
      {"", "", "", {{"Transmit PDO 5", "0x590"}}},
-     "New COB-IDs of the PDOs: Transmit PDO 5: --tpdo-cob-id 5=0x590: 0x581 to 0x5FF is SDO (server to client) in "
+     "New COB-IDs of the PDOs: Transmit PDO 5: 0x581 to 0x5FF is SDO (server to client) in "
      "CANopen; choose another (PDOs commonly use 0x181 to 0x57F)",
      "DcfPdoCobIds"},
     {"a_cob_id_that_is_no_number",
      true,
      {"", "", "", {{"Receive PDO 1", "0x2G0"}}},
-     "New COB-IDs of the PDOs: Receive PDO 1: --rpdo-cob-id 1=0x2G0: the COB-ID is a number, decimal or "
+     "New COB-IDs of the PDOs: Receive PDO 1: the COB-ID is a number, decimal or "
      "hexadecimal with 0x",
      "DcfPdoCobIds"},
 };

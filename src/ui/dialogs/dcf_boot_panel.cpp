@@ -18,12 +18,8 @@
 namespace ntb::ui {
 namespace {
 
-// The options of ntbctl dcf whose names the core's reasons start with, in
-// the order of the time fields.
-constexpr std::array<std::string_view, 3> kTimeOptions = {"--heartbeat-ms", "--event-timer-ms",
-                                                          "--inhibit-time-100us"};
-constexpr std::string_view kTransmitOption = "--tpdo-cob-id ";
-constexpr std::string_view kReceiveOption = "--rpdo-cob-id ";
+// The values of the time fields, in their order.
+constexpr std::array kTimeValues = {BootUpValue::HeartbeatTime, BootUpValue::EventTimer, BootUpValue::InhibitTime};
 // The object names of the time fields, in the same order.
 constexpr std::array kTimeFieldNames = {"DcfHeartbeatMs", "DcfEventTimerMs", "DcfInhibitTime100us"};
 
@@ -132,32 +128,32 @@ void DcfBootPanel::FollowCheckBox(QCheckBox& dcf) {
   });
 }
 
-QString DcfBootPanel::FocusField(const std::string& reason) {
+QString DcfBootPanel::FocusTime(BootUpValue value) {
   for (std::size_t i = 0; i < times_.size(); ++i)
-    if (reason.starts_with(kTimeOptions[i])) {
+    if (kTimeValues[i] == value) {
       times_[i]->setFocus(Qt::OtherFocusReason);
       return CaptionText(timeCaptions_[i]);
     }
-  for (const std::string_view option : {kTransmitOption, kReceiveOption}) {
-    if (!reason.starts_with(option)) continue;
-    const PdoDirection direction = option == kTransmitOption ? PdoDirection::Transmit : PdoDirection::Receive;
-    const int number = QString::fromStdString(reason.substr(option.size())).section('=', 0, 0).toInt();
-    for (int row = 0; row < cobIds_->rowCount(); ++row) {
-      const QTableWidgetItem* pdo = cobIds_->item(row, kPdoColumn);
-      if (pdo->data(kDirectionRole).toInt() == static_cast<int>(direction) && pdo->data(kNumberRole).toInt() == number) {
-        cobIds_->setCurrentCell(row, kNewColumn);
-        cobIds_->setFocus(Qt::OtherFocusReason);
-        return CaptionText(cobIdCaption_) + ' ' + pdo->text() + ':';
-      }
-    }
-  }
   return title() + ':';
 }
 
+QString DcfBootPanel::FocusCobId(int row) {
+  cobIds_->setCurrentCell(row, kNewColumn);
+  cobIds_->setFocus(Qt::OtherFocusReason);
+  return CaptionText(cobIdCaption_) + ' ' + cobIds_->item(row, kPdoColumn)->text() + ':';
+}
+
+int DcfBootPanel::RowOf(const PdoCobIdChoice& pdo) const {
+  for (int row = 0; row < cobIds_->rowCount(); ++row) {
+    const QTableWidgetItem* item = cobIds_->item(row, kPdoColumn);
+    if (item->data(kDirectionRole).toInt() == static_cast<int>(pdo.direction) &&
+        item->data(kNumberRole).toInt() == pdo.pdoNumber)
+      return row;
+  }
+  return -1;
+}
+
 std::expected<BootUpParameters, QString> DcfBootPanel::Parameters(const DeviceModel& model, bool heartbeat) {
-  const auto refused = [this](const std::string& reason) {
-    return std::unexpected(FocusField(reason) + ' ' + ToQString(reason));
-  };
   BootUpParameters parameters;
   std::array<std::optional<std::int64_t>*, 3> times = {&parameters.heartbeatMs, &parameters.eventTimerMs,
                                                        &parameters.inhibitTime100us};
@@ -169,14 +165,16 @@ std::expected<BootUpParameters, QString> DcfBootPanel::Parameters(const DeviceMo
     const QString text = cobIds_->item(row, kNewColumn)->text().trimmed();
     if (text.isEmpty()) continue;
     const QTableWidgetItem* pdo = cobIds_->item(row, kPdoColumn);
-    const auto direction = static_cast<PdoDirection>(pdo->data(kDirectionRole).toInt());
-    // The text ntbctl's option takes, read by the same function.
-    const QString option = QStringLiteral("%1=%2").arg(pdo->data(kNumberRole).toInt()).arg(text);
-    auto choice = ParsePdoCobIdChoice(direction, option.toStdString());
-    if (!choice) return refused(choice.error());
-    parameters.cobIds.push_back(*choice);
+    const auto id = ParseCobId(text.toStdString());
+    if (!id) return std::unexpected(FocusCobId(row) + ' ' + ToQString(id.error()));
+    parameters.cobIds.push_back(
+        {static_cast<PdoDirection>(pdo->data(kDirectionRole).toInt()), pdo->data(kNumberRole).toInt(), *id});
   }
-  if (auto problem = BootUpProblem(model, pdos_, heartbeat, parameters)) return refused(*problem);
+  if (auto problem = BootUpProblem(model, pdos_, heartbeat, parameters)) {
+    const int row = problem->value == BootUpValue::PdoCobId ? RowOf(problem->pdo) : -1;
+    const QString field = row >= 0 ? FocusCobId(row) : FocusTime(problem->value);
+    return std::unexpected(field + ' ' + ToQString(problem->reason));
+  }
   return parameters;
 }
 

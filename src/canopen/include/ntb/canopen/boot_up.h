@@ -6,7 +6,8 @@
 // time and event timer of their 18xx objects) and COB-IDs for PDOs the
 // default set leaves disabled (PDO 5 and up) or that the integrator moves.
 // Every value is checked before a file is written; a problem comes back as
-// a text that names the option's value and what is allowed.
+// the value it is about and a reason that each front end words with its own
+// name of the value (an option, a field's caption).
 
 #include <cstdint>
 #include <expected>
@@ -45,9 +46,27 @@ inline constexpr std::int64_t kMaxBootUpTime = 65535;
 // the device profile defines the event); the event timer adds cyclic sending.
 inline constexpr std::uint8_t kEventDrivenTransmission = 0xFF;
 
-// Reads an option's "N=ID" text: N the PDO number 1 to 16, ID decimal or
-// hexadecimal with 0x ("5=0x1C5", "5=453").
+// Reads a COB-ID as typed: decimal, or hexadecimal with 0x ("0x1C5", "453"),
+// an 11-bit CAN identifier; else why not, naming no option or field.
+std::expected<std::uint32_t, std::string> ParseCobId(std::string_view text);
+
+// Reads an option's "N=ID" text: N the PDO number 1 to 16, ID as ParseCobId
+// reads it ("5=0x1C5", "5=453"); a problem names the option and the text.
 std::expected<PdoCobIdChoice, std::string> ParsePdoCobIdChoice(PdoDirection direction, std::string_view text);
+
+// The value a boot-up problem is about.
+enum class BootUpValue { HeartbeatTime, EventTimer, InhibitTime, PdoCobId };
+
+// Why boot-up parameters cannot go into the DCF: the value, for a COB-ID its
+// PDO and the identifier given, and the reason, which names neither an
+// option nor a field ("70000 is beyond 0 to 65535 ms").
+struct BootUpRefusal {
+  BootUpValue value = BootUpValue::HeartbeatTime;
+  PdoCobIdChoice pdo;  // for PdoCobId
+  std::string reason;
+
+  friend bool operator==(const BootUpRefusal&, const BootUpRefusal&) = default;
+};
 
 // Why the parameters cannot go into the node's DCF: a time beyond 0 to
 // 65535, a heartbeat time for a node that uses node guarding, timers without
@@ -55,8 +74,13 @@ std::expected<PdoCobIdChoice, std::string> ParsePdoCobIdChoice(PdoDirection dire
 // COB-IDs, an identifier beyond 11 bits or in a range CANopen reserves, or
 // one that another object of the file or of the node's pre-defined
 // connection set uses. Nothing when they fit.
-std::optional<std::string> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
-                                         const BootUpParameters& parameters);
+std::optional<BootUpRefusal> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
+                                           const BootUpParameters& parameters);
+
+// The refusal with the value named as ntbctl's options name it, as the DCF
+// writer reports it: "--heartbeat-ms: 70000 is beyond 0 to 65535 ms",
+// "--tpdo-cob-id 5=0x585: 0x581 to 0x5FF is SDO (server to client) ...".
+std::string OptionWording(const BootUpRefusal& refusal);
 
 // The COB-ID a master gives the PDO at `index` (0 = PDO 1) at boot: the
 // chosen one, else the one the PDO table holds.

@@ -31,8 +31,9 @@ struct DcfCommissioning {
 // `inputs` asks), its [FileInfo] naming the file itself (FileName) and the
 // EDS file it was made from (LastEDS). The boot-up parameters add their
 // ParameterValue lines beside the objects' defaults. Fails with
-// DcfNodeProblem's, NodeNameProblem's or BootUpProblem's reason, or for a
-// network number above kMaxNetNumber.
+// DcfNodeProblem's, NodeNameProblem's or BootUpProblem's reason (the last in
+// the words of the options, OptionWording), or for a network number above
+// kMaxNetNumber.
 // `bootUp`: what the master writes at boot; none by default.
 std::expected<std::string, std::string> DcfWriter(const DeviceModel& model, const PdoTables& pdos,
                                                   const EdsWriterInputs& inputs, const DcfCommissioning& commissioning,

@@ -54,7 +54,8 @@ struct DcfChoices {
 // The DCF text of `model` (the strict EDS plus the commissioning section), or
 // why it cannot be made: a node without a bit rate, or a description that
 // cannot be a NodeName (the reason then says to give one), or boot-up
-// parameters that do not fit the node (BootUpProblem's reason).
+// parameters that do not fit the node (BootUpProblem's, as OptionWording
+// words it).
 std::expected<std::string, std::string> MakeDcfText(const DeviceModel& model, const Configuration& config,
                                                     const OutputChoices& choices, const DcfChoices& dcf);
 

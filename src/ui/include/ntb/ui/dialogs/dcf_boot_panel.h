@@ -6,8 +6,8 @@
 // --heartbeat-ms, --event-timer-ms, --inhibit-time-100us, --tpdo-cob-id and
 // --rpdo-cob-id. An empty field is a parameter not given. The panel only
 // gathers the texts: reading a COB-ID and every check of the values are the
-// core's (ParsePdoCobIdChoice, BootUpProblem), so the wizard refuses what
-// ntbctl refuses, with the same reason.
+// core's (ParseCobId, BootUpProblem), so the wizard refuses what ntbctl
+// refuses, for the same reason, said with the field's caption.
 
 #include <QGroupBox>
 #include <array>
@@ -38,14 +38,17 @@ class DcfBootPanel : public QGroupBox {
   // The parameters as typed, checked for `model` by the core as ntbctl dcf
   // checks its options (`heartbeat`: the configuration uses the heartbeat
   // protocol). A problem is said as the field's caption and the core's reason
-  // ("Producer heartbeat time (ms): --heartbeat-ms 70000 is beyond 0 to
-  // 65535 ms"), and the field has the focus.
+  // ("Producer heartbeat time (ms): 70000 is beyond 0 to 65535 ms"), and the
+  // field has the focus.
   std::expected<BootUpParameters, QString> Parameters(const DeviceModel& model, bool heartbeat);
 
  private:
-  // The field a core reason names by its option ("--heartbeat-ms ...",
-  // "--tpdo-cob-id 5=..."), focused; its caption.
-  QString FocusField(const std::string& reason);
+  // Focuses the time field of `value`; its caption.
+  QString FocusTime(BootUpValue value);
+  // Focuses the new COB-ID of the table's `row`; the caption and the PDO.
+  QString FocusCobId(int row);
+  // The table's row of a PDO, or -1.
+  int RowOf(const PdoCobIdChoice& pdo) const;
 
   PdoTables pdos_;
   // Heartbeat producer time, event timer, inhibit time.
