@@ -275,6 +275,110 @@
         <source>Connect cancelled</source>
         <translation>Verbindungsaufbau abgebrochen</translation>
     </message>
+    <message>
+        <source>NMT</source>
+        <translation>NMT</translation>
+    </message>
+    <message>
+        <source>reserved</source>
+        <translation>reserviert</translation>
+    </message>
+    <message>
+        <source>reserved (time stamp and emergency messages)</source>
+        <translation>reserviert (Zeitstempel und Emergency-Nachrichten)</translation>
+    </message>
+    <message>
+        <source>SDO (server to client)</source>
+        <translation>SDO (Server an Client)</translation>
+    </message>
+    <message>
+        <source>SDO (client to server)</source>
+        <translation>SDO (Client an Server)</translation>
+    </message>
+    <message>
+        <source>NMT error control (heartbeat and node guarding)</source>
+        <translation>NMT-Fehlerüberwachung (Heartbeat und Node-Guarding)</translation>
+    </message>
+    <message>
+        <source>reserved (LSS)</source>
+        <translation>reserviert (LSS)</translation>
+    </message>
+    <message>
+        <source>%1 to %2 is %3 in CANopen; choose another (PDOs commonly use 0x181 to 0x57F)</source>
+        <translation>%1 bis %2 ist in CANopen %3; wählen Sie eine andere (PDOs nutzen meist 0x181 bis 0x57F)</translation>
+    </message>
+    <message>
+        <source>%1 is %2 in CANopen; choose another (PDOs commonly use 0x181 to 0x57F)</source>
+        <translation>%1 ist in CANopen %2; wählen Sie eine andere (PDOs nutzen meist 0x181 bis 0x57F)</translation>
+    </message>
+    <message>
+        <source>%1 is beyond 0 to %2 ms</source>
+        <translation>%1 liegt außerhalb von 0 bis %2 ms</translation>
+    </message>
+    <message>
+        <source>%1 is beyond 0 to %2 (100 us units)</source>
+        <translation>%1 liegt außerhalb von 0 bis %2 (Einheiten von 100 µs)</translation>
+    </message>
+    <message>
+        <source>the configuration uses node guarding, so the node has no heartbeat producer time (1017); choose the heartbeat protocol (&quot;errorControl&quot;: &quot;heartbeat&quot; in a configuration file)</source>
+        <translation>die Konfiguration verwendet Node-Guarding, daher hat der Knoten keine Heartbeat-Producer-Zeit (1017); wählen Sie das Heartbeat-Protokoll (&quot;errorControl&quot;: &quot;heartbeat&quot; in einer Konfigurationsdatei)</translation>
+    </message>
+    <message>
+        <source>no transmit PDO of this configuration carries analog inputs</source>
+        <translation>kein Sende-PDO dieser Konfiguration überträgt Analogeingänge</translation>
+    </message>
+    <message>
+        <source>the PDO number is 1 to 16</source>
+        <translation>die PDO-Nummer ist 1 bis 16</translation>
+    </message>
+    <message>
+        <source>the COB-ID is a number, decimal or hexadecimal with 0x</source>
+        <translation>die COB-ID ist eine Zahl, dezimal oder hexadezimal mit 0x</translation>
+    </message>
+    <message>
+        <source>the COB-ID is an 11-bit CAN identifier, 0x1 to 0x7FF</source>
+        <translation>die COB-ID ist ein 11-Bit-CAN-Identifier, 0x1 bis 0x7FF</translation>
+    </message>
+    <message>
+        <source>%1 is given a COB-ID twice</source>
+        <translation>%1 erhält zweimal eine COB-ID</translation>
+    </message>
+    <message>
+        <source>%1 maps no data in this configuration</source>
+        <translation>%1 bildet in dieser Konfiguration keine Daten ab</translation>
+    </message>
+    <message>
+        <source>%1 uses %2 too; every PDO needs an identifier of its own</source>
+        <translation>%1 verwendet %2 ebenfalls; jedes PDO braucht einen eigenen Identifier</translation>
+    </message>
+    <message>
+        <source>%1 is %2</source>
+        <translation>%1 ist %2</translation>
+    </message>
+    <message>
+        <source>transmit PDO %1</source>
+        <translation>Sende-PDO %1</translation>
+    </message>
+    <message>
+        <source>receive PDO %1</source>
+        <translation>Empfangs-PDO %1</translation>
+    </message>
+    <message>
+        <source>SYNC (1005)</source>
+        <translation>SYNC (1005)</translation>
+    </message>
+    <message>
+        <source>the node&apos;s emergency message (1014)</source>
+        <translation>die Emergency-Nachricht des Knotens (1014)</translation>
+    </message>
+    <message>
+        <source>transmit PDO %1 in the node&apos;s pre-defined connection set</source>
+        <translation>Sende-PDO %1 im Pre-defined Connection Set des Knotens</translation>
+    </message>
+    <message>
+        <source>receive PDO %1 in the node&apos;s pre-defined connection set</source>
+        <translation>Empfangs-PDO %1 im Pre-defined Connection Set des Knotens</translation>
+    </message>
 </context>
 <context>
     <name>ntb::ui</name>

@@ -2,7 +2,10 @@
 
 namespace ntb {
 
-std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> pieces) {
+namespace {
+
+template <typename Pieces>
+std::string FillPattern(std::string_view pattern, const Pieces& pieces) {
   std::string text;
   text.reserve(pattern.size());
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -17,5 +20,13 @@ std::string Filled(std::string_view pattern, std::initializer_list<std::string_v
   }
   return text;
 }
+
+}  // namespace
+
+std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> pieces) {
+  return FillPattern(pattern, pieces);
+}
+
+std::string Filled(const ComposedText& text) { return FillPattern(text.pattern, text.pieces); }
 
 }  // namespace ntb

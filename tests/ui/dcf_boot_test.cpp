@@ -255,6 +255,71 @@ INSTANTIATE_TEST_SUITE_P(Values, WizardBootUpRefusalTest, testing::Combine(testi
                                   (std::get<1>(p.param) ? "_on_line" : "_off_line");
                          });
 
+// In German the whole message is German: the field's caption and the core's
+// reason with each piece it was put together from (a PDO, what CANopen keeps
+// an identifier for).
+const std::vector<RefusedCase> kRefusedInGerman = {
+    {"a_heartbeat_of_70000_ms",
+     true,
+     {"70000", "", "", {}},
+     "Producer-Heartbeat-Zeit (ms): 70000 liegt außerhalb von 0 bis 65535 ms",
+     "DcfHeartbeatMs"},
+    {"a_heartbeat_with_node_guarding",
+     false,
+     {"1000", "", "", {}},
+     "Producer-Heartbeat-Zeit (ms): die Konfiguration verwendet Node-Guarding, daher hat der Knoten keine "
+     "Heartbeat-Producer-Zeit (1017); wählen Sie das Heartbeat-Protokoll (\"errorControl\": \"heartbeat\" in "
+     "einer Konfigurationsdatei)",
+     "DcfHeartbeatMs"},
+    {"one_cob_id_for_two_pdos",
+     true,
+     {"", "", "", {{"Sende-PDO 5", "0x1C5"}, {"Empfangs-PDO 1", "0x1C5"}}},
+     "Neue COB-IDs der PDOs: Sende-PDO 5: Empfangs-PDO 1 verwendet 0x1C5 ebenfalls; jedes PDO braucht einen "
+     "eigenen Identifier",
+     "DcfPdoCobIds"},
+    {"a_cob_id_in_the_sdo_range",
+     true,
+     {"", "", "", {{"Sende-PDO 5", "0x590"}}},
+     "Neue COB-IDs der PDOs: Sende-PDO 5: 0x581 bis 0x5FF ist in CANopen SDO (Server an Client); wählen Sie eine "
+     "andere (PDOs nutzen meist 0x181 bis 0x57F)",
+     "DcfPdoCobIds"},
+    {"the_sync_identifier",
+     true,
+     {"", "", "", {{"Sende-PDO 5", "0x80"}}},
+     "Neue COB-IDs der PDOs: Sende-PDO 5: 0x80 ist SYNC (1005)",
+     "DcfPdoCobIds"},
+    {"a_cob_id_that_is_no_number",
+     true,
+     {"", "", "", {{"Empfangs-PDO 1", "0x2G0"}}},
+     "Neue COB-IDs der PDOs: Empfangs-PDO 1: die COB-ID ist eine Zahl, dezimal oder hexadezimal mit 0x",
+     "DcfPdoCobIds"},
+};
+
+class WizardBootUpRefusalInGermanTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(WizardBootUpRefusalInGermanTest, says_the_caption_and_the_reason_in_german) {
+  const RefusedCase& c = GetParam();
+  const Translations german{QLocale(QStringLiteral("de_DE"))};
+  DcfBootFixture f;
+  const fs::path config = WriteText(f.folder.path() / "node32.json", kNode32);
+  ASSERT_TRUE(f.app.window().OpenConfiguration(QString::fromStdString(config.string())));
+  EdsWizard* wizard = f.OpenWizard();
+  ASSERT_NE(wizard, nullptr);
+  QTest::mouseClick(wizard->findChild<QRadioButton*>(c.heartbeatProtocol ? "ErrControl_1" : "ErrControl_0"),
+                    Qt::LeftButton);
+  wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
+  f.Enter(wizard, c.entries);
+  f.app.messages.shown.clear();
+  f.Finish(wizard);
+  ASSERT_EQ(f.app.messages.shown.size(), 1u);
+  EXPECT_EQ(f.app.messages.shown[0].text.toStdString(), c.message);
+  EXPECT_EQ(wizard->focusWidget(), wizard->findChild<QWidget*>(c.focused));
+  EXPECT_FALSE(fs::exists(f.folder.path() / "COPn32.dcf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WizardBootUpRefusalInGermanTest, testing::ValuesIn(kRefusedInGerman),
+                         [](const testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+
 // ---- without "Write DCF file" ----------------------------------------------
 
 TEST(WizardBootUpPanelTest, is_shown_only_while_write_dcf_file_is_checked_and_its_values_go_nowhere_without_it) {

@@ -166,14 +166,14 @@ std::expected<BootUpParameters, QString> DcfBootPanel::Parameters(const DeviceMo
     if (text.isEmpty()) continue;
     const QTableWidgetItem* pdo = cobIds_->item(row, kPdoColumn);
     const auto id = ParseCobId(text.toStdString());
-    if (!id) return std::unexpected(FocusCobId(row) + ' ' + ToQString(id.error()));
+    if (!id) return std::unexpected(FocusCobId(row) + ' ' + CoreText(std::string_view(id.error())));
     parameters.cobIds.push_back(
         {static_cast<PdoDirection>(pdo->data(kDirectionRole).toInt()), pdo->data(kNumberRole).toInt(), *id});
   }
   if (auto problem = BootUpProblem(model, pdos_, heartbeat, parameters)) {
     const int row = problem->value == BootUpValue::PdoCobId ? RowOf(problem->pdo) : -1;
     const QString field = row >= 0 ? FocusCobId(row) : FocusTime(problem->value);
-    return std::unexpected(field + ' ' + ToQString(problem->reason));
+    return std::unexpected(field + ' ' + CoreText(problem->composed).value_or(ToQString(problem->reason)));
   }
   return parameters;
 }

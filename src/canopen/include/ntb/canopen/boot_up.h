@@ -19,6 +19,7 @@
 
 #include "ntb/canopen/pdo_definitions.h"
 #include "ntb/model/device_model.h"
+#include "ntb/util/translatable.h"
 
 namespace ntb {
 
@@ -47,7 +48,8 @@ inline constexpr std::int64_t kMaxBootUpTime = 65535;
 inline constexpr std::uint8_t kEventDrivenTransmission = 0xFF;
 
 // Reads a COB-ID as typed: decimal, or hexadecimal with 0x ("0x1C5", "453"),
-// an 11-bit CAN identifier; else why not, naming no option or field.
+// an 11-bit CAN identifier; else why not (a marked text), naming no option
+// or field.
 std::expected<std::uint32_t, std::string> ParseCobId(std::string_view text);
 
 // Reads an option's "N=ID" text: N the PDO number 1 to 16, ID as ParseCobId
@@ -59,11 +61,13 @@ enum class BootUpValue { HeartbeatTime, EventTimer, InhibitTime, PdoCobId };
 
 // Why boot-up parameters cannot go into the DCF: the value, for a COB-ID its
 // PDO and the identifier given, and the reason, which names neither an
-// option nor a field ("70000 is beyond 0 to 65535 ms").
+// option nor a field ("70000 is beyond 0 to 65535 ms"), in English and as
+// the windows show it in the user's language.
 struct BootUpRefusal {
   BootUpValue value = BootUpValue::HeartbeatTime;
   PdoCobIdChoice pdo;  // for PdoCobId
   std::string reason;
+  ComposedText composed;
 
   friend bool operator==(const BootUpRefusal&, const BootUpRefusal&) = default;
 };

@@ -37,4 +37,7 @@ struct ComposedText {
   friend bool operator==(const ComposedText&, const ComposedText&) = default;
 };
 
+// The text in English: its pattern with the pieces filled in.
+std::string Filled(const ComposedText& text);
+
 }  // namespace ntb

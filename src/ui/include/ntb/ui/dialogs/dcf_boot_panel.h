@@ -7,7 +7,8 @@
 // --rpdo-cob-id. An empty field is a parameter not given. The panel only
 // gathers the texts: reading a COB-ID and every check of the values are the
 // core's (ParseCobId, BootUpProblem), so the wizard refuses what ntbctl
-// refuses, for the same reason, said with the field's caption.
+// refuses, for the same reason, said with the field's caption in the
+// user's language.
 
 #include <QGroupBox>
 #include <array>
