@@ -101,6 +101,14 @@ class DcfBootFixture {
     for (const CobIdEntry& entry : entries.cobIds)
       TypeCobId(wizard->findChild<QTableWidget*>("DcfPdoCobIds"), entry.pdo, entry.text);
   }
+  // The error control chosen (heartbeat or node guarding), "Write DCF file"
+  // checked and the entries typed.
+  static void ChooseDcf(EdsWizard* wizard, bool heartbeatProtocol, const BootUpEntries& entries) {
+    QTest::mouseClick(wizard->findChild<QRadioButton*>(heartbeatProtocol ? "ErrControl_1" : "ErrControl_0"),
+                      Qt::LeftButton);
+    wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
+    Enter(wizard, entries);
+  }
   void Finish(EdsWizard* wizard) {
     QTest::mouseClick(wizard->findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     app.WaitUntilIdle();
@@ -228,10 +236,7 @@ TEST_P(WizardBootUpRefusalTest, is_refused_with_the_cores_reason_before_anything
   }
   EdsWizard* wizard = OpenWizard();
   ASSERT_NE(wizard, nullptr);
-  QTest::mouseClick(wizard->findChild<QRadioButton*>(c.heartbeatProtocol ? "ErrControl_1" : "ErrControl_0"),
-                    Qt::LeftButton);
-  wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
-  Enter(wizard, c.entries);
+  ChooseDcf(wizard, c.heartbeatProtocol, c.entries);
   const std::vector<std::uint8_t> before = Eeprom();
   const std::size_t commands = app.port->commands().size();
   app.messages.shown.clear();
@@ -305,10 +310,7 @@ TEST_P(WizardBootUpRefusalInGermanTest, says_the_caption_and_the_reason_in_germa
   ASSERT_TRUE(f.app.window().OpenConfiguration(QString::fromStdString(config.string())));
   EdsWizard* wizard = f.OpenWizard();
   ASSERT_NE(wizard, nullptr);
-  QTest::mouseClick(wizard->findChild<QRadioButton*>(c.heartbeatProtocol ? "ErrControl_1" : "ErrControl_0"),
-                    Qt::LeftButton);
-  wizard->findChild<QCheckBox*>("WriteDcfFile")->setChecked(true);
-  f.Enter(wizard, c.entries);
+  f.ChooseDcf(wizard, c.heartbeatProtocol, c.entries);
   f.app.messages.shown.clear();
   f.Finish(wizard);
   ASSERT_EQ(f.app.messages.shown.size(), 1u);
