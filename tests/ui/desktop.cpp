@@ -16,6 +16,7 @@
 #include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,11 +27,22 @@ namespace {
 // Starts a program with nothing of the test's open files but `keep` (Xvfb's
 // -displayfd pipe, as descriptor 3): a lock the test runs under is not held
 // by a server that outlives it. The program ends with the test, however the
-// test ends.
-pid_t Spawn(const std::vector<std::string>& arguments, int keep = -1) {
+// test ends. `extra` ("NAME=value") is added to its environment.
+pid_t Spawn(const std::vector<std::string>& arguments, int keep = -1, const std::vector<std::string>& extra = {}) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // Made before the fork: the child only execs.
+  std::vector<char*> envp;
+  const auto replaced = [&extra](std::string_view variable) {
+    for (const std::string& e : extra)
+      if (variable.starts_with(e.substr(0, e.find('=') + 1))) return true;
+    return false;
+  };
+  for (char** variable = environ; *variable; ++variable)
+    if (!replaced(*variable)) envp.push_back(*variable);
+  for (const std::string& variable : extra) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -45,7 +57,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, int keep = -1) {
     first = 4;
   }
   close_range(static_cast<unsigned>(first), ~0U, 0);
-  execvp(argv[0], argv.data());
+  execvpe(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
@@ -113,10 +125,29 @@ std::optional<QString> Desktop::Start(int width, int height) {
   if (server_ <= 0 || number.empty()) return QStringLiteral("Xvfb did not start");
   display_ = QStringLiteral(":") + QString::fromStdString(number);
   setenv("DISPLAY", display_.toLocal8Bit().constData(), 1);
-  windowManager_ = Spawn({"openbox", "--sm-disable"});
+  // openbox keeps its log and sessions in its cache folder; two desktops
+  // starting at once with one folder have seen one openbox end at once (exit
+  // code 1, nothing said). Each desktop's has its own, and an openbox that
+  // ends before it runs is started again.
+  if (!windowManagerCache_.isValid()) return QStringLiteral("no folder for openbox's cache");
+  const std::vector<std::string> cache = {"XDG_CACHE_HOME=" + windowManagerCache_.path().toStdString()};
+  const auto startWindowManager = [&] { windowManager_ = Spawn({"openbox", "--sm-disable"}, -1, cache); };
+  startWindowManager();
   QElapsedTimer waited;
   waited.start();
+  int starts = 1;
   while (!WindowManagerRuns()) {
+    int status = 0;
+    if (waitpid(windowManager_, &status, WNOHANG) == windowManager_) {
+      windowManager_ = -1;
+      if (starts == 3)
+        return QStringLiteral("openbox ended at once %1 times on %2 (exit status %3)")
+            .arg(starts)
+            .arg(display_)
+            .arg(WEXITSTATUS(status));
+      startWindowManager();
+      ++starts;
+    }
     if (waited.elapsed() > 20000) return QStringLiteral("openbox did not start on ") + display_;
     usleep(50 * 1000);
   }

@@ -8,6 +8,7 @@
 // Start() comes before the QApplication; AddPanel() after it.
 
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -45,6 +46,9 @@ class Desktop {
  private:
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
+  // The window manager's own cache folder (its log and sessions), apart
+  // from other tests' desktops and from the user's.
+  QTemporaryDir windowManagerCache_;
   QString display_;
   std::unique_ptr<QWidget> panel_;
 };
