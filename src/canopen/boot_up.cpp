@@ -146,8 +146,7 @@ std::uint32_t BootCobId(const PdoTables& pdos, const BootUpParameters& parameter
 std::optional<BootUpRefusal> BootUpProblem(const DeviceModel& model, const PdoTables& pdos, bool heartbeat,
                                            const BootUpParameters& parameters) {
   const auto refused = [](BootUpValue value, ComposedText reason, PdoCobIdChoice pdo = {}) {
-    std::string text = Filled(reason);
-    return BootUpRefusal{value, pdo, std::move(text), std::move(reason)};
+    return BootUpRefusal{value, pdo, std::move(reason)};
   };
   if (auto p = TimeProblem(parameters.heartbeatMs, kMillisecondsPattern))
     return refused(BootUpValue::HeartbeatTime, *p);
@@ -211,7 +210,7 @@ std::string OptionWording(const BootUpRefusal& refusal) {
                HexId(refusal.pdo.cobId);
       break;
   }
-  return option + ": " + refusal.reason;
+  return option + ": " + refusal.Reason();
 }
 
 std::vector<std::pair<std::string, std::string>> BootUpParameterValues(const PdoTables& pdos,

@@ -161,14 +161,14 @@ TEST(BootUpProblemTest, says_the_value_and_pdo_apart_from_a_reason_that_names_no
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->value, BootUpValue::PdoCobId);
   EXPECT_EQ(refusal->pdo, (PdoCobIdChoice{R, 2, 0x1C5}));
-  EXPECT_EQ(refusal->reason, "transmit PDO 5 uses 0x1C5 too; every PDO needs an identifier of its own");
+  EXPECT_EQ(refusal->Reason(), "transmit PDO 5 uses 0x1C5 too; every PDO needs an identifier of its own");
 
   p = {};
   p.inhibitTime100us = 65536;
   refusal = BootUpProblem(model, RebuildPdoTables(model), true, p);
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->value, BootUpValue::InhibitTime);
-  EXPECT_EQ(refusal->reason, "65536 is beyond 0 to 65535 (100 us units)");
+  EXPECT_EQ(refusal->Reason(), "65536 is beyond 0 to 65535 (100 us units)");
 }
 
 constexpr LocalDateTime kNow{2024, 6, 30, 14, 5};

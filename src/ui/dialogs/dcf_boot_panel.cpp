@@ -173,7 +173,7 @@ std::expected<BootUpParameters, QString> DcfBootPanel::Parameters(const DeviceMo
   if (auto problem = BootUpProblem(model, pdos_, heartbeat, parameters)) {
     const int row = problem->value == BootUpValue::PdoCobId ? RowOf(problem->pdo) : -1;
     const QString field = row >= 0 ? FocusCobId(row) : FocusTime(problem->value);
-    return std::unexpected(field + ' ' + CoreText(problem->composed).value_or(ToQString(problem->reason)));
+    return std::unexpected(field + ' ' + CoreText(problem->composed).value_or(ToQString(problem->Reason())));
   }
   return parameters;
 }

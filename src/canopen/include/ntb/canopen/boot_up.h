@@ -61,13 +61,15 @@ enum class BootUpValue { HeartbeatTime, EventTimer, InhibitTime, PdoCobId };
 
 // Why boot-up parameters cannot go into the DCF: the value, for a COB-ID its
 // PDO and the identifier given, and the reason, which names neither an
-// option nor a field ("70000 is beyond 0 to 65535 ms"), in English and as
-// the windows show it in the user's language.
+// option nor a field ("70000 is beyond 0 to 65535 ms"); the windows show it
+// in the user's language.
 struct BootUpRefusal {
   BootUpValue value = BootUpValue::HeartbeatTime;
   PdoCobIdChoice pdo;  // for PdoCobId
-  std::string reason;
   ComposedText composed;
+
+  // The reason in English.
+  std::string Reason() const { return Filled(composed); }
 
   friend bool operator==(const BootUpRefusal&, const BootUpRefusal&) = default;
 };
