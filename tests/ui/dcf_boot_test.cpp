@@ -155,23 +155,27 @@ TEST_P(WizardBootUpTest, the_dcf_is_byte_for_byte_what_ntbctl_dcf_writes_with_th
   EXPECT_TRUE(written == ntb::test::ReadFileText(cliFolder / "COPn5.dcf")) << "the wizard's DCF differs from ntbctl dcf";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, WizardBootUpTest,
-    testing::Values(
-        ValidCase{"none_given", {}, {}},
-        ValidCase{"heartbeat_event_timer_and_inhibit_time",
-                  {"1000", "100", "50", {}},
-                  {"--heartbeat-ms", "1000", "--event-timer-ms", "100", "--inhibit-time-100us", "50"}},
-        ValidCase{"the_largest_times", {"65535", "65535", "65535", {}},
-                  {"--heartbeat-ms", "65535", "--event-timer-ms", "65535", "--inhibit-time-100us", "65535"}},
-        ValidCase{"cob_ids_hexadecimal_and_decimal",
-                  {"", "", "", {{"Transmit PDO 5", "0x1c5"}, {"Receive PDO 1", "538"}}},
-                  {"--tpdo-cob-id", "5=0x1C5", "--rpdo-cob-id", "1=0x21A"}},
-        ValidCase{"every_parameter",
-                  {"250", "0", "10", {{"Transmit PDO 2", "0x2A5"}, {"Transmit PDO 5", "0x1C5"}}},
-                  {"--heartbeat-ms", "250", "--event-timer-ms", "0", "--inhibit-time-100us", "10", "--tpdo-cob-id",
-                   "2=0x2A5", "--tpdo-cob-id", "5=0x1C5"}}),
-    [](const testing::TestParamInfo<ValidCase>& p) { return p.param.name; });
+// A table rather than temporaries in the macro: GCC 12 at -O3 warns that the
+// vectors of such temporaries may be used uninitialised.
+const std::vector<ValidCase> kValid = {
+    {"none_given", {}, {}},
+    {"heartbeat_event_timer_and_inhibit_time",
+     {"1000", "100", "50", {}},
+     {"--heartbeat-ms", "1000", "--event-timer-ms", "100", "--inhibit-time-100us", "50"}},
+    {"the_largest_times",
+     {"65535", "65535", "65535", {}},
+     {"--heartbeat-ms", "65535", "--event-timer-ms", "65535", "--inhibit-time-100us", "65535"}},
+    {"cob_ids_hexadecimal_and_decimal",
+     {"", "", "", {{"Transmit PDO 5", "0x1c5"}, {"Receive PDO 1", "538"}}},
+     {"--tpdo-cob-id", "5=0x1C5", "--rpdo-cob-id", "1=0x21A"}},
+    {"every_parameter",
+     {"250", "0", "10", {{"Transmit PDO 2", "0x2A5"}, {"Transmit PDO 5", "0x1C5"}}},
+     {"--heartbeat-ms", "250", "--event-timer-ms", "0", "--inhibit-time-100us", "10", "--tpdo-cob-id", "2=0x2A5",
+      "--tpdo-cob-id", "5=0x1C5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parameters, WizardBootUpTest, testing::ValuesIn(kValid),
+                         [](const testing::TestParamInfo<ValidCase>& p) { return std::string(p.param.name); });
 
 // ---- refused parameters: nothing written, the EEPROM as it was -------------
 
