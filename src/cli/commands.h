@@ -128,6 +128,12 @@ struct EdsTarget {
 // true after reporting it.
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context);
 
+// Refuses to write the `kind` file ("EDS", "DCF", "I/O map") to `target` when
+// that is the configuration file `input` it is made from: true after
+// reporting it, before anything is written.
+bool RefusedOutputOverInput(std::string_view kind, const std::filesystem::path& target, const std::string& input,
+                            Context& context);
+
 using jobs::MakeOutputFolder;
 
 // The EDS text of `model` with the configuration's header texts and choices

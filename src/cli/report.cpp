@@ -76,4 +76,13 @@ bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& cont
   return true;
 }
 
+bool RefusedOutputOverInput(std::string_view kind, const std::filesystem::path& target, const std::string& input,
+                            Context& context) {
+  if (input == "-") return false;
+  auto apart = jobs::CheckOutputIsNotInput(target, Utf8Path(input));
+  if (apart) return false;
+  ReportError(context, kExitUsage, Outcome::UsageError, jobs::CannotWriteMessage(kind, target, apart.error()));
+  return true;
+}
+
 }  // namespace ntb::cli

@@ -28,6 +28,18 @@ std::expected<PreparedOutput, std::string> PrepareOutput(const fs::path& target)
   return PreparedOutput::Prepare(target);
 }
 
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+std::expected<void, std::string> CheckOutputIsNotInput(const fs::path& target, const fs::path& input) {
+  if (input.empty() || input == "-" || !SameFile(target, input)) return {};
+  return std::unexpected("that is the configuration file it is made from, which it would replace; write it to "
+                         "another file");
+}
+
 std::string CannotWriteMessage(std::string_view kind, const fs::path& target, std::string_view reason) {
   return "Cannot write the " + std::string(kind) + " file " + target.string() + ": " + std::string(reason);
 }

@@ -13,9 +13,11 @@
 #include <process.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -178,6 +180,74 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(param.param).name +
              (std::get<1>(param.param) == StandardOutput::DevFull ? "_to_a_full_device" : "_to_a_closed_pipe");
     });
+
+// An output that is the configuration file it is made from, however the path
+// names it, is refused before anything is written: the file keeps every byte.
+struct OverInputCase {
+  std::string name;
+  std::string configName;               // the configuration file's name in the test's folder
+  std::vector<std::string> arguments;  // CONFIG: its path; OTHER: it by another spelling; LINK: a link to it
+  std::string kind;                     // "EDS", "DCF", "I/O map"
+  std::string target;                   // the path the message names: a word above, or DIR/name
+};
+
+void PrintTo(const OverInputCase& c, std::ostream* out) { ::ntb::test::PrintCase(c, out); }
+
+class NtbctlOutputOverInput : public NtbctlOutputs, public ::testing::WithParamInterface<OverInputCase> {};
+
+TEST_P(NtbctlOutputOverInput, is_refused_with_exit_code_2_and_the_configuration_kept) {
+  const OverInputCase& c = GetParam();
+  const fs::path config = dir_ / c.configName;
+  if (c.configName != "c.json") fs::copy_file(config_, config);
+  const std::string before = test::ReadFileText(config);
+  std::map<std::string, std::string> words = {{"CONFIG", config.string()},
+                                              {"OTHER", (dir_ / "." / c.configName).string()},
+                                              {"LINK", (dir_ / "link.json").string()},
+                                              {"DIR", dir_.string()}};
+  if (std::ranges::find(c.arguments, "LINK") != c.arguments.end()) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    fs::create_symlink(c.configName, dir_ / "link.json");
+#endif
+  }
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& a : arguments)
+    if (words.contains(a)) a = words[a];
+  const std::string target =
+      c.target.starts_with("DIR/") ? (dir_ / c.target.substr(4)).string() : words.at(c.target);
+  const auto r = Ntbctl(arguments);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err, "ntbctl: Cannot write the " + c.kind + " file " + target +
+                       ": that is the configuration file it is made from, which it would replace; write it to "
+                       "another file\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test::ReadFileText(config), before);
+  if (fs::exists(fs::symlink_status(dir_ / "link.json"))) {
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  }
+}
+
+const std::vector<OverInputCase> kOverInput = {
+    {"eds_to_the_configuration", "c.json", {"eds", "CONFIG", "-o", "CONFIG"}, "EDS", "CONFIG"},
+    {"eds_to_the_configuration_by_another_spelling", "c.json", {"eds", "CONFIG", "-o", "OTHER"}, "EDS", "OTHER"},
+    {"eds_to_a_link_to_the_configuration", "c.json", {"eds", "CONFIG", "-o", "LINK"}, "EDS", "LINK"},
+    {"eds_into_the_folder_of_a_configuration_named_COPn5_eds",
+     "COPn5.eds",
+     {"eds", "CONFIG", "--out-dir", "DIR"},
+     "EDS",
+     "DIR/COPn5.eds"},
+    {"dcf_to_the_configuration", "c.json", {"dcf", "CONFIG", "-o", "CONFIG"}, "DCF", "CONFIG"},
+    {"dcf_into_the_folder_of_a_configuration_named_COPn7_dcf_for_node_7",
+     "COPn7.dcf",
+     {"dcf", "CONFIG", "--out-dir", "DIR", "--node-id", "7"},
+     "DCF",
+     "DIR/COPn7.dcf"},
+    {"iomap_csv_to_the_configuration", "c.json", {"iomap", "CONFIG", "--csv", "-o", "CONFIG"}, "I/O map", "CONFIG"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, NtbctlOutputOverInput, ::testing::ValuesIn(kOverInput),
+                         [](const ::testing::TestParamInfo<OverInputCase>& p) { return p.param.name; });
 
 TEST_F(NtbctlOutputs, a_windows_device_name_is_refused_before_anything_is_written) {
 #ifndef _WIN32

@@ -158,6 +158,12 @@ void AddDcfCommand(CLI::App& app, Context& context) {
     auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
+    if (options->target.file != "-" &&
+        RefusedOutputOverInput("DCF",
+                               options->target.file ? Utf8Path(*options->target.file)
+                                                    : options->target.folder / DcfFileName(offline->model.nodeId),
+                               options->path, context))
+      return;
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
         ReportError(context, kExitFileError, Outcome::FileError, "Cannot write the DCF file: " + folder.error());

@@ -136,6 +136,9 @@ void AddIoMapCommand(CLI::App& app, Context& context) {
       ReportError(context, kExitUsage, Outcome::UsageError, "give a configuration file or --port");
       return;
     }
+    if (options->output && options->output != "-" &&
+        RefusedOutputOverInput("I/O map", Utf8Path(*options->output), options->config, context))
+      return;
     const auto configured = LoadConfiguredDevice(options->config, context);
     if (!configured) return;
     PrintIoMap(configured->model, *options, context);

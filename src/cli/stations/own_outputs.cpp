@@ -10,19 +10,14 @@
 #include <map>
 #include <set>
 
+#include "ntb/jobs/output_plan.h"
 #include "ntb/util/utf8_path.h"
 
 namespace ntb::cli {
 
 namespace {
 
-// Whether two paths name one file: the same file when both exist, else the
-// same absolute path.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::absolute(a, ec).lexically_normal() == std::filesystem::absolute(b, ec).lexically_normal();
-}
+using jobs::SameFile;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {

@@ -36,6 +36,15 @@ std::expected<void, std::string> CheckOutput(const std::filesystem::path& target
 // refused before the first EEPROM write).
 std::expected<PreparedOutput, std::string> PrepareOutput(const std::filesystem::path& target);
 
+// Whether two paths name one file: the same file when both exist (through a
+// link or another spelling of the path too), else the same absolute path.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Refuses an output that is the configuration file it is made from (`input`;
+// "-" for standard input is none): writing it would lose the configuration.
+std::expected<void, std::string> CheckOutputIsNotInput(const std::filesystem::path& target,
+                                                       const std::filesystem::path& input);
+
 // The message of an output that cannot be written, as every front end words
 // it: "Cannot write the EDS file /x/COPn5.eds: a folder of that name is in the way".
 std::string CannotWriteMessage(std::string_view kind, const std::filesystem::path& target, std::string_view reason);
