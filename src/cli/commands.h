@@ -124,6 +124,10 @@ struct EdsTarget {
   std::optional<std::string> file;  // -o: a path, or "-"
 };
 
+// The file a target names: -o's path, or `fileName` in its folder; none for
+// standard output.
+std::optional<std::filesystem::path> TargetPath(const EdsTarget& target, const std::string& fileName);
+
 // Refuses --json together with -o - (both would write to standard output):
 // true after reporting it.
 bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& context);

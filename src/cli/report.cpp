@@ -76,6 +76,11 @@ bool RefusedJsonOnStdout(const std::optional<std::string>& output, Context& cont
   return true;
 }
 
+std::optional<std::filesystem::path> TargetPath(const EdsTarget& target, const std::string& fileName) {
+  if (target.file == "-") return std::nullopt;
+  return target.file ? Utf8Path(*target.file) : target.folder / fileName;
+}
+
 bool RefusedOutputOverInput(std::string_view kind, const std::filesystem::path& target, const std::string& input,
                             Context& context) {
   if (input == "-") return false;

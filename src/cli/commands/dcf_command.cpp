@@ -50,8 +50,7 @@ std::optional<std::string> WriteDcfFor(const DeviceModel& model, const Configura
     }
     return "-";
   }
-  const std::filesystem::path path = target.file ? Utf8Path(*target.file)
-                                                 : target.folder / DcfFileName(model.nodeId);
+  const std::filesystem::path path = *TargetPath(target, DcfFileName(model.nodeId));
   if (auto written = ReplaceFile(path, *text); !written) {
     ReportError(context, kExitFileError, Outcome::FileError,
                 "Cannot write the DCF file " + path.string() + ": " + written.error());
@@ -158,11 +157,8 @@ void AddDcfCommand(CLI::App& app, Context& context) {
     auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
-    if (options->target.file != "-" &&
-        RefusedOutputOverInput("DCF",
-                               options->target.file ? Utf8Path(*options->target.file)
-                                                    : options->target.folder / DcfFileName(offline->model.nodeId),
-                               options->path, context))
+    if (const auto path = TargetPath(options->target, DcfFileName(offline->model.nodeId));
+        path && RefusedOutputOverInput("DCF", *path, options->path, context))
       return;
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {

@@ -139,11 +139,8 @@ void AddEdsCommand(CLI::App& app, Context& context) {
     auto offline = LoadConfiguredDevice(options->path, context);
     if (!offline) return;
     if (options->nodeId) offline->model.nodeId = static_cast<std::uint8_t>(*options->nodeId);
-    if (options->target.file != "-" &&
-        RefusedOutputOverInput("EDS",
-                               options->target.file ? Utf8Path(*options->target.file)
-                                                    : options->target.folder / EdsFileName(offline->model.nodeId),
-                               options->path, context))
+    if (const auto path = TargetPath(options->target, EdsFileName(offline->model.nodeId));
+        path && RefusedOutputOverInput("EDS", *path, options->path, context))
       return;
     if (!options->target.file) {
       if (auto folder = MakeOutputFolder(options->target.folder); !folder) {
