@@ -62,6 +62,21 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// What ntbctl said last, with -v's trace lines left out: a run stopped at once
+// ends while the link's thread may still trace the exchange it was in.
+std::string WithoutTrace(const std::string& err) {
+  std::string said;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = err.find('\n', start);
+    const std::string line = err.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    if (!line.starts_with("[") && line != "\n") said += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return said;
+}
+
 struct E2e : testing::Test {
   std::filesystem::path Eeprom() const { return folder.path() / "device.eep"; }
   test::ProcessResult Ntbctl(std::vector<std::string> arguments) const { return test::RunNtbctl(std::move(arguments)); }
@@ -438,8 +453,9 @@ TEST_F(E2e, two_interrupts_stop_at_once_and_say_the_device_holds_a_partial_confi
   ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 130) << run.err;
-  EXPECT_TRUE(run.err.ends_with("ntbctl: Download interrupted: the device holds a partial configuration. Run the "
-                                "download again.\nStatus: Download interrupted\n"))
+  EXPECT_TRUE(WithoutTrace(run.err).ends_with(
+      "ntbctl: Download interrupted: the device holds a partial configuration. Run the download again.\nStatus: "
+      "Download interrupted\n"))
       << run.err;
   const auto j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["outcome"], "interrupted");
@@ -596,7 +612,7 @@ TEST_F(E2e, interrupts_during_a_reset) {
     ASSERT_TRUE(run.ReadUntil([](const std::string& err) { return err.find("ntbctl: interrupted:") != std::string::npos; }));
     run.Signal(SIGINT);
     EXPECT_EQ(run.Wait(), 130) << run.err;
-    EXPECT_TRUE(run.err.ends_with(
+    EXPECT_TRUE(WithoutTrace(run.err).ends_with(
         "ntbctl: stopped at once: the device holds a partly cleared configuration. Run the reset again.\n"))
         << run.err;
   }
