@@ -83,7 +83,6 @@ std::optional<std::filesystem::path> TargetPath(const EdsTarget& target, const s
 
 bool RefusedOutputOverInput(std::string_view kind, const std::filesystem::path& target, const std::string& input,
                             Context& context) {
-  if (input == "-") return false;
   auto apart = jobs::CheckOutputIsNotInput(target, Utf8Path(input));
   if (apart) return false;
   ReportError(context, kExitUsage, Outcome::UsageError, jobs::CannotWriteMessage(kind, target, apart.error()));
