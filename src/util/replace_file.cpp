@@ -103,6 +103,14 @@ bool IsDescriptorLink(const fs::path& path) {
 }
 
 constexpr std::string_view kWrittenKinds = ": only regular files, FIFOs and character devices are written";
+constexpr std::string_view kRunningProgram = " is the program that is running; write to another file";
+
+// Whether `st` is the file of the program that is running: replacing it would
+// take the program away from everyone who uses it (as root, from the system).
+bool IsRunningProgram(const struct stat& st) {
+  struct stat program {};
+  return ::stat("/proc/self/exe", &program) == 0 && program.st_dev == st.st_dev && program.st_ino == st.st_ino;
+}
 
 // A new file goes into this folder: it must exist and take files.
 std::expected<void, std::string> CheckFolder(const fs::path& folder) {
@@ -234,6 +242,7 @@ std::expected<FileWritePlan, std::string> PlanFileWrite(const fs::path& target) 
       return std::unexpected(target.string() + " is a block device" + std::string(kWrittenKinds));
     if (!S_ISREG(st.st_mode))
       return std::unexpected(target.string() + " is not a regular file" + std::string(kWrittenKinds));
+    if (IsRunningProgram(st)) return std::unexpected(target.string() + std::string(kRunningProgram));
     // A regular file, perhaps behind links: the file itself is replaced.
     char resolved[PATH_MAX];
     if (::realpath(target.c_str(), resolved) == nullptr) {

@@ -59,6 +59,18 @@ bool WriteAll(HANDLE handle, std::string_view text) {
 }
 
 constexpr std::string_view kWrittenKinds = ": only regular files are written";
+constexpr std::string_view kRunningProgram = " is the program that is running; write to another file";
+
+// Whether `target` is the file of the program that is running (Windows would
+// refuse to replace it only once the device work was done).
+bool IsRunningProgram(const fs::path& target) {
+  std::wstring program(32768, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  if (length == 0 || length >= program.size()) return false;
+  program.resize(length);
+  std::error_code ec;
+  return fs::equivalent(target, fs::path(program), ec);
+}
 
 // Whether the last part of `target` is one of the names Windows keeps for its
 // devices in every folder (NUL, CON, COM1, LPT1, ...), with or without an
@@ -94,6 +106,8 @@ std::expected<FileWritePlan, std::string> PlanFileWrite(const fs::path& target) 
   if (fs::is_directory(status)) return std::unexpected("a folder of that name is in the way");
   if (fs::exists(status) && !fs::is_regular_file(status))
     return std::unexpected(target.string() + " is not a regular file" + std::string(kWrittenKinds));
+  if (fs::exists(status) && IsRunningProgram(target))
+    return std::unexpected(target.string() + std::string(kRunningProgram));
   const fs::path folder = FolderOf(target);
   const fs::file_status folderStatus = fs::status(folder, ec);
   if (!fs::exists(folderStatus)) return std::unexpected("the folder " + folder.string() + " does not exist");

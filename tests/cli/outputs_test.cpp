@@ -267,6 +267,31 @@ TEST_F(NtbctlOutputs, a_windows_device_name_is_refused_before_anything_is_writte
 #endif
 }
 
+// As root every file can be replaced: ntbctl's own program file is not.
+TEST_F(NtbctlOutputs, its_own_program_file_is_refused_as_an_output_and_kept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a copy of ntbctl.exe needs its libraries beside it; the file check is tested in replace_file_test";
+#else
+  const fs::path program = dir_ / "ntbctl";
+  fs::copy_file(NTBCTL_PATH, program);
+  const std::string before = test::ReadFileText(program);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"eds", config_, "-o", program.string()}, "EDS file"},
+      {{"dcf", config_, "-o", program.string()}, "DCF file"},
+      {{"iomap", config_, "--csv", "-o", program.string()}, "I/O map file"},
+  };
+  for (const auto& [arguments, kind] : cases) {
+    std::vector<std::string> command = arguments;
+    command.insert(command.begin(), program.string());
+    const auto r = RunProcess(command);
+    EXPECT_EQ(r.exitCode, 3) << arguments[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "ntbctl: Cannot write the " + kind + " " + program.string() + ": " + program.string() +
+                         " is the program that is running; write to another file\n");
+  }
+  EXPECT_EQ(test::ReadFileText(program), before);
+#endif
+}
+
 TEST_F(NtbctlOutputs, out_dir_is_made_when_missing_as_the_help_example_shows) {
   const fs::path folder = dir_ / "eds" / "line2";
   const auto r = Ntbctl({"eds", config_, "--out-dir", folder.string()});

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// windows.h names its own ReplaceFile (ReplaceFileA/W) by a macro.
+#undef ReplaceFile
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -218,6 +225,42 @@ TEST_F(ReplaceFileTest, PlanningWritesNothing) {
   EXPECT_EQ(plan->kind, FileWriteKind::Replace);
   EXPECT_EQ(plan->path, folder_ / "x.eds");
   EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// The file of this test program, as the system names it.
+fs::path OwnProgramFile() {
+#ifdef _WIN32
+  std::wstring name(32768, L'\0');
+  name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+  return fs::path(name);
+#else
+  return fs::read_symlink("/proc/self/exe");
+#endif
+}
+
+// Replacing the program that is running would take it from everyone who uses
+// it (as root, a program of the system): refused, and it keeps every byte.
+TEST_F(ReplaceFileTest, TheRunningProgramsOwnFileIsRefusedAndKept) {
+  const fs::path program = OwnProgramFile();
+  ASSERT_TRUE(fs::is_regular_file(program)) << program;
+  const std::string before = ReadAll(program);
+  const auto plan = PlanFileWrite(program);
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error(), program.string() + " is the program that is running; write to another file");
+  const auto written = ReplaceFile(program, "text");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), plan.error());
+  EXPECT_FALSE(PreparedOutput::Prepare(program));
+#ifndef _WIN32
+  // Through a link to it as well; the link stays.
+  const fs::path link = folder_ / "program";
+  fs::create_symlink(program, link);
+  const auto throughLink = ReplaceFile(link, "text");
+  ASSERT_FALSE(throughLink);
+  EXPECT_EQ(throughLink.error(), link.string() + " is the program that is running; write to another file");
+  EXPECT_TRUE(fs::is_symlink(link));
+#endif
+  EXPECT_EQ(ReadAll(program), before);
 }
 
 // The names Windows keeps for its devices in every folder, in any case and
