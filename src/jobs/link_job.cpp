@@ -118,6 +118,9 @@ std::expected<std::vector<PlannedOutput>, JobFailure> PlanOutputs(const DeviceMo
   }
   const auto plan = [&](std::string_view kind, const std::filesystem::path& path,
                         std::string text) -> std::expected<void, JobFailure> {
+    if (auto apart = CheckOutputIsNotInput(path, inputs.configFile); !apart)
+      return std::unexpected(Refusal(JobEnd::FileRefused, JobStep::PlanOutputs,
+                                     CannotWriteMessage(kind, path, apart.error()) + std::string(kNothingStored)));
     auto prepared = PrepareOutput(path);
     if (!prepared)
       return std::unexpected(Refusal(JobEnd::FileRefused, JobStep::PlanOutputs,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ namespace fs = std::filesystem;
 
 const fs::path kConfig = fs::path(NTB_TEST_DATA_DIR) / "link" / "mixed-4slot.json";
 const fs::path kOtherConfig = fs::path(NTB_TEST_DATA_DIR) / "link" / "mixed-4slot-single-ended.json";
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 ConfiguredDevice Configured(const fs::path& path) {
   auto configured = ReadConfiguredDeviceFile(path);
@@ -143,6 +150,9 @@ struct RefusedOutputCase {
   std::function<void(const fs::path& folder)> prepare;
   JobEnd end;
   const char* messageStart;
+  // The configuration's name in the output folder, where it is copied and
+  // read from (none: read where the test data keeps it).
+  const char* configIn = nullptr;
 };
 void PrintTo(const RefusedOutputCase& c, std::ostream* os) { ::ntb::test::PrintCase(c, os); }
 
@@ -153,7 +163,10 @@ TEST_P(DownloadRefusedOutput, stores_nothing_after_the_connect) {
   test::TemporaryFolder folder;
   CountedDevice device(c.baudCode);
   c.prepare(folder.path());
-  const ConfiguredDevice configured = Configured(kConfig);
+  const fs::path configFile = c.configIn ? folder.path() / c.configIn : kConfig;
+  if (c.configIn) fs::copy_file(kConfig, configFile);
+  const std::string configText = FileText(configFile);
+  const ConfiguredDevice configured = Configured(configFile);
   // A first connect, so that the EEPROM holds what a connect leaves.
   {
     DeviceModel model;
@@ -164,6 +177,7 @@ TEST_P(DownloadRefusedOutput, stores_nothing_after_the_connect) {
   Told told;
   DownloadInputs inputs = InputsFor(configured, folder.path());
   inputs.dcf = c.dcf;
+  inputs.configFile = configFile;
   const DownloadOutcome outcome = Download(device.Link(), inputs, Recording(told, device.stores));
   ASSERT_TRUE(outcome.failure);
   EXPECT_EQ(outcome.failure->end, c.end);
@@ -174,21 +188,26 @@ TEST_P(DownloadRefusedOutput, stores_nothing_after_the_connect) {
   EXPECT_EQ(told.steps, (std::vector{JobStep::Connect, JobStep::CheckDevice, JobStep::PlanOutputs}));
   EXPECT_EQ(device.stores, told.storesAtFirstStepAfterConnect);
   EXPECT_EQ(device.Eeprom(), before);
+  EXPECT_EQ(FileText(configFile), configText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , DownloadRefusedOutput,
-    testing::Values(
-        RefusedOutputCase{"a_folder_in_the_eds_files_place", false, 3,
-                          [](const fs::path& folder) { fs::create_directory(folder / "COPn32.eds"); },
-                          JobEnd::FileRefused, "Cannot write the EDS file "},
-        RefusedOutputCase{"a_folder_in_the_dcf_files_place", true, 3,
-                          [](const fs::path& folder) { fs::create_directory(folder / "COPn32.dcf"); },
-                          JobEnd::FileRefused, "Cannot write the DCF file "},
-        RefusedOutputCase{"a_dcf_of_a_device_whose_bit_rate_switch_is_in_its_initial_position", true, 9,
-                          [](const fs::path&) {},
-                          JobEnd::ConfigurationError, "Cannot write the DCF file: "}),
-    test::ByName());
+const std::vector<RefusedOutputCase> kRefusedOutputs = {
+    {"a_folder_in_the_eds_files_place", false, 3,
+     [](const fs::path& folder) { fs::create_directory(folder / "COPn32.eds"); }, JobEnd::FileRefused,
+     "Cannot write the EDS file "},
+    {"a_folder_in_the_dcf_files_place", true, 3,
+     [](const fs::path& folder) { fs::create_directory(folder / "COPn32.dcf"); }, JobEnd::FileRefused,
+     "Cannot write the DCF file "},
+    {"a_dcf_of_a_device_whose_bit_rate_switch_is_in_its_initial_position", true, 9, [](const fs::path&) {},
+     JobEnd::ConfigurationError, "Cannot write the DCF file: "},
+    // A configuration that carries the EDS file's name would be replaced by it.
+    {"the_configuration_itself_in_the_eds_files_place", false, 3, [](const fs::path&) {}, JobEnd::FileRefused,
+     "Cannot write the EDS file ", "COPn32.eds"},
+    {"the_configuration_itself_in_the_dcf_files_place", true, 3, [](const fs::path&) {}, JobEnd::FileRefused,
+     "Cannot write the DCF file ", "COPn32.dcf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, DownloadRefusedOutput, testing::ValuesIn(kRefusedOutputs), test::ByName());
 
 TEST(DownloadJob, a_stop_before_the_writes_begin_ends_it_as_interrupted_with_nothing_stored) {
   test::TemporaryFolder folder;

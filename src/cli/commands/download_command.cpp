@@ -99,6 +99,7 @@ void DownloadStation(const Station& station, const ConfiguredDevice& configured,
   jobs::DownloadInputs inputs;
   inputs.configured = &configured;
   inputs.configName = station.config;
+  inputs.configFile = Utf8Path(station.config);
   inputs.outDir = Utf8Path(settings.outDir);
   inputs.strict = settings.strict;
   inputs.headerTime = *settings.headerTime;

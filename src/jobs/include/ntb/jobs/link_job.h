@@ -158,6 +158,9 @@ std::expected<Pulled, JobFailure> Pull(const JobLink& link, const JobEvents& eve
 struct DownloadInputs {
   const ConfiguredDevice* configured = nullptr;
   std::string configName;  // the file's name, for the messages
+  // The configuration file read (empty or "-": none): no file the download
+  // writes may replace it.
+  std::filesystem::path configFile;
   bool files = true;       // false: the device only, no EDS or DCF file is planned
   std::filesystem::path outDir = ".";
   bool strict = false;
